@@ -1,0 +1,16 @@
+// Letter case in code page 1251 as the Russian Windows locale has it: Latin
+// letters, the Russian letters with Ё/ё, and the other Cyrillic letters of
+// the code page that have a case pair. Every other byte is its own case.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+unsigned char UpperCase1251(unsigned char c);
+unsigned char LowerCase1251(unsigned char c);
+
+std::string Upper1251(std::string s);
+std::string Lower1251(std::string s);
+
+}  // namespace platform
