@@ -1,0 +1,74 @@
+// Files as the Windows file system treats them, on POSIX: a file opened by
+// one handle is held for exclusive use (an advisory whole-file lock that
+// every opener here takes), a rename never replaces its target, and a file
+// that another handle holds can be neither renamed nor deleted. All paths
+// are operating-system paths (UTF-8, "/" separators; see OsPath).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+enum class FileAccess { Read, Write, ReadWrite };
+
+// Opens an existing regular file and takes its exclusive lock without
+// waiting. -1 on failure with errno set: EWOULDBLOCK when another handle
+// holds the file (callers retry on that), EACCES when write access is asked
+// of a file without write bits (checked by hand: root ignores them),
+// ENOENT or EISDIR when there is no such file.
+int OpenExclusive(const std::string& path, FileAccess access);
+
+// Creates a file, or empties an existing one, for reading and writing with
+// its exclusive lock. The file is truncated only once the lock is held, so
+// a file that another process holds is never emptied. -1 on failure.
+int CreateExclusive(const std::string& path);
+
+void CloseFile(int fd);
+
+// Transfers up to COUNT bytes at the current position, retrying after
+// interruptions and short transfers. The number of bytes moved; -1 when
+// the first transfer fails.
+int64_t ReadFile(int fd, void* buffer, int64_t count);
+int64_t WriteFile(int fd, const void* buffer, int64_t count);
+
+// Origin 0 from the start, 1 from the current position, 2 from the end.
+// The new position, or -1.
+int64_t SeekFile(int fd, int64_t offset, int origin);
+
+// Whether another handle (of this process or another) holds the file's
+// lock. A file that cannot be probed counts as not held.
+bool IsHeld(const std::string& path);
+
+// Renames FROM to TO; fails when TO exists or when FROM is held.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+
+// Deletes a regular file; fails when it is held.
+bool DeleteUnheld(const std::string& path);
+
+bool IsRegularFile(const std::string& path);
+bool HasWriteBit(const std::string& path);
+
+// Size in bytes as the file system lists it; -1 when there is no file.
+int64_t FileSize(const std::string& path);
+
+// A text file open for appending (journals and logs). Writes report
+// failure; nothing is buffered.
+class AppendFile {
+public:
+    AppendFile() = default;
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+    ~AppendFile() { Close(); }
+
+    // Opens PATH for appending; with CREATE a missing file is created.
+    bool Open(const std::string& path, bool create);
+    bool IsOpen() const { return fd_ >= 0; }
+    bool Write(const std::string& bytes);
+    void Close();
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace platform
