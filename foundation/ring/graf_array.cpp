@@ -1,0 +1,369 @@
+#include "foundation/ring/graf_array.h"
+
+#include <cmath>
+#include <utility>
+
+GrafArray::~GrafArray() {
+    Clear();
+    SetHandlers(nullptr, nullptr, nullptr, nullptr);
+}
+
+void GrafArray::SetHandlers(CreateHandler onCreate, FreeHandler onFree, CompareHandler onCompare,
+                            CopyHandler onCopy) {
+    OnCreate = onCreate;
+    OnFree = onFree;
+    OnCompare = onCompare;
+    OnCopy = onCopy;
+}
+
+// ---- adding and removing ----
+
+TGraf* GrafArray::NewNode(void* Value) {
+    auto* node = new TGraf;
+    node->Value = Value;
+    if (!node->Value && OnCreate) OnCreate(node->Value);
+    ++Count;
+    return node;
+}
+
+void GrafArray::DisposeNode(TGraf* Node) {
+    if (OnFree) OnFree(Node->Value);
+    Node->Name.clear();
+    delete Node;
+    --Count;
+}
+
+void GrafArray::Add(const std::string& Name, void* Value, bool AtFront) {
+    TGraf* node = NewNode(Value);
+    node->Name = Name;
+    if (!Head) {
+        node->Prev = node->Next = node;
+        Head = node;
+    } else {
+        node->Next = Head;
+        node->Prev = Head->Prev;
+        Head->Prev->Next = node;
+        Head->Prev = node;
+        if (AtFront) Head = node;
+    }
+    Cursor = node;
+    CursorIndex = AtFront ? 0 : Count - 1;
+}
+
+void GrafArray::Unlink(TGraf* Node) {
+    if (Node->Next == Node) {
+        Head = nullptr;
+    } else {
+        Node->Prev->Next = Node->Next;
+        Node->Next->Prev = Node->Prev;
+        if (Head == Node) Head = Node->Next;
+    }
+}
+
+bool GrafArray::LiesBeforeCursor(const TGraf* Node) const {
+    const TGraf* n = Head;
+    for (int32_t i = 0; n && i < CursorIndex && i < Count; ++i, n = n->Next)
+        if (n == Node) return true;
+    return false;
+}
+
+void GrafArray::Remove(TGraf* Node) {
+    if (!Head || !Node) return;
+    const bool wasCursor = Node == Cursor;
+    const bool beforeCursor = !wasCursor && Cursor && LiesBeforeCursor(Node);
+    Unlink(Node);
+    DisposeNode(Node);
+    if (!Head) {
+        Cursor = nullptr;
+        CursorIndex = -1;
+        return;
+    }
+    // The cursor must never point at a disposed node, and its index must
+    // keep naming its position.
+    if (wasCursor)
+        First();
+    else if (beforeCursor)
+        --CursorIndex;
+}
+
+bool GrafArray::DeleteAt(int32_t Index) {
+    GoTo(Index);
+    const bool exists = !NotFound;
+    if (exists) Remove(Cursor);
+    First();
+    return exists;
+}
+
+void GrafArray::Clear() {
+    TGraf* n = Head;
+    for (int32_t left = Count; n && left > 0; --left) {
+        TGraf* next = n->Next;
+        DisposeNode(n);
+        n = next;
+    }
+    Head = nullptr;
+    Cursor = nullptr;
+    CursorIndex = -1;
+    Count = 0;
+}
+
+int32_t GrafArray::RemoveValue(void* Value) {
+    if (!Head) return 0;
+    int32_t removed = 0;
+    TGraf* n = Head;
+    for (int32_t left = Count; left > 0; --left) {
+        TGraf* next = n->Next;
+        const bool equal = OnCompare ? OnCompare(n->Value, Value) : n->Value == Value;
+        if (equal) {
+            Unlink(n);
+            DisposeNode(n);
+            ++removed;
+        }
+        n = next;
+    }
+    if (!Head) {
+        Cursor = nullptr;
+        CursorIndex = -1;
+    }
+    First();
+    return removed;
+}
+
+// ---- cursor movement ----
+
+void GrafArray::First() {
+    Cursor = Head;
+    CursorIndex = 0;
+    Wrapped = false;
+}
+
+void GrafArray::Last() {
+    Cursor = Head ? Head->Prev : nullptr;
+    CursorIndex = Count - 1;
+    Wrapped = false;
+}
+
+void GrafArray::Next() {
+    if (Cursor) Cursor = Cursor->Next;
+    ++CursorIndex;
+    if (CursorIndex >= Count) {
+        CursorIndex = 0;
+        Cursor = Head;
+        Wrapped = true;
+    }
+}
+
+void GrafArray::Prior() {
+    if (Cursor) Cursor = Cursor->Prev;
+    --CursorIndex;
+    if (CursorIndex < 0) {
+        CursorIndex = Count - 1;
+        Cursor = Head ? Head->Prev : nullptr;
+        Wrapped = true;
+    }
+}
+
+void GrafArray::GoTo(int32_t Index) {
+    NotFound = Index < 0 || Index >= Count;
+    if (NotFound || CursorIndex == Index) return;
+    if (Count <= 10) {
+        First();
+        while (CursorIndex != Index) Next();
+        return;
+    }
+    const int32_t c = CursorIndex;
+    if (Index > c) {
+        if (Index - c < Count - Index) {
+            while (CursorIndex != Index) Next();
+        } else {
+            Last();
+            while (CursorIndex != Index) Prior();
+        }
+    } else {
+        if (c - Index < Index) {
+            while (CursorIndex != Index) Prior();
+        } else {
+            First();
+            while (CursorIndex != Index) Next();
+        }
+    }
+}
+
+void GrafArray::SaveCursor() {
+    SavedCursor = Cursor;
+    SavedIndex = CursorIndex;
+    SavedWrapped = Wrapped;
+}
+
+void GrafArray::RestoreCursor() {
+    Cursor = SavedCursor;
+    CursorIndex = SavedIndex;
+    Wrapped = SavedWrapped;
+}
+
+// ---- reading ----
+
+std::string GrafArray::NameAt(int32_t Index) {
+    GoTo(Index);
+    return NotFound ? std::string() : CurrentName();
+}
+
+namespace {
+
+// A numeric key (integer, floating-point or boolean kinds) as a position;
+// false for any other key. Floating-point keys round to the nearest
+// integer, halves to even; true counts -1 as the automation convention has it.
+bool KeyPosition(const platform::Variant& Key, int64_t& pos) {
+    if (Key.IsInteger()) {
+        pos = Key.IntValue();
+        if (Key.IsUnsignedInt() && pos < 0) pos = INT64_MAX;
+        return true;
+    }
+    if (Key.IsFloat() || Key.Kind() == platform::VarKind::Bool) {
+        const double d = std::nearbyint(Key.AsDouble());
+        if (!(d >= -9.0e18 && d <= 9.0e18))
+            pos = d < 0 ? INT64_MIN : INT64_MAX;  // NaN lands here too
+        else
+            pos = static_cast<int64_t>(d);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void* GrafArray::GetByKey(const platform::Variant& Key) {
+    int64_t pos = 0;
+    if (KeyPosition(Key, pos)) {
+        if (pos < 0 || pos >= Count) return nullptr;
+        GoTo(static_cast<int32_t>(pos));
+        return CurrentValue();
+    }
+    return Locate(Key.ToText()) ? CurrentValue() : nullptr;
+}
+
+void GrafArray::SetByKey(const platform::Variant& Key, void* Value) {
+    int64_t pos = 0;
+    if (KeyPosition(Key, pos)) {
+        if (pos >= 0 && pos < Count) {
+            GoTo(static_cast<int32_t>(pos));
+            Cursor->Value = Value;
+        } else {
+            Add(Key.ToText(), Value, false);
+        }
+        return;
+    }
+    const std::string name = Key.ToText();
+    if (Locate(name))
+        Cursor->Value = Value;
+    else
+        Add(name, Value, false);
+}
+
+// ---- searching ----
+
+bool GrafArray::Find(const std::string& Name, bool Backward, bool FromStart) {
+    NotFound = CursorIndex < 0 || CursorIndex >= Count;
+    if (NotFound) return false;
+    TGraf* savedNode = Cursor;
+    const int32_t savedIndex = CursorIndex;
+    if (FromStart) {
+        if (Backward)
+            Last();
+        else
+            First();
+    } else if (Backward) {
+        Cursor = Cursor->Prev;
+        --CursorIndex;
+    } else {
+        Cursor = Cursor->Next;
+        ++CursorIndex;
+    }
+    if (Backward) {
+        for (int32_t steps = CursorIndex + 1; steps > 0; --steps) {
+            if (Cursor->Name == Name) return true;
+            Prior();
+        }
+    } else {
+        for (int32_t steps = Count - CursorIndex; steps > 0; --steps) {
+            if (Cursor->Name == Name) return true;
+            Next();
+        }
+    }
+    // Wrapped is left as the walk set it.
+    NotFound = true;
+    Cursor = savedNode;
+    CursorIndex = savedIndex;
+    return false;
+}
+
+bool GrafArray::Locate(const std::string& Name) {
+    NotFound = false;
+    if (Cursor && Cursor->Name == Name) return true;
+    return Find(Name, false, true);
+}
+
+int32_t GrafArray::IndexOfName(const std::string& Name) {
+    return Find(Name, false, true) ? CursorIndex : -1;
+}
+
+int32_t GrafArray::LastIndexOfName(const std::string& Name) {
+    return Find(Name, true, true) ? CursorIndex : -1;
+}
+
+// ---- reordering and copying ----
+
+void GrafArray::Reverse() {
+    if (!Head) return;
+    TGraf* n = Head;
+    for (int32_t left = Count; left > 0; --left) {
+        TGraf* next = n->Next;
+        std::swap(n->Prev, n->Next);
+        n = next;
+    }
+    First();
+}
+
+void GrafArray::Rotate(int32_t N) {
+    if (!Head) return;
+    for (; N > 0; --N) Head = Head->Next;
+    for (; N < 0; ++N) Head = Head->Prev;
+    First();
+}
+
+void GrafArray::SortByName() {
+    TGraf* a = Head;
+    for (int32_t i = 0; i < Count; ++i, a = a->Next) {
+        TGraf* b = Head;
+        for (int32_t j = 0; j < Count; ++j, b = b->Next) {
+            if (a->Name < b->Name) {
+                std::swap(a->Name, b->Name);
+                std::swap(a->Value, b->Value);
+            }
+        }
+    }
+}
+
+void GrafArray::SortBy(SortCompare Compare) {
+    if (!Compare) return;
+    TGraf* a = Head;
+    for (int32_t i = 0; i < Count; ++i, a = a->Next) {
+        TGraf* b = Head;
+        for (int32_t j = 0; j < Count; ++j, b = b->Next) {
+            if (Compare(a->Value, b->Value, a->Name, b->Name) < 0) {
+                std::swap(a->Name, b->Name);
+                std::swap(a->Value, b->Value);
+            }
+        }
+    }
+}
+
+void GrafArray::CopyInto(GrafArray& Out) {
+    SaveCursor();
+    TGraf* n = Head;
+    for (int32_t i = 0; i < Count; ++i, n = n->Next)
+        Out.Add(n->Name, OnCopy ? OnCopy(n->Value) : n->Value, false);
+    RestoreCursor();
+}
+
+std::unique_ptr<GrafArray> GrafArray::Clone() { return CloneAs<GrafArray>(); }

@@ -1,0 +1,116 @@
+// The named-value ring list: an ordered list of (name, value) pairs held in
+// a circular doubly linked ring, with one cursor that most operations move.
+// Names are 8-bit strings compared byte for byte and may repeat; values are
+// untyped pointers that four optional item handlers (create, free, compare,
+// copy) let a subclass own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "platform/variant/variant.h"
+
+// One node of the ring.
+struct TGraf {
+    TGraf* Prev = nullptr;
+    TGraf* Next = nullptr;
+    std::string Name;
+    void* Value = nullptr;
+};
+
+class GrafArray {
+public:
+    // Fills the value slot of a node added without value.
+    using CreateHandler = void (*)(void*& slot);
+    // Releases a value when its node is disposed; sets the slot to none.
+    using FreeHandler = void (*)(void*& slot);
+    // Value equality for RemoveValue.
+    using CompareHandler = bool (*)(void* a, void* b);
+    // A copy of the value in the slot, for cloning.
+    using CopyHandler = void* (*)(void*& slot);
+    // Order for SortBy: negative when A belongs before B.
+    using SortCompare = int32_t (*)(void* valueA, void* valueB, const std::string& nameA,
+                                    const std::string& nameB);
+
+    GrafArray() = default;
+    virtual ~GrafArray();
+    GrafArray(const GrafArray&) = delete;
+    GrafArray& operator=(const GrafArray&) = delete;
+
+    void SetHandlers(CreateHandler onCreate, FreeHandler onFree, CompareHandler onCompare,
+                     CopyHandler onCopy);
+
+    // Adding and removing.
+    void Add(const std::string& Name, void* Value, bool AtFront = false);
+    TGraf* NewNode(void* Value);
+    void DisposeNode(TGraf* Node);
+    void Remove(TGraf* Node);
+    bool DeleteAt(int32_t Index);
+    void Clear();
+    virtual int32_t RemoveValue(void* Value);
+
+    // Cursor movement.
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    void GoTo(int32_t Index);
+    void SaveCursor();
+    void RestoreCursor();
+
+    // Reading.
+    void* CurrentValue() const { return Cursor ? Cursor->Value : nullptr; }
+    std::string CurrentName() const { return Cursor ? Cursor->Name : std::string(); }
+    std::string NameAt(int32_t Index);
+    void* GetByKey(const platform::Variant& Key);
+    void SetByKey(const platform::Variant& Key, void* Value);
+
+    // Searching; names compared case-sensitively, whole string.
+    bool Find(const std::string& Name, bool Backward, bool FromStart);
+    bool Locate(const std::string& Name);
+    int32_t IndexOfName(const std::string& Name);
+    int32_t LastIndexOfName(const std::string& Name);
+
+    // Reordering and copying.
+    void Reverse();
+    void Rotate(int32_t N);
+    void SortByName();
+    void SortBy(SortCompare Compare);
+
+    // A new list made by L's own constructor (so it carries L's handlers)
+    // holding every pair in order, values passed through this list's OnCopy.
+    template <class L>
+    std::unique_ptr<L> CloneAs() {
+        static_assert(std::is_base_of_v<GrafArray, L>);
+        auto out = std::make_unique<L>();
+        CopyInto(*out);
+        return out;
+    }
+    virtual std::unique_ptr<GrafArray> Clone();
+
+    // The list's state. Read freely; change only through the operations.
+    TGraf* Head = nullptr;
+    TGraf* Cursor = nullptr;
+    TGraf* SavedCursor = nullptr;
+    int32_t CursorIndex = -1;
+    int32_t Count = 0;
+    int32_t SavedIndex = -1;
+    bool NotFound = false;
+    bool Wrapped = false;
+    bool SavedWrapped = false;
+    CreateHandler OnCreate = nullptr;
+    FreeHandler OnFree = nullptr;
+    CompareHandler OnCompare = nullptr;
+    CopyHandler OnCopy = nullptr;
+
+protected:
+    // Appends every pair of this list to Out (values through OnCopy); this
+    // list's cursor ends where it was, Out's on its last node.
+    void CopyInto(GrafArray& Out);
+
+private:
+    void Unlink(TGraf* Node);
+    bool LiesBeforeCursor(const TGraf* Node) const;
+};

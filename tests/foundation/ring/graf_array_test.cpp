@@ -1,0 +1,332 @@
+#include "foundation/ring/graf_array.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::Variant;
+
+// A ring that owns std::string values, as a subclass with item handlers does.
+class TextRing : public GrafArray {
+public:
+    TextRing() { SetHandlers(&Create, &Free, &Compare, &Copy); }
+    static int Live;
+
+    static void Create(void*& slot) {
+        slot = new std::string("new");
+        ++Live;
+    }
+    static void Free(void*& slot) {
+        delete static_cast<std::string*>(slot);
+        slot = nullptr;
+        --Live;
+    }
+    static bool Compare(void* a, void* b) {
+        return *static_cast<std::string*>(a) == *static_cast<std::string*>(b);
+    }
+    static void* Copy(void*& slot) {
+        ++Live;
+        return new std::string(*static_cast<std::string*>(slot));
+    }
+};
+int TextRing::Live = 0;
+
+void* Text(const std::string& s) {
+    ++TextRing::Live;
+    return new std::string(s);
+}
+std::string TextOf(void* v) { return v ? *static_cast<std::string*>(v) : "<none>"; }
+
+// "<cursor index/count:wrapped>" then each node as name=value, the cursor
+// node in brackets, "!" at the end when NotFound is set.
+std::string Dump(const GrafArray& g) {
+    std::string out = "<" + std::to_string(g.CursorIndex) + "/" + std::to_string(g.Count) + ":" +
+                      (g.Wrapped ? "T" : "F") + ">";
+    const TGraf* n = g.Head;
+    for (int i = 0; i < g.Count; ++i, n = n->Next) {
+        std::string item = n->Name + "=" + TextOf(n->Value);
+        out += " " + (n == g.Cursor ? "[" + item + "]" : item);
+    }
+    if (g.NotFound) out += " !";
+    return out;
+}
+
+// Ring order checked from both directions, so a broken back link shows.
+void ExpectRingConsistent(const GrafArray& g) {
+    if (!g.Head) {
+        EXPECT_EQ(g.Count, 0);
+        return;
+    }
+    const TGraf* n = g.Head;
+    for (int i = 0; i < g.Count; ++i, n = n->Next) EXPECT_EQ(n->Next->Prev, n);
+    EXPECT_EQ(n, g.Head);
+}
+
+void Fill(TextRing& r, const std::string& names) {
+    for (char c : names) r.Add(std::string(1, c), Text(std::string(1, c - 'a' + '1')));
+}
+
+struct SequenceCase {
+    const char* title;
+    const char* names;  // filled before the operations, values 1, 2, 3 ...
+    std::function<void(TextRing&)> ops;
+    const char* dump;
+};
+
+class RingSequence : public testing::TestWithParam<SequenceCase> {};
+
+TEST_P(RingSequence, DumpAfterOperations) {
+    const SequenceCase& c = GetParam();
+    {
+        TextRing r;
+        Fill(r, c.names);
+        c.ops(r);
+        EXPECT_EQ(Dump(r), c.dump);
+        ExpectRingConsistent(r);
+    }
+    EXPECT_EQ(TextRing::Live, 0);
+}
+
+const SequenceCase kSequences[] = {
+    {"AddAtEnd", "abc", [](TextRing&) {}, "<2/3:F> a=1 b=2 [c=3]"},
+    {"AddAtFront", "abc", [](TextRing& r) { r.Add("d", Text("4"), true); },
+     "<0/4:F> [d=4] a=1 b=2 c=3"},
+    {"AddWithoutValueUsesOnCreate", "a", [](TextRing& r) { r.Add("b", nullptr); },
+     "<1/2:F> a=1 [b=new]"},
+    {"DuplicateNames", "ab", [](TextRing& r) { r.Add("a", Text("3")); },
+     "<2/3:F> a=1 b=2 [a=3]"},
+    {"NextPastLastWraps", "abc", [](TextRing& r) { r.Next(); }, "<0/3:T> [a=1] b=2 c=3"},
+    {"PriorBeforeFirstWraps", "abc", [](TextRing& r) { r.First(); r.Prior(); },
+     "<2/3:T> a=1 b=2 [c=3]"},
+    {"FirstClearsWrapped", "abc", [](TextRing& r) { r.Next(); r.First(); },
+     "<0/3:F> [a=1] b=2 c=3"},
+    {"LastClearsWrapped", "abc", [](TextRing& r) { r.Next(); r.Last(); },
+     "<2/3:F> a=1 b=2 [c=3]"},
+    {"GoToOutsideSetsNotFound", "abc", [](TextRing& r) { r.GoTo(3); }, "<2/3:F> a=1 b=2 [c=3] !"},
+    {"GoToInsideClearsNotFound", "abc", [](TextRing& r) { r.GoTo(3); r.GoTo(1); },
+     "<1/3:F> a=1 [b=2] c=3"},
+    {"SaveAndRestoreCursor", "abc",
+     [](TextRing& r) { r.Next(); r.SaveCursor(); r.GoTo(1); r.RestoreCursor(); },
+     "<0/3:T> [a=1] b=2 c=3"},
+    {"DeleteAtRemovesAndGoesFirst", "abc", [](TextRing& r) { EXPECT_TRUE(r.DeleteAt(1)); },
+     "<0/2:F> [a=1] c=3"},
+    {"DeleteAtHead", "abc", [](TextRing& r) { EXPECT_TRUE(r.DeleteAt(0)); },
+     "<0/2:F> [b=2] c=3"},
+    {"DeleteAtMissingRemovesNothing", "abc", [](TextRing& r) { EXPECT_FALSE(r.DeleteAt(-1)); },
+     "<0/3:F> [a=1] b=2 c=3 !"},
+    {"DeleteAtLastNode", "a", [](TextRing& r) { EXPECT_TRUE(r.DeleteAt(0)); }, "<0/0:F>"},
+    // The cursor node removed: the cursor goes to the head, not to a freed node.
+    {"RemoveCursorNodeRehomes", "abcd", [](TextRing& r) { r.GoTo(2); r.Remove(r.Cursor); },
+     "<0/3:F> [a=1] b=2 d=4"},
+    {"RemoveBeforeCursorKeepsIndex", "abcd", [](TextRing& r) { r.GoTo(2); r.Remove(r.Head); },
+     "<1/3:F> b=2 [c=3] d=4"},
+    {"RemoveAfterCursorKeepsIndex", "abcd",
+     [](TextRing& r) { r.GoTo(1); r.Remove(r.Head->Prev); }, "<1/3:F> a=1 [b=2] c=3"},
+    {"RemoveOnlyNode", "a", [](TextRing& r) { r.Remove(r.Head); }, "<-1/0:F>"},
+    {"ClearEmpties", "abc", [](TextRing& r) { r.Clear(); }, "<-1/0:F>"},
+    {"ReverseKeepsHead", "abcd", [](TextRing& r) { r.Reverse(); }, "<0/4:F> [a=1] d=4 c=3 b=2"},
+    {"RotateForward", "abc", [](TextRing& r) { r.Rotate(1); }, "<0/3:F> [b=2] c=3 a=1"},
+    {"RotateBack", "abc", [](TextRing& r) { r.Rotate(-1); }, "<0/3:F> [c=3] a=1 b=2"},
+    {"SortByName", "bac", [](TextRing& r) { r.SortByName(); }, "<2/3:F> a=1 b=2 [c=3]"},
+    // The all-pairs sort is not stable: the two "b" nodes change order.
+    {"SortByNameEqualNames", "",
+     [](TextRing& r) {
+         r.Add("b", Text("1"));
+         r.Add("a", Text("2"));
+         r.Add("b", Text("3"));
+         r.Add("a", Text("4"));
+         r.SortByName();
+     },
+     "<3/4:F> a=2 a=4 b=3 [b=1]"},
+    {"SortByValueText", "",
+     [](TextRing& r) {
+         r.Add("x", Text("b"));
+         r.Add("y", Text("a"));
+         r.Add("z", Text("c"));
+         r.SortBy([](void* a, void* b, const std::string&, const std::string&) {
+             return TextOf(a).compare(TextOf(b));
+         });
+     },
+     "<2/3:F> y=a x=b [z=c]"},
+    {"SortByWithoutHandler", "ba", [](TextRing& r) { r.SortBy(nullptr); }, "<1/2:F> b=2 [a=1]"},
+    {"RemoveValueEveryMatch", "",
+     [](TextRing& r) {
+         r.Add("p", Text("x"));
+         r.Add("q", Text("a"));
+         r.Add("r", Text("x"));
+         void* probe = Text("x");
+         EXPECT_EQ(r.RemoveValue(probe), 2);
+         TextRing::Free(probe);
+     },
+     "<0/1:F> [q=a]"},
+    {"RemoveValueAllNodes", "",
+     [](TextRing& r) {
+         for (const char* n : {"p", "q", "r"}) r.Add(n, Text("x"));
+         void* probe = Text("x");
+         EXPECT_EQ(r.RemoveValue(probe), 3);
+         TextRing::Free(probe);
+     },
+     "<0/0:F>"},
+    {"LocateOnCursorDoesNotMove", "aba", [](TextRing& r) { EXPECT_TRUE(r.Locate("a")); },
+     "<2/3:F> a=1 b=2 [a=1]"},
+    {"LocateFindsFirst", "abab", [](TextRing& r) { EXPECT_TRUE(r.Locate("a")); },
+     "<0/4:F> [a=1] b=2 a=1 b=2"},
+    // A failed search restores the cursor but leaves Wrapped set.
+    {"LocateMissing", "abc", [](TextRing& r) { r.GoTo(1); EXPECT_FALSE(r.Locate("z")); },
+     "<1/3:T> a=1 [b=2] c=3 !"},
+    {"FindForwardFromLastFindsNothing", "aba",
+     [](TextRing& r) { EXPECT_FALSE(r.Find("a", false, false)); }, "<2/3:F> a=1 b=2 [a=1] !"},
+    {"FindForwardFromCursor", "abab",
+     [](TextRing& r) { r.First(); EXPECT_TRUE(r.Find("a", false, false)); },
+     "<2/4:F> a=1 b=2 [a=1] b=2"},
+    {"FindBackwardFromCursor", "abab", [](TextRing& r) { EXPECT_TRUE(r.Find("b", true, false)); },
+     "<1/4:F> a=1 [b=2] a=1 b=2"},
+    {"FindBackwardFromFirstFindsNothing", "ab",
+     [](TextRing& r) { r.First(); EXPECT_FALSE(r.Find("a", true, false)); },
+     "<0/2:F> [a=1] b=2 !"},
+    {"FindBackwardMissingWraps", "ab", [](TextRing& r) { EXPECT_FALSE(r.Find("z", true, true)); },
+     "<1/2:T> a=1 [b=2] !"},
+    {"IndexOfNames", "abab",
+     [](TextRing& r) {
+         EXPECT_EQ(r.IndexOfName("b"), 1);
+         EXPECT_EQ(r.LastIndexOfName("a"), 2);
+         EXPECT_EQ(r.IndexOfName("z"), -1);
+     },
+     "<2/4:T> a=1 b=2 [a=1] b=2 !"},
+    {"NameAt", "abc", [](TextRing& r) { EXPECT_EQ(r.NameAt(1), "b"); EXPECT_EQ(r.NameAt(5), ""); },
+     "<1/3:F> a=1 [b=2] c=3 !"},
+    {"GetByKeyNumber", "abc",
+     [](TextRing& r) {
+         EXPECT_EQ(TextOf(r.GetByKey(Variant::FromInt(2))), "3");
+         EXPECT_EQ(r.GetByKey(Variant::FromInt(3)), nullptr);
+         EXPECT_EQ(r.GetByKey(Variant::FromInt(-1)), nullptr);
+         EXPECT_EQ(TextOf(r.GetByKey(Variant::FromDouble(0.6))), "2");
+         EXPECT_EQ(TextOf(r.GetByKey(Variant::FromBool(false))), "1");
+         EXPECT_EQ(r.GetByKey(Variant::FromBool(true)), nullptr);  // true counts -1
+     },
+     "<0/3:F> [a=1] b=2 c=3"},
+    {"GetByKeyText", "abc",
+     [](TextRing& r) {
+         EXPECT_EQ(TextOf(r.GetByKey(Variant::FromString("b"))), "2");
+         EXPECT_EQ(r.GetByKey(Variant::FromString("2")), nullptr);  // text is a name
+     },
+     "<1/3:T> a=1 [b=2] c=3 !"},
+    {"SetByKeyAppendsOutsidePosition", "abc",
+     [](TextRing& r) { r.SetByKey(Variant::FromInt(5), Text("v")); },
+     "<3/4:F> a=1 b=2 c=3 [5=v]"},
+    {"SetByKeyTextAppends", "ab", [](TextRing& r) { r.SetByKey(Variant::FromString("z"), Text("v")); },
+     "<2/3:T> a=1 b=2 [z=v] !"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ring, RingSequence, testing::ValuesIn(kSequences),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+// A replaced value is not handed to OnFree: the caller keeps it.
+TEST(Ring, SetByKeyReplacesWithoutFreeing) {
+    TextRing r;
+    Fill(r, "abc");
+    void* old1 = r.Head->Next->Value;
+    r.SetByKey(Variant::FromString("b"), Text("x"));
+    void* old2 = r.Head->Value;
+    r.SetByKey(Variant::FromInt(0), Text("y"));
+    EXPECT_EQ(Dump(r), "<0/3:F> [a=y] b=x c=3");
+    EXPECT_EQ(TextOf(old1), "2");
+    EXPECT_EQ(TextOf(old2), "1");
+    TextRing::Free(old1);
+    TextRing::Free(old2);
+}
+
+TEST(Ring, EmptyListIsHarmless) {
+    TextRing r;
+    EXPECT_EQ(Dump(r), "<-1/0:F>");
+    EXPECT_EQ(r.NameAt(0), "");
+    EXPECT_TRUE(r.NotFound);
+    r.First();
+    EXPECT_EQ(Dump(r), "<0/0:F> !");
+    r.Last();
+    EXPECT_EQ(r.CursorIndex, -1);
+    r.Next();
+    EXPECT_EQ(Dump(r), "<0/0:T> !");
+    r.Prior();
+    EXPECT_EQ(Dump(r), "<-1/0:T> !");
+    r.Rotate(2);
+    r.Reverse();
+    EXPECT_EQ(r.GetByKey(Variant::FromInt(0)), nullptr);
+    EXPECT_EQ(r.GetByKey(Variant::FromString("a")), nullptr);
+    EXPECT_FALSE(r.DeleteAt(0));
+    EXPECT_FALSE(r.Find("a", false, true));
+    EXPECT_EQ(r.RemoveValue(nullptr), 0);
+    r.SortByName();
+    EXPECT_EQ(r.CurrentValue(), nullptr);
+    EXPECT_EQ(r.CurrentName(), "");
+}
+
+// From 11 nodes up GoTo starts from the nearest of cursor, head and last
+// node; only a start from the head or the last node clears Wrapped.
+TEST(Ring, GoToStartingPoint) {
+    struct Case {
+        int count, from, to;
+        bool wrappedAfter;
+    };
+    const Case cases[] = {
+        {10, 0, 1, false},   // up to 10 nodes: always from the head
+        {10, 8, 9, false},
+        {11, 0, 1, true},    // forward from the cursor
+        {11, 0, 6, false},   // from the last node: 6 - 0 is not below 11 - 6
+        {11, 0, 5, true},
+        {20, 0, 19, false},  // straight to the last node
+        {20, 15, 10, true},  // back from the cursor
+        {20, 15, 3, false},  // forward from the head
+        {20, 10, 5, false},  // 10 - 5 is not below 5: from the head
+        {20, 10, 10, true},  // already there: nothing moves
+    };
+    for (const Case& c : cases) {
+        TextRing r;
+        for (int i = 0; i < c.count; ++i) r.Add(std::to_string(i), Text(std::to_string(i)));
+        r.GoTo(c.from);
+        r.Wrapped = true;  // as a walk past the end leaves it
+        r.GoTo(c.to);
+        SCOPED_TRACE(testing::Message() << c.count << " nodes, " << c.from << " -> " << c.to);
+        EXPECT_EQ(r.CursorIndex, c.to);
+        EXPECT_EQ(r.CurrentName(), std::to_string(c.to));
+        EXPECT_EQ(r.Wrapped, c.wrappedAfter);
+    }
+    EXPECT_EQ(TextRing::Live, 0);
+}
+
+TEST(Ring, CloneCopiesValuesAndKeepsSourceCursor) {
+    TextRing r;
+    Fill(r, "abc");
+    r.GoTo(1);
+    auto copy = r.CloneAs<TextRing>();
+    EXPECT_EQ(Dump(r), "<1/3:F> a=1 [b=2] c=3");
+    EXPECT_EQ(Dump(*copy), "<2/3:F> a=1 b=2 [c=3]");
+    EXPECT_NE(copy->Head->Value, r.Head->Value);
+    TextRing direct;
+    EXPECT_EQ(copy->OnCreate, direct.OnCreate);
+    EXPECT_EQ(copy->OnFree, direct.OnFree);
+    EXPECT_EQ(copy->OnCompare, direct.OnCompare);
+    EXPECT_EQ(copy->OnCopy, direct.OnCopy);
+    *static_cast<std::string*>(copy->Head->Value) = "changed";
+    EXPECT_EQ(TextOf(r.Head->Value), "1");
+}
+
+TEST(Ring, PlainCloneSharesValues) {
+    GrafArray g;
+    int a = 1, b = 2;
+    g.Add("a", &a);
+    g.Add("b", &b);
+    std::unique_ptr<GrafArray> copy = g.Clone();
+    EXPECT_EQ(copy->Count, 2);
+    EXPECT_EQ(copy->Head->Value, &a);
+    EXPECT_EQ(copy->Head->Next->Value, &b);
+    // Without OnCompare RemoveValue compares pointers.
+    EXPECT_EQ(copy->RemoveValue(&b), 1);
+    EXPECT_EQ(copy->Count, 1);
+}
+
+}  // namespace
