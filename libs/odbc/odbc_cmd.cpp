@@ -1,0 +1,645 @@
+#include "libs/odbc/odbc_cmd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/locale/codepage.h"
+#include "platform/locale/number_text.h"
+
+using platform::Variant;
+
+const char* const kFieldKindNames[42] = {
+    "Unknown", "String", "SmallInt", "Integer", "Word", "Boolean", "Float",
+    "Currency", "BCD", "Date", "Time", "DateTime", "Bytes", "VarBytes",
+    "AutoInc", "Blob", "Memo", "Graphic", "FmtMemo", "ParadoxOle",
+    "dBaseOle", "TypedBinary", "Cursor", "FixedChar", "WideString",
+    "LargeInt", "ADT", "Array", "Reference", "DataSet", "HugeBlob",
+    "HugeClob", "Variant", "Interface", "Dispatch", "Guid", "SQLTimeStamp",
+    "FMTBcdField", "FixedWideChar", "WideMemo", "SQLTimeStamp", "String",
+};
+
+namespace {
+
+constexpr uint32_t kMaxTextSize = 8191;   // characters of a text buffer
+constexpr SQLLEN kLongChunk = 32768;      // bytes per piece of a long value
+
+bool IsOk(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// Remembers the first failure of the running query, so that the closing
+// calls cannot hide it.
+void NoteFailure(TODBC& ctx, SQLRETURN rc) {
+    if (rc < 0 && ctx.QueryError == 0)
+        ctx.QueryError = rc;
+}
+
+bool IsBlank(unsigned char c) { return c <= ' '; }
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsBlank(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && IsBlank(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+std::string TrimRight(const std::string& s) {
+    size_t e = s.size();
+    while (e > 0 && IsBlank(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(0, e);
+}
+
+char LowerLatin(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerLatin(std::string s) {
+    for (char& c : s) c = LowerLatin(c);
+    return s;
+}
+
+bool SameLatinCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerLatin(a[i]) != LowerLatin(b[i])) return false;
+    return true;
+}
+
+// Kind, ColSize and BufferSize of a column by its SQL type. C is the
+// reported column size, saturated to 16 bits so that a huge size neither
+// wraps into a tiny buffer nor asks for an enormous one.
+void Classify(SQLSMALLINT type, SQLULEN reported, TField_& f) {
+    const uint32_t c = static_cast<uint32_t>(std::min<SQLULEN>(reported, 0xFFFF));
+    switch (type) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+        f.Kind = type == SQL_CHAR ? fkFixedChar : fkString;
+        f.ColSize = std::min(c + 1, kMaxTextSize);
+        f.BufferSize = f.ColSize + 1;
+        break;
+    case SQL_GUID:
+        f.Kind = fkGuid;
+        f.ColSize = c + 1;
+        f.BufferSize = f.ColSize + 1;
+        break;
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+        f.Kind = fkWideString;
+        f.ColSize = c + 1;
+        f.BufferSize = (f.ColSize + 1) * 2;
+        break;
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+        f.Kind = fkSmallInt; f.ColSize = 0; f.BufferSize = 4;
+        break;
+    case SQL_INTEGER:
+        f.Kind = fkInteger; f.ColSize = 0; f.BufferSize = 4;
+        break;
+    case SQL_BIT:
+        f.Kind = fkBoolean; f.ColSize = 0; f.BufferSize = 2;
+        break;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE:
+        f.Kind = fkFloat; f.ColSize = 0; f.BufferSize = 8;
+        break;
+    case SQL_BIGINT:
+        f.Kind = fkLargeInt; f.ColSize = 0; f.BufferSize = 8;
+        break;
+    case SQL_TYPE_DATE:
+        f.Kind = fkDate; f.ColSize = 0; f.BufferSize = 8;
+        break;
+    case SQL_TYPE_TIME:
+        f.Kind = fkTime; f.ColSize = 0; f.BufferSize = 8;
+        break;
+    case SQL_TYPE_TIMESTAMP:
+        f.Kind = fkDateTime; f.ColSize = 0; f.BufferSize = 8;
+        break;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+        f.Kind = type == SQL_BINARY ? fkBytes : fkVarBytes;
+        f.ColSize = c; f.BufferSize = 10;
+        break;
+    case SQL_LONGVARBINARY:
+        f.Kind = fkBlob; f.ColSize = 0; f.BufferSize = 16;
+        break;
+    case SQL_LONGVARCHAR:
+        f.Kind = fkMemo; f.ColSize = 0; f.BufferSize = 16;
+        break;
+    case SQL_WLONGVARCHAR:
+        f.Kind = fkWideMemo; f.ColSize = 0; f.BufferSize = 16;
+        break;
+    default:
+        f.Kind = fkUnknown; f.ColSize = c; f.BufferSize = 10;
+        break;
+    }
+}
+
+SQLHSTMT CurrentHandle(const TODBC& ctx) {
+    if (ctx.CurrentStatement < 0 || static_cast<size_t>(ctx.CurrentStatement) >= ctx.Statements.size())
+        return SQL_NULL_HSTMT;
+    return ctx.Statements[ctx.CurrentStatement].Handle;
+}
+
+void ClearColumns(TODBC& ctx) {
+    ctx.Columns.clear();
+    ctx.Blobs.clear();
+}
+
+void DescribeColumns(TODBC& ctx, int32_t index) {
+    ClearColumns(ctx);
+    const ODBCClient& api = *ctx.Client;
+    SQLHSTMT h = ctx.Statements[index].Handle;
+    SQLSMALLINT count = 0;
+    ctx.LastReturn = api.SQLNumResultCols(h, &count);
+    if (!IsOk(ctx.LastReturn))
+        count = 0;
+    for (SQLUSMALLINT n = 1; n <= static_cast<SQLUSMALLINT>(std::max<SQLSMALLINT>(count, 0)); ++n) {
+        SQLCHAR name[41] = {};
+        SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        ctx.LastReturn = api.SQLDescribeCol(h, n, name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
+        TField_ f;
+        f.ColName.assign(reinterpret_cast<const char*>(name), std::clamp<SQLSMALLINT>(nameLen, 0, 40));
+        if (nameLen > 40) {
+            std::string longName(static_cast<size_t>(nameLen) + 1, '\0');
+            SQLSMALLINT got = 0;
+            ctx.LastReturn = api.SQLColAttribute(h, n, SQL_DESC_NAME, longName.data(),
+                                                 static_cast<SQLSMALLINT>(longName.size()), &got, nullptr);
+            if (IsOk(ctx.LastReturn))
+                f.ColName = longName.substr(0, static_cast<size_t>(std::clamp<SQLSMALLINT>(got, 0, nameLen)));
+        }
+        Classify(type, size, f);
+        f.SQLType = type;
+        f.ColNumber = n;
+        f.Buffer.assign(f.BufferSize, 0);
+        ctx.Columns.push_back(std::move(f));
+    }
+}
+
+// Reads a long value piece by piece. Narrow and wide text come as text of
+// their own kind; each full piece then ends in a terminator that is not
+// part of the value.
+void ReadLong(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target) {
+    const ODBCClient& api = *ctx.Client;
+    const SQLLEN term = target == SQL_C_CHAR ? 1 : target == SQL_C_WCHAR ? 2 : 0;
+    std::string data;
+    size_t have = 0;
+    SQLLEN piece = kLongChunk;
+    for (;;) {
+        data.resize(have + static_cast<size_t>(piece));
+        SQLLEN ind = 0;
+        SQLRETURN rc = api.SQLGetData(h, f.ColNumber, target, data.data() + have, piece, &ind);
+        ctx.LastReturn = rc;
+        if (rc == SQL_NO_DATA && have > 0)
+            break;
+        if (!IsOk(rc)) {
+            f.IsNull = true;  // a failed read gives an empty value
+            return;
+        }
+        if (ind == SQL_NULL_DATA) {
+            f.IsNull = true;
+            return;
+        }
+        const SQLLEN room = piece - term;
+        if (ind != SQL_NO_TOTAL && ind <= room) {
+            have += static_cast<size_t>(std::max<SQLLEN>(ind, 0));
+            break;
+        }
+        have += static_cast<size_t>(room);
+        // With the total known, the rest comes in one more call.
+        piece = ind == SQL_NO_TOTAL ? kLongChunk : ind - room + term;
+    }
+    data.resize(have);
+    f.BlobIndex = static_cast<int32_t>(ctx.Blobs.size());
+    ctx.Blobs.push_back(TBlob{std::move(data)});
+}
+
+double TimeOfDay(int h, int m, int s) { return (h * 3600.0 + m * 60.0 + s) / 86400.0; }
+bool ValidTime(int h, int m, int s) { return h >= 0 && h < 24 && m >= 0 && m < 60 && s >= 0 && s < 60; }
+
+// An automation date keeps the time as a positive fraction also before 1899.
+double ComposeDate(double days, double time) { return days < 0 ? days - time : days + time; }
+
+void StoreDate(TField_& f, double value) { std::memcpy(f.Buffer.data(), &value, sizeof value); }
+
+template <typename T>
+T Load(const TField_& f) {
+    T v;
+    std::memcpy(&v, f.Buffer.data(), sizeof v);
+    return v;
+}
+
+void FetchColumn(TODBC& ctx, SQLHSTMT h, TField_& f) {
+    const ODBCClient& api = *ctx.Client;
+    auto get = [&](SQLSMALLINT target, void* buf, SQLLEN len) {
+        f.Indicator = 0;
+        ctx.LastReturn = api.SQLGetData(h, f.ColNumber, target, buf, len, &f.Indicator);
+        if (!IsOk(ctx.LastReturn))
+            f.IsNull = true;  // a failed read gives an empty value, never the previous row's
+        else if (f.Indicator == SQL_NULL_DATA)
+            f.IsNull = true;
+        return !f.IsNull;
+    };
+    const SQLLEN size = static_cast<SQLLEN>(f.BufferSize);
+    switch (f.Kind) {
+    case fkFixedChar:
+    case fkString:
+    case fkGuid:
+        get(SQL_C_CHAR, f.Buffer.data(), size);
+        break;
+    case fkWideString:
+        get(SQL_C_WCHAR, f.Buffer.data(), size);
+        break;
+    case fkSmallInt:
+        get(SQL_C_SSHORT, f.Buffer.data(), 2);
+        break;
+    case fkInteger:
+        get(SQL_C_SLONG, f.Buffer.data(), 4);
+        break;
+    case fkBoolean:
+        f.Buffer[0] = f.Buffer[1] = 0;
+        get(SQL_C_BIT, f.Buffer.data(), 2);
+        break;
+    case fkFloat:
+        get(SQL_C_DOUBLE, f.Buffer.data(), 8);
+        break;
+    case fkLargeInt:
+        get(SQL_C_SBIGINT, f.Buffer.data(), 8);
+        break;
+    case fkDate: {
+        SQL_DATE_STRUCT d{};
+        if (get(SQL_C_TYPE_DATE, &d, sizeof d)) {
+            auto days = platform::EncodeDate(d.year, d.month, d.day);
+            if (days) StoreDate(f, *days); else f.IsNull = true;
+        }
+        break;
+    }
+    case fkTime: {
+        SQL_TIME_STRUCT t{};
+        if (get(SQL_C_TYPE_TIME, &t, sizeof t)) {
+            if (ValidTime(t.hour, t.minute, t.second)) StoreDate(f, TimeOfDay(t.hour, t.minute, t.second));
+            else f.IsNull = true;
+        }
+        break;
+    }
+    case fkDateTime: {
+        SQL_TIMESTAMP_STRUCT ts{};
+        if (get(SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts)) {
+            auto days = platform::EncodeDate(ts.year, ts.month, ts.day);
+            if (days && ValidTime(ts.hour, ts.minute, ts.second))
+                StoreDate(f, ComposeDate(*days, TimeOfDay(ts.hour, ts.minute, ts.second)));
+            else
+                f.IsNull = true;
+        }
+        break;
+    }
+    case fkBytes:
+    case fkVarBytes:
+        get(SQL_C_BINARY, f.Buffer.data(), size);
+        break;
+    case fkBlob:
+        ReadLong(ctx, h, f, SQL_C_BINARY);
+        break;
+    case fkMemo:
+        ReadLong(ctx, h, f, SQL_C_CHAR);
+        break;
+    case fkWideMemo:
+        ReadLong(ctx, h, f, SQL_C_WCHAR);
+        break;
+    default:
+        break;  // not fetched
+    }
+}
+
+void FetchRow(TODBC& ctx) {
+    SQLHSTMT h = CurrentHandle(ctx);
+    ctx.Blobs.clear();
+    for (TField_& f : ctx.Columns) {
+        f.IsNull = false;
+        f.BlobIndex = -1;
+        FetchColumn(ctx, h, f);
+    }
+}
+
+void AfterFetch(TODBC& ctx, SQLRETURN rc) {
+    ctx.LastReturn = rc;
+    if (IsOk(rc)) {
+        FetchRow(ctx);
+        return;
+    }
+    ctx.FetchStatus = -1;
+    // A statement without a result set has nothing to fetch; only a result
+    // that breaks off counts as a failure.
+    if (!ctx.Columns.empty())
+        NoteFailure(ctx, rc);
+}
+
+void FetchFirst(TODBC& ctx) { AfterFetch(ctx, ctx.Client->SQLFetch(CurrentHandle(ctx))); }
+
+std::string NarrowText(const TField_& f) {
+    const SQLLEN room = static_cast<SQLLEN>(f.BufferSize) - 1;
+    const SQLLEN n = (f.Indicator >= 0 && f.Indicator <= room) ? f.Indicator : room;
+    return std::string(reinterpret_cast<const char*>(f.Buffer.data()), static_cast<size_t>(std::max<SQLLEN>(n, 0)));
+}
+
+std::string WideToText(const char* bytes, size_t units) {
+    std::u16string w(units, u'\0');
+    std::memcpy(w.data(), bytes, units * 2);
+    return platform::Utf16ToCp1251(w);
+}
+
+std::string WideText(const TField_& f) {
+    const SQLLEN room = static_cast<SQLLEN>(f.BufferSize) - 2;
+    const SQLLEN n = (f.Indicator >= 0 && f.Indicator <= room) ? f.Indicator : room;
+    return WideToText(reinterpret_cast<const char*>(f.Buffer.data()), static_cast<size_t>(std::max<SQLLEN>(n, 0)) / 2);
+}
+
+Variant CellValue(const TODBC& ctx, const TField_& f) {
+    if (f.IsNull)
+        return Variant::FromString("");
+    switch (f.Kind) {
+    case fkFixedChar: {
+        std::string s = NarrowText(f);
+        s.resize(std::min(s.size(), s.find('\0')));
+        return Variant::FromString(Trim(s));
+    }
+    case fkString:
+    case fkGuid:
+        return Variant::FromString(Trim(NarrowText(f)));
+    case fkWideString:
+    case fkFixedWideChar:
+        return Variant::FromString(Trim(WideText(f)));
+    case fkSmallInt:
+        return Variant::FromInt(Load<int16_t>(f), platform::VarKind::Int16);
+    case fkInteger:
+        return Variant::FromInt(Load<int32_t>(f), platform::VarKind::Int32);
+    case fkWord:
+        return Variant::FromInt(Load<uint16_t>(f), platform::VarKind::Int32);
+    case fkBoolean:
+        return Variant::FromBool(f.Buffer[0] != 0 || f.Buffer[1] != 0);
+    case fkFloat:
+    case fkCurrency:
+        return Variant::FromDouble(Load<double>(f));
+    case fkBCD:
+        return Variant::FromDouble(static_cast<double>(Load<int64_t>(f)));
+    case fkLargeInt:
+        return Variant::FromInt(Load<int64_t>(f), platform::VarKind::Int64);
+    case fkDate:
+    case fkTime:
+    case fkDateTime:
+        return Variant::FromDate(Load<double>(f));
+    case fkMemo:
+    case fkWideMemo: {
+        if (f.BlobIndex < 0 || static_cast<size_t>(f.BlobIndex) >= ctx.Blobs.size())
+            return Variant::FromString("");
+        const std::string& data = ctx.Blobs[f.BlobIndex].Data;
+        if (f.Kind == fkMemo)
+            return Variant::FromString(Trim(data));
+        return Variant::FromString(Trim(WideToText(data.data(), data.size() / 2)));
+    }
+    default:
+        return Variant::FromString("");  // binary and unknown kinds
+    }
+}
+
+const TField_* FindField(const TODBC& ctx, const std::string& name) {
+    for (const TField_& f : ctx.Columns)
+        if (SameLatinCase(f.ColName, name))
+            return &f;
+    return nullptr;
+}
+
+}  // namespace
+
+TODBC::~TODBC() { ODBCDone(*this); }
+
+void ODBCInit(TODBC& ctx) {
+    if (ctx.Initialised)
+        return;
+    ctx.Client = &ODBCLoadClient();
+    try {
+        ODBCAllocEnv(ctx);
+    } catch (...) {
+        ctx.Client = nullptr;
+        ODBCReleaseClient();
+        throw;
+    }
+    ctx.Initialised = true;
+    ctx.Connected = false;
+    ClearColumns(ctx);
+}
+
+void ODBCAllocEnv(TODBC& ctx) {
+    const ODBCClient& api = *ctx.Client;
+    ctx.LastReturn = api.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &ctx.HENV);
+    if (ctx.LastReturn == SQL_ERROR)
+        throw ODBCError("Could not allocate ODBC Environment handle");
+    ctx.LastReturn = api.SQLSetEnvAttr(ctx.HENV, SQL_ATTR_ODBC_VERSION,
+                                       reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(SQL_OV_ODBC3)), 0);
+}
+
+void ODBCDone(TODBC& ctx) {
+    if (!ctx.Initialised)
+        return;
+    while (!ctx.Statements.empty())
+        ODBCFreeStatement(ctx, static_cast<int32_t>(ctx.Statements.size()) - 1);
+    ODBCDisconnect(ctx);
+    if (ctx.HENV != SQL_NULL_HENV)
+        ctx.Client->SQLFreeHandle(SQL_HANDLE_ENV, ctx.HENV);
+    ctx.HENV = SQL_NULL_HENV;
+    ClearColumns(ctx);
+    ctx.Client = nullptr;
+    ctx.Initialised = false;
+    ODBCReleaseClient();
+}
+
+void ODBCSetParam(TODBC& ctx, const std::string& name, const std::string& value) {
+    for (auto& p : ctx.Params)
+        if (SameLatinCase(p.first, name)) {
+            p.second = value;
+            return;
+        }
+    ctx.Params.emplace_back(name, value);
+}
+
+std::string ODBCGetParam(const TODBC& ctx, const std::string& name) {
+    for (const auto& p : ctx.Params)
+        if (SameLatinCase(p.first, name))
+            return p.second;
+    return {};
+}
+
+void ODBCClearParams(TODBC& ctx) { ctx.Params.clear(); }
+
+// Standard ODBC quoting: a text with a separator or a special character
+// goes in braces, a "}" inside them doubled.
+std::string ODBCBraceValue(const std::string& text) {
+    std::string t = Trim(text);
+    if (t.find_first_of(" !()*,=@[]{};") == std::string::npos)
+        return t;
+    std::string out = "{";
+    for (char c : t) {
+        out += c;
+        if (c == '}') out += '}';
+    }
+    out += '}';
+    return out;
+}
+
+std::string ODBCConnectionString(const TODBC& ctx) {
+    std::string s;
+    for (const auto& p : ctx.Params)
+        s += ODBCBraceValue(p.first) + "=" + ODBCBraceValue(p.second) + ";";
+    return s;
+}
+
+void ODBCConnect(TODBC& ctx) {
+    if (!ctx.Initialised)
+        return;
+    const ODBCClient& api = *ctx.Client;
+    ctx.LastReturn = api.SQLAllocHandle(SQL_HANDLE_DBC, ctx.HENV, &ctx.HDBC);
+    std::string in = ODBCConnectionString(ctx);
+    SQLCHAR out[1024];
+    SQLSMALLINT outLen = 0;
+    ctx.LastReturn = api.SQLDriverConnect(ctx.HDBC, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
+                                          static_cast<SQLSMALLINT>(std::min<size_t>(in.size(), 32767)),
+                                          out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+    if (ctx.LastReturn == SQL_ERROR) {
+        NoteFailure(ctx, ctx.LastReturn);
+        api.SQLFreeHandle(SQL_HANDLE_DBC, ctx.HDBC);  // its code would hide the refusal
+        ctx.HDBC = SQL_NULL_HDBC;
+        ctx.Connected = false;
+        return;
+    }
+    ctx.Connected = true;
+}
+
+void ODBCDisconnect(TODBC& ctx) {
+    if (!ctx.Connected)
+        return;
+    ctx.LastReturn = ctx.Client->SQLDisconnect(ctx.HDBC);
+    ctx.LastReturn = ctx.Client->SQLFreeHandle(SQL_HANDLE_DBC, ctx.HDBC);
+    ctx.HDBC = SQL_NULL_HDBC;
+    ctx.Connected = false;
+}
+
+int32_t ODBCExecute(TODBC& ctx, const std::string& sql) {
+    if (!ctx.Connected)
+        return 0;
+    std::string text = TrimRight(sql);
+    if (text.empty())
+        return 0;
+    const ODBCClient& api = *ctx.Client;
+    ctx.Statements.push_back(TSTMTRec{SQL_NULL_HSTMT, text});
+    const int32_t i = static_cast<int32_t>(ctx.Statements.size()) - 1;
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    ctx.LastReturn = api.SQLAllocHandle(SQL_HANDLE_STMT, ctx.HDBC, &h);
+    NoteFailure(ctx, ctx.LastReturn);
+    if (!IsOk(ctx.LastReturn))
+        h = SQL_NULL_HSTMT;
+    ctx.Statements[i].Handle = h;
+    ctx.LastReturn = api.SQLPrepare(h, reinterpret_cast<SQLCHAR*>(ctx.Statements[i].SQLText.data()),
+                                    static_cast<SQLINTEGER>(std::min<size_t>(text.size(), INT32_MAX)));
+    NoteFailure(ctx, ctx.LastReturn);
+    ctx.LastReturn = api.SQLExecute(h);
+    NoteFailure(ctx, ctx.LastReturn);
+    DescribeColumns(ctx, i);
+    ctx.CurrentStatement = i;
+    FetchFirst(ctx);
+    return i;
+}
+
+void ODBCCloseStatement(TODBC& ctx) {
+    ODBCFreeStatement(ctx, ctx.CurrentStatement);
+    ctx.Blobs.clear();
+    ctx.FetchStatus = 0;
+}
+
+void ODBCFreeStatement(TODBC& ctx, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= ctx.Statements.size())
+        return;
+    if (ctx.Statements[index].Handle != SQL_NULL_HSTMT)
+        ctx.LastReturn = ctx.Client->SQLFreeHandle(SQL_HANDLE_STMT, ctx.Statements[index].Handle);
+    ctx.Statements.erase(ctx.Statements.begin() + index);
+}
+
+void ODBCFetchNext(TODBC& ctx) {
+    AfterFetch(ctx, ctx.Client->SQLFetchScroll(CurrentHandle(ctx), SQL_FETCH_NEXT, 0));
+}
+
+Variant ODBCColumnValue(const TODBC& ctx, const std::string& name) {
+    const TField_* f = FindField(ctx, name);
+    return f ? CellValue(ctx, *f) : Variant::FromString("");
+}
+
+int32_t ODBCColumnCount(const TODBC& ctx) { return static_cast<int32_t>(ctx.Columns.size()); }
+
+std::unique_ptr<TODBC_Array> ODBCQuery(TODBC& ctx, const std::string& sql) {
+    ctx.QueryError = 0;
+    ODBCConnect(ctx);
+    ODBCExecute(ctx, sql);
+    auto result = std::make_unique<TODBC_Array>(ctx);
+    ODBCCloseStatement(ctx);
+    ODBCDisconnect(ctx);
+    if (ctx.QueryError != 0)
+        ctx.LastReturn = ctx.QueryError;
+    return result;
+}
+
+TODBC_Array::TODBC_Array(TODBC& ctx) {
+    // A query that did not run (no connection, blank text) shows nothing,
+    // whatever an earlier statement described.
+    if (ctx.Statements.empty())
+        return;
+    Columns = ctx.Columns;
+    if (Columns.empty())
+        return;
+    // Each column reads the first column of its name, as a lookup by name would.
+    std::vector<const TField_*> source;
+    for (const TField_& f : Columns)
+        source.push_back(FindField(ctx, f.ColName));
+    while (ctx.FetchStatus >= 0) {
+        std::vector<Variant> row;
+        row.reserve(source.size());
+        for (const TField_* f : source)
+            row.push_back(CellValue(ctx, *f));
+        Values.push_back(std::move(row));
+        ODBCFetchNext(ctx);
+    }
+    RowCursor = 0;
+}
+
+Variant TODBC_Array::GetValue(int32_t column, int32_t row) const {
+    if (static_cast<uint32_t>(row) >= Values.size() || static_cast<uint32_t>(column) >= Columns.size())
+        return Variant::FromInt(1, platform::VarKind::Int32);
+    return Values[row][column];
+}
+
+Variant TODBC_Array::GetValueByKey(const Variant& key) const {
+    int32_t column;
+    if (key.IsInteger()) {
+        column = static_cast<int32_t>(key.IntValue());
+    } else if (key.Kind() == platform::VarKind::Currency) {
+        column = static_cast<int32_t>(std::nearbyint(static_cast<double>(key.CurrencyScaled()) / 10000.0));
+    } else if (key.IsFloat()) {
+        const double d = std::nearbyint(key.DoubleValue());
+        column = (d >= INT32_MIN && d <= INT32_MAX) ? static_cast<int32_t>(d) : -1;
+    } else {
+        column = FindColumn(key.ToText());
+    }
+    return GetValue(column, RowCursor);
+}
+
+std::string TODBC_Array::ColumnName(int32_t index) const {
+    if (static_cast<uint32_t>(index) >= Columns.size())
+        return "ERROR: Not number of Field";
+    return Columns[index].ColName;
+}
+
+int32_t TODBC_Array::FindColumn(const std::string& name) const {
+    const std::string key = LowerLatin(Trim(name));
+    for (size_t i = 0; i < Columns.size(); ++i)
+        if (LowerLatin(Columns[i].ColName) == key)
+            return static_cast<int32_t>(i);
+    return -1;
+}

@@ -1,0 +1,130 @@
+// A stand-in for the driver manager with one scripted result of three rows:
+// N (INTEGER), whose read fails on the second row; M (long text delivered
+// in pieces without a total); W (wide text) and WM (long wide text). It
+// shows what the drivers at hand cannot be made to do on demand.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Statement {
+    int row = 0;
+    size_t pos[5] = {};  // read position of each long column
+};
+
+// " Привет, мир " with blanks around it.
+const std::u16string kWide = u" \u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440 ";
+
+int environment, connection;
+
+const std::u16string& WideMemo() {
+    static const std::u16string text = [] {
+        std::u16string s;
+        while (s.size() < 50000) s += u"\u0401\u0436 ";
+        return s;
+    }();
+    return text;
+}
+
+const std::string& Memo() {
+    static const std::string text = [] {
+        std::string s;
+        while (s.size() < 100000) s += "piece by piece ";
+        return s;
+    }();
+    return text;
+}
+
+// Hands out Text piece by piece as SQLGetData does, each piece ending in
+// a terminator of the text's own width.
+template <typename Text>
+SQLRETURN Piece(const Text& text, size_t& pos, SQLPOINTER target, SQLLEN length, SQLLEN* ind, bool total) {
+    using Char = typename Text::value_type;
+    if (pos >= text.size() && pos > 0) return SQL_NO_DATA;
+    const size_t room = static_cast<size_t>(length) / sizeof(Char) - 1;
+    const size_t left = text.size() - pos;
+    const size_t n = std::min(left, room);
+    std::memcpy(target, text.data() + pos, n * sizeof(Char));
+    static_cast<Char*>(target)[n] = 0;
+    pos += n;
+    *ind = (n < left && !total) ? SQL_NO_TOTAL : static_cast<SQLLEN>(left * sizeof(Char));
+    return n < left ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+}  // namespace
+
+extern "C" {
+
+SQLRETURN SQLAllocHandle(SQLSMALLINT type, SQLHANDLE, SQLHANDLE* out) {
+    if (type == SQL_HANDLE_ENV) *out = &environment;
+    else if (type == SQL_HANDLE_DBC) *out = &connection;
+    else *out = new Statement;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLFreeHandle(SQLSMALLINT type, SQLHANDLE h) {
+    if (type == SQL_HANDLE_STMT) delete static_cast<Statement*>(h);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLSetEnvAttr(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) { return SQL_SUCCESS; }
+
+SQLRETURN SQLDriverConnect(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                           SQLSMALLINT*, SQLUSMALLINT) {
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLDisconnect(SQLHDBC) { return SQL_SUCCESS; }
+SQLRETURN SQLPrepare(SQLHSTMT, SQLCHAR*, SQLINTEGER) { return SQL_SUCCESS; }
+SQLRETURN SQLExecute(SQLHSTMT) { return SQL_SUCCESS; }
+
+SQLRETURN SQLNumResultCols(SQLHSTMT, SQLSMALLINT* count) {
+    *count = 4;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLDescribeCol(SQLHSTMT, SQLUSMALLINT n, SQLCHAR* name, SQLSMALLINT, SQLSMALLINT* nameLen,
+                         SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable) {
+    static const char* const names[] = {"", "N", "M", "W", "WM"};
+    static const SQLSMALLINT types[] = {0, SQL_INTEGER, SQL_LONGVARCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR};
+    std::strcpy(reinterpret_cast<char*>(name), names[n]);
+    *nameLen = static_cast<SQLSMALLINT>(std::strlen(names[n]));
+    *type = types[n];
+    *size = n == 3 ? 20 : 1000000;
+    *digits = 0;
+    *nullable = SQL_NULLABLE;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLColAttribute(SQLHSTMT, SQLUSMALLINT, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*, SQLLEN*) {
+    return SQL_ERROR;
+}
+
+SQLRETURN SQLFetch(SQLHSTMT h) {
+    auto* s = static_cast<Statement*>(h);
+    if (++s->row > 3) return SQL_NO_DATA;
+    for (size_t& p : s->pos) p = 0;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLFetchScroll(SQLHSTMT h, SQLSMALLINT, SQLLEN) { return SQLFetch(h); }
+
+SQLRETURN SQLGetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT, SQLPOINTER target, SQLLEN length, SQLLEN* ind) {
+    auto* s = static_cast<Statement*>(h);
+    switch (col) {
+    case 1:
+        if (s->row == 2) return SQL_ERROR;
+        *static_cast<SQLINTEGER*>(target) = s->row * 10;
+        *ind = sizeof(SQLINTEGER);
+        return SQL_SUCCESS;
+    case 2: return Piece(Memo(), s->pos[2], target, length, ind, false);
+    case 3: return Piece(kWide, s->pos[3], target, length, ind, true);
+    default: return Piece(WideMemo(), s->pos[4], target, length, ind, false);
+    }
+}
+
+}  // extern "C"
