@@ -1,0 +1,271 @@
+// The tree store: an in-memory tree of named nodes. Leaves (TTreeFile) and
+// groups (TreeDir, TTreeDir, and the root TTree) derive from TreeClass.
+//
+// Ownership: a group holds plain references to its children and destroys
+// them only in FreeAll. Removing, clearing, replacing and loading without
+// keeping drop references; whoever owns the tree keeps track of what it
+// must still free. Parent is set when a node is added and never cleared, so
+// after a removal or a shallow clone it can be stale: walks go down from a
+// known group and never rely on climbing Parent.
+//
+// Child positions count from 1; a group's Cursor counts from 0.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/tree/tree_surface.h"
+
+class TreeClass;
+class TreeDir;
+
+using VPArray = std::vector<void*>;
+
+// The counter behind the "%AUTO%" name macro; saved in the tree text file.
+extern int64_t AutoCounter;
+
+// The state record that selectable nodes exchange through SetState and
+// GetState: value, kind, propagate, four unused bytes, skip.
+struct NodeState {
+    uint8_t Value = 0;
+    uint8_t Kind = 0;
+    uint8_t Propagate = 0;
+    uint8_t Unused[4] = {0, 0, 0, 0};
+    uint8_t Skip = 0;
+};
+static_assert(sizeof(NodeState) == 8);
+
+// Draw handler of a node: (Height, X, var Y, Row, SelectedRow, var
+// SelectedX) -> the next free row number.
+using TreeDrawHandler = std::function<int32_t(int32_t Height, int32_t X, int32_t& Y, int32_t Row,
+                                              int32_t SelectedRow, int32_t& SelectedX)>;
+
+// Sort order: true when A must come after B.
+using TreeCompare = std::function<bool(TreeClass* A, TreeClass* B)>;
+
+// A node used as a kind it is not (a group expected, a leaf found).
+class TreeCastError : public std::runtime_error {
+public:
+    TreeCastError() : std::runtime_error("Invalid class typecast") {}
+};
+
+class TreeClass {
+public:
+    TreeClass(TreeDir* Parent, const std::string& Name);
+    TreeClass(const TreeClass&) = delete;
+    TreeClass& operator=(const TreeClass&) = delete;
+    virtual ~TreeClass();
+
+    uint32_t Count = 0;  // number of children; 0 for leaves
+    std::string Name;
+    bool Matched = true;
+    TreeDir* Parent = nullptr;
+    bool Shown = false;
+    int64_t Row = 0;
+    TreeDrawHandler OnDraw;
+    void* Data = nullptr;  // never owned by the tree
+
+    // The class name the node was made as ("TTreeFile", "TTreeDir", ...).
+    const std::string& ClassName() const { return ClassName_; }
+
+    // Stores Name with its macros expanded.
+    void SetName(const std::string& NewName);
+    // The names of the ancestors below the root, each followed by "\", then
+    // the node's own name.
+    void GetPath(std::string& S) const;
+
+    static bool MatchMask(const std::string& Text, const std::string& Mask);
+
+    // Expires when the node is destroyed, so that a holder of a node the
+    // tree may free can tell before using it.
+    std::weak_ptr<const void> Life() const { return Life_; }
+
+    // Slot 0: the text of the node's line in the tree text file.
+    virtual void GetText(int32_t Depth, const std::string& Prefix, std::string& Text) const;
+    // Slot 1: called on each node the tree text file reader has just added.
+    virtual void SetText(const std::string& Prefix, const std::string& Path, const std::string& Text);
+    // Slot 2.
+    virtual void ApplyFilter(const std::string& Mask);
+    // Slot 3: shallow copy into Dest, or into a new node when Dest is null.
+    virtual TreeClass* CloneTo(TreeClass* Dest);
+    // Slot 4.
+    virtual bool ClickAt(int32_t DX, int32_t Row);
+    // Slots 5 and 6: the base has no state.
+    virtual void SetState(NodeState State);
+    virtual void GetState(NodeState& State) const;
+    // Slot 7.
+    virtual bool IsExpanderHit(int32_t DX) const;
+
+protected:
+    // Derived classes pass their own class name, so that the name macros,
+    // which run during construction, see the class being made.
+    TreeClass(TreeDir* Parent, const std::string& Name, const char* ClassName);
+
+private:
+    std::string ClassName_;
+    std::shared_ptr<const char> Life_;
+};
+
+// Leaf of a tree.
+class TTreeFile : public TreeClass {
+public:
+    TTreeFile(TreeDir* Parent, const std::string& Name) : TTreeFile(Parent, Name, "TTreeFile") {}
+
+protected:
+    TTreeFile(TreeDir* Parent, const std::string& Name, const char* ClassName)
+        : TreeClass(Parent, Name, ClassName) {}
+};
+
+// Group: an ordered list of children (an element may be null), a cursor and
+// an expanded flag.
+class TreeDir : public TreeClass {
+public:
+    TreeDir(TreeDir* Parent, const std::string& Name) : TreeDir(Parent, Name, "TreeDir") {}
+
+    std::vector<TreeClass*> Items;  // Count always equals its length
+    int32_t Cursor = 0;
+    bool Expanded = false;
+
+    // Index 0 is the group itself; beyond Count (as unsigned) null.
+    TreeClass* GetItem(int32_t Index) const;
+    // 1-based position of the first / last child of that name, Latin letters
+    // compared without case; 0 when none.
+    int32_t IndexOfName(const std::string& ChildName) const;
+    int32_t LastIndexOfName(const std::string& ChildName) const;
+
+    void Add(TreeClass* Node);
+    // At position Index (1-based; 0 counts as 1); beyond Count appends.
+    void Insert(int32_t Index, TreeClass* Node);
+    // Removes without destroying; 0 or beyond Count removes the last child.
+    void DeleteItem(int32_t Index);
+    void ClearItems();
+    // Destroys every node below the group and empties it.
+    void FreeAll();
+
+    int32_t CountShown() const;
+    int32_t CountAll() const;
+
+    void CursorFirst() { Cursor = 0; }
+    void CursorLast() { Cursor = static_cast<int32_t>(Count) - 1; }
+    void CursorNext() { ++Cursor; }
+    void CursorPrior() { --Cursor; }
+    bool CursorAtEnd() const { return static_cast<uint32_t>(Cursor) >= Count; }
+    TreeClass* CurrentItem() const;
+
+    // The cursor is at or past the last child and a group there is
+    // exhausted too (true for an empty group).
+    bool Exhausted() const;
+
+    // Depth-first search for a node named exactly Name: with Continue false
+    // the first match (the group itself first, then its subtree in order),
+    // with Continue true the next match after the one found last. Successive
+    // calls visit every node once; the cursors of the groups on the way hold
+    // the position.
+    TreeClass* FindNext(const std::string& SearchName, bool Continue);
+
+    void MatchAll();
+    void Sort(const TreeCompare& Compare = nullptr);
+    void SortAll(const TreeCompare& Compare = nullptr);
+
+    void ApplyFilter(const std::string& Mask) override;
+    TreeClass* CloneTo(TreeClass* Dest) override;
+    bool ClickAt(int32_t DX, int32_t Row) override;
+
+    // Slot 8: a path of names separated by "\"; leaves Cursor on the child
+    // after the one named by the first component.
+    virtual TreeClass* FindByPath(const std::string& Path);
+    // Slot 9: puts Node in the place of the child that Path names.
+    virtual void ReplaceByPath(const std::string& Path, TreeClass* Node);
+    // Slot 10: the Data of the leaves below the group, depth first.
+    virtual void CollectData(VPArray& Out);
+
+protected:
+    TreeDir(TreeDir* Parent, const std::string& Name, const char* ClassName)
+        : TreeClass(Parent, Name, ClassName) {}
+    // Copies the group fields into Dest, then the base fields.
+    void CopyGroupTo(TreeDir& Dest) const;
+
+private:
+    void SyncCount() { Count = static_cast<uint32_t>(Items.size()); }
+    TreeClass* FindNextResume(const std::string& SearchName);
+    TreeClass* FindNextFrom(size_t Start, const std::string& SearchName);
+    bool SearchAtSelf_ = false;  // the last match of FindNext was the group itself
+};
+
+// Group that draws itself.
+class TTreeDir : public TreeDir {
+public:
+    TTreeDir(TreeDir* Parent, const std::string& Name) : TTreeDir(Parent, Name, "TTreeDir") {}
+    TreeClass* CloneTo(TreeClass* Dest) override;
+
+protected:
+    TTreeDir(TreeDir* Parent, const std::string& Name, const char* ClassName);
+};
+
+// Save and load procedures of an extra file format (kinds 2 and up).
+struct TreeFormatHandler {
+    std::function<void(TreeClass& Node, const std::string& FileName)> Save;
+    std::function<void(TreeClass& Node, const std::string& FileName)> Load;
+};
+
+// Root of a drawable tree. It owns neither its canvas, nor its scroll bars,
+// nor the two size integers, nor any Data.
+class TTree : public TreeDir {
+public:
+    TTree(TreeCanvas* Canvas, TreeScrollBar* ScrollX, TreeScrollBar* ScrollY, const std::string& Name)
+        : TTree(Canvas, ScrollX, ScrollY, Name, "TTree") {}
+
+    TreeScrollBar* ScrollX = nullptr;
+    TreeScrollBar* ScrollY = nullptr;
+    int32_t RowCounter = 0;
+    int32_t SelectedX = 0;
+    std::vector<TreeFormatHandler> FormatHandlers;
+    int32_t* HeightRef = nullptr;
+    int32_t* WidthRef = nullptr;
+    int32_t SelectedRow = 0;
+    TreeClass* Selected = nullptr;
+    TreeCanvas* Canvas = nullptr;
+    std::function<void(TTree&)> OnAfterDraw;
+    std::function<void(TTree&)> OnBeforeDraw;
+    TreeClass* LastAdded = nullptr;
+
+    // A path of names and, after ">", 1-based child numbers; an unknown
+    // name stays on the same group. Changes no cursor.
+    TreeClass* Find(const std::string& Path) const;
+
+    using TreeDir::Add;
+    using TreeDir::Insert;
+    // Sets Node's Data (when both are given) and LastAdded, then inserts
+    // Node into the group Path names (into the parent of a leaf it names).
+    // False when Path names nothing: Node is then not inserted.
+    bool Insert(int32_t Index, TreeClass* Node, const std::string& Path, void* NodeData);
+    bool Add(TreeClass* Node, const std::string& Path, void* NodeData);
+    // A new TTreeDir or TTreeFile, made with the tree as parent and inserted
+    // as above; it becomes LastAdded. When Path names nothing the new node is
+    // destroyed again, LastAdded is null and so is the result.
+    TreeClass* AddNewAt(int32_t Index, const std::string& NewName, const std::string& Path, bool IsGroup);
+    TreeClass* AddNew(const std::string& NewName, const std::string& Path, bool IsGroup);
+
+    TreeClass* CloneTo(TreeClass* Dest) override;
+    TreeClass* FindByPath(const std::string& Path) override;
+    void ReplaceByPath(const std::string& Path, TreeClass* Node) override;
+
+protected:
+    TTree(TreeCanvas* Canvas, TreeScrollBar* ScrollX, TreeScrollBar* ScrollY, const std::string& Name,
+          const char* ClassName);
+
+private:
+    // Find, also giving the group whose child list holds the node reached.
+    TreeClass* FindWithHolder(const std::string& Path, TreeDir*& Holder) const;
+};
+
+// The first character of S at position Pos or later (1-based; below 1 starts
+// at the first) that is one of Chars; Pos becomes its position. None: Pos 0
+// and the character 0.
+char FindFirstOf(const std::string& S, int32_t& Pos, const std::string& Chars);
+
+void AppendPointers(VPArray& Dest, const VPArray& Src);
