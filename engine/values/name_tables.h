@@ -1,0 +1,122 @@
+// Tables of script values and of script methods, the call path by which a
+// method becomes a callable value, and the engine's process-wide names.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/values/var.h"
+#include "foundation/ring/graf_array.h"
+#include "foundation/text/text_utils.h"
+
+// A ring list whose items are _VAR_ values owned by the table: arrays,
+// argument lists, scopes and attribute tables.
+class GrafVarArray : public GrafArray {
+public:
+    GrafVarArray();
+
+    // Takes Value over (its Temp flag is cleared), then adds it.
+    void Add(const std::string& Name, _VAR_* Value, bool AtFront = false);
+    // A numeric key is a position, any other key a name. The stored value
+    // itself, or a new Nil temporary when absent. The cursor is kept.
+    _VAR_* Get(const platform::Variant& Key);
+    _VAR_* Get(const std::string& Name) { return Get(platform::Variant::FromString(Name)); }
+    _VAR_* Get(int64_t Position) { return Get(platform::Variant::FromInt(Position)); }
+    // The value at the cursor, none without cursor.
+    _VAR_* Current() const { return static_cast<_VAR_*>(CurrentValue()); }
+
+    // Appends every item of Other with a copy of its value.
+    void AppendCopies(GrafVarArray& Other);
+    // The texts of all values, in order.
+    Ars ToStrings();
+    std::string JoinValues(const std::string& Sep);
+    // "<cursor/count:True|False> " then "name => Tag:[ text ]; " per item.
+    std::string Dump();
+
+    std::unique_ptr<GrafArray> Clone() override;
+    // Clone with its own type: a table of copies of all values.
+    std::unique_ptr<GrafVarArray> CloneVars();
+
+    static void OnCreateVar(void*& slot);
+    static void OnFreeVar(void*& slot);
+    static bool OnCompareVar(void* a, void* b);
+    static void* OnCopyVar(void*& slot);
+};
+
+// A ring list whose items are method references owned by the table.
+class GrafFuncArray : public GrafArray {
+public:
+    GrafFuncArray();
+    // The stored reference itself, none when absent.
+    MethodRef* Get(const platform::Variant& Key);
+    MethodRef* Get(const std::string& Name) { return Get(platform::Variant::FromString(Name)); }
+
+    std::unique_ptr<GrafArray> Clone() override;
+};
+
+// Replaces the value under Key (position or name) or appends it, the cursor
+// kept. Value is taken over; a replaced value is not released.
+void SetListItem(GrafVarArray* Table, const platform::Variant& Key, _VAR_* Value);
+
+// "Str", "Flt", "Int", "Bit", "Fnc", "Obj" or "Nil", by the class of the
+// value's type.
+std::string VarTypeTag(const _VAR_* Value);
+
+// ---- methods as values, calls ----
+
+MethodRef* NewMethodRef(MethodCode Code, void* Data);
+
+// Who a Function value calls its method on. Shared by all copies of the
+// value, so the owner stays alive while any copy lives; when the last copy
+// goes, the owner gets back the Temp flag it had when the method was
+// fetched (a temporary owner is then released by whoever releases
+// temporaries).
+struct FunctionOwner {
+    _VAR_* Value = nullptr;
+    bool SavedTemp = false;
+    ~FunctionOwner();
+};
+
+// Storage of a Function value.
+struct FunctionData {
+    MethodRef Method;
+    std::shared_ptr<FunctionOwner> Owner;
+    _VAR_* OwnerValue() const { return Owner ? Owner->Value : nullptr; }
+};
+
+// A new temporary Function value calling Ref's method on CallTarget (whose
+// Temp flag it takes over); its type name comes from the call names.
+_VAR_* NewFunctionVar(const MethodRef* Ref);
+
+// The call record of Callee: {its type's Call slot, its type object}, with
+// CallTarget := Callee and the call names set by the type. Calling the
+// record's code makes Callee current of its type for the call.
+std::unique_ptr<MethodRef> GetCallTarget(_VAR_* Callee);
+
+// A dynamic array of value references (the virtual machine's arguments).
+using vv_ar = std::vector<_VAR_*>;
+
+// The argument table of a call from Values[0..High]. Plain form: keys "0",
+// "1", ...; each value is taken over (its slot in Values becomes none) or,
+// with CloneValues, copied; an empty slot gives a new Nil value. Named
+// form: slots in pairs, the text of the first (released) is the key, an
+// empty key slot the positional key.
+std::unique_ptr<GrafVarArray> VarsToArgList(vv_ar& Values, int32_t High, bool CloneValues,
+                                            bool Named);
+
+// ---- process-wide engine state ----
+
+// The call names set while a method or call is looked up; a Function
+// value's type name is built from them.
+extern std::string CallObjectName;
+extern std::string CallMethodName;
+// The owner of the method last looked up, or the value about to be called.
+extern _VAR_* CallTarget;
+
+// Global variables ("$" names), constants, system objects. Made by the
+// start-up (engine_startup.h), none before.
+extern GrafVarArray* GlobalTable;
+extern GrafVarArray* ConstsTable;
+extern GrafVarArray* SystemTable;

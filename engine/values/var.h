@@ -1,0 +1,328 @@
+// Script values and the value-type protocol.
+//
+// Every script value is one _VAR_: a holder that points to its value type,
+// to the type's storage (Data), to an optional attribute table, and knows
+// whether it is a temporary (Temp: owned by nobody, freed by Release) or
+// owned by the table that holds it. What a value does is decided by its
+// type: one _Type_ object shared by all values of that type. The type's
+// operations (the 60 virtual slots below) take no value argument: each acts
+// on the type's Current value, which the _VAR_ wrappers set for the duration
+// of the call and restore afterwards through the process-wide CurrentStack.
+// The _Type_ class itself is the Nil type; its slot bodies are the defaults.
+//
+// Adding a value type
+// -------------------
+// 1. Derive from _Type_ (or from a type derived from it). The constructor
+//    runs _Type_'s (which makes the empty method table) and then registers
+//    the script methods:   AddMethod("Split", &MethodOf<_String_, &_String_::Split>);
+// 2. Override what the type does differently; at least GetTypeName, and the
+//    storage slots NewData / FreeData / CopyData when the value has storage
+//    (CopyData runs with no value current: it must use its two arguments
+//    only). Slots act on Current; reach other values only through their
+//    wrappers (other->AsStr(), other->AsInt(), ...), never through their
+//    type's slots, so that the other value is the one made current.
+//    A slot that clears or retypes its own value (Clear, SetBoolValue,
+//    SetIntValue, Assign, SetAutoTyped) gives the value's currency back
+//    early: do not touch Current after that; keep the _VAR_* in a local.
+//    ConvertFrom overrides read the old value through the old type first:
+//        void ConvertFrom(_Type_* old) override {
+//            std::string s = old->AsStr();   // old->Current is the value
+//            _Type_::ConvertFrom(old);      // frees old storage, makes ours
+//            SetStr(s);                     // Current is the value here
+//        }
+// 3. Override DumpTag when the type is one of the dump families ("Str",
+//    "Flt", "Int", "Bit", "Fnc", "Obj"); derived types inherit it.
+// 4. A built-in type of the engine (Int, Float, Bool, String, Function,
+//    Object, Array, Variant) adds its factory to the list in
+//    engine/values/engine_startup.cpp, in start-up order, and its accessor
+//    returns BuiltinTypeObject(BuiltinType::...) cast to the class. The
+//    generic constructors (NewStrVar, NewIntVar, ... in literals.h) then
+//    work through the type's SetStr / SetInt / SetFloat / SetBool slots.
+//    Types of the data libraries make and free their own objects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/variant/variant.h"
+
+class _VAR_;
+class _Type_;
+class GrafVarArray;
+class GrafFuncArray;
+
+// ---- method references ----
+
+// A script method: runs on Data (the object that registered it, for a
+// type's method the _Type_ object) with the call's argument table and
+// returns a value (a new temporary, or a value owned elsewhere).
+using MethodCode = _VAR_* (*)(void* Data, GrafVarArray* Args);
+
+struct MethodRef {
+    MethodCode Code = nullptr;
+    void* Data = nullptr;
+};
+
+// Adapts a member function of a type class to MethodCode, for AddMethod.
+template <class T, _VAR_* (T::*M)(GrafVarArray*)>
+_VAR_* MethodOf(void* Data, GrafVarArray* Args) {
+    return (static_cast<T*>(static_cast<_Type_*>(Data))->*M)(Args);
+}
+
+// ---- the current-value stack ----
+
+// One saved current value: Type's Current was Saved before Owner was made
+// current. Popping an entry puts Saved back into Type's Current.
+struct CurrentStackEntry {
+    _Type_* Type = nullptr;
+    _VAR_* Saved = nullptr;
+    _VAR_* Owner = nullptr;
+};
+
+// The saved current values of all types together, last saved last.
+extern std::vector<CurrentStackEntry> CurrentStack;
+
+// Makes a value current of its type for the guard's lifetime. The
+// destructor pops exactly what this guard pushed (and anything left above
+// it), also when an error passes through, and nothing when the value gave
+// its currency back early (Clear on a value with CallPending set). With
+// Pending the guard marks the value CallPending, as the slot wrappers do.
+class CurrentGuard {
+public:
+    explicit CurrentGuard(_VAR_* v, bool Pending = false);
+    ~CurrentGuard();
+    CurrentGuard(const CurrentGuard&) = delete;
+    CurrentGuard& operator=(const CurrentGuard&) = delete;
+
+private:
+    _VAR_* v_;
+    std::size_t mark_;
+    bool pending_;
+    bool prevPending_ = false;
+};
+
+// ---- built-in type objects ----
+
+enum class BuiltinType : uint8_t { Nil, Int, Float, Bool, String, Function, Object, Array, Variant };
+inline constexpr std::size_t kBuiltinTypeCount = 9;
+
+// The object of a built-in type; none before start-up made it.
+_Type_* BuiltinTypeObject(BuiltinType Kind);
+// The same, raising std::logic_error when the type has not been made.
+_Type_* RequireBuiltinType(BuiltinType Kind);
+// Installed by the start-up (and by tests that bring stand-in types).
+void SetBuiltinTypeObject(BuiltinType Kind, _Type_* Type);
+
+// ---- the value holder ----
+
+class _VAR_ {
+public:
+    // A value bound to Type (the Nil type when none), storage and type name
+    // made with the new value current.
+    _VAR_(_Type_* Type, bool Temp);
+    virtual ~_VAR_();
+    _VAR_(const _VAR_&) = delete;
+    _VAR_& operator=(const _VAR_&) = delete;
+
+    // Frees a temporary; an owned value is left alone. Never raises.
+    virtual void Release();
+
+    bool CallPending = false;
+    _Type_* ValueType = nullptr;
+    std::string TypeName;
+    std::unique_ptr<GrafVarArray> Attributes;
+    bool Temp = false;
+    void* Data = nullptr;
+    bool ExclusiveRange = false;
+
+    // Releases the storage through the type and unbinds it (ValueType none).
+    void Clear();
+    // This value becomes Src's: moved out of a temporary Src, copied from
+    // an owned one (storage through CopyData, attributes copied).
+    _VAR_* Assign(_VAR_* Src);
+    // Assign, unless Src is none, this value, or shares this value's Data.
+    _VAR_* Let(_VAR_* Src);
+    // A new temporary holding a copy.
+    _VAR_* Clone();
+    // Retypes in place through NewType's ConvertFrom.
+    _VAR_* ConvertTo(_Type_* NewType);
+    _VAR_* SetBoolValue(bool B);
+    _VAR_* SetIntValue(int64_t I);
+    // Retypes from a text by its look (literals).
+    _VAR_* SetAutoTyped(const std::string& Text, bool Words);
+    // Runs the value's text through UnescapeString (literals).
+    _VAR_* Unescape();
+
+    void PushCurrent();
+    void PopCurrent();
+
+    // Slot wrappers: the value is made current, the slot of its type runs.
+    _VAR_* Index(_VAR_* Key);
+    _VAR_* Slice(_VAR_* From, _VAR_* To);
+    void SetIndex(_VAR_* Key, _VAR_* V);
+    void SetSlice(_VAR_* From, _VAR_* To, _VAR_* V);
+    std::string AsStr();
+    void SetStr(const std::string& Text);
+    _VAR_* Member(const std::string& Name, _VAR_* V, bool IsSet);
+    bool HasMember(const std::string& Name);
+    bool AsBool();
+    int64_t AsInt();
+    double AsFloat();
+    platform::Variant AsVariant();
+    void SetBool(bool B);
+    void SetInt(int64_t I);
+    void SetFloat(double X);
+    void SetVariant(const platform::Variant& V);
+    _VAR_* Inc();
+    _VAR_* Dec();
+    _VAR_* Neg();
+    _VAR_* Not();
+    _VAR_* BitNot();
+    _VAR_* Add(_VAR_* Other);
+    _VAR_* Sub(_VAR_* Other);
+    _VAR_* Mul(_VAR_* Other);
+    _VAR_* Divide(_VAR_* Other);
+    _VAR_* IntDiv(_VAR_* Other);
+    _VAR_* Mod(_VAR_* Other);
+    _VAR_* Shl(_VAR_* Other);
+    _VAR_* Shr(_VAR_* Other);
+    _VAR_* LogAnd(_VAR_* Other);
+    _VAR_* LogOr(_VAR_* Other);
+    _VAR_* LogXor(_VAR_* Other);
+    _VAR_* BitAnd(_VAR_* Other);
+    _VAR_* BitOr(_VAR_* Other);
+    _VAR_* BitXor(_VAR_* Other);
+    bool IsEqual(_VAR_* Other);
+    bool IsNotEqual(_VAR_* Other);
+    bool IsGreater(_VAR_* Other);
+    bool IsGreaterEq(_VAR_* Other);
+    bool IsLess(_VAR_* Other);
+    bool IsLessEq(_VAR_* Other);
+    _VAR_* Position();
+    void SetPosition(_VAR_* V);
+    _VAR_* Element();
+    bool Eof();  // the EOF slot ("EOF" itself is a C library macro)
+    void First();
+    void Next();
+    void Prev();
+    void Last();
+
+private:
+    template <class F>
+    decltype(auto) Dispatch(F&& f);
+};
+
+// Releases a value when it goes out of scope (nothing for owned values).
+struct VarRelease {
+    void operator()(_VAR_* v) const noexcept {
+        if (v) v->Release();
+    }
+};
+using VarPtr = std::unique_ptr<_VAR_, VarRelease>;
+
+// True when V is absent or bound to the Nil type itself.
+bool IsNilValue(const _VAR_* V);
+
+// ---- the value type ----
+
+class _Type_ {
+public:
+    // The virtual constructor of the protocol: no current value, an empty
+    // method table.
+    _Type_();
+    virtual ~_Type_();
+    _Type_(const _Type_&) = delete;
+    _Type_& operator=(const _Type_&) = delete;
+
+    std::unique_ptr<GrafFuncArray> Methods;
+    _VAR_* Current = nullptr;
+
+    // The Nil type object.
+    static _Type_* Instance();
+
+    // With the value to initialise current: Data := NewData(), TypeName :=
+    // GetTypeName().
+    void InitData();
+    // Registers a script method of this type (data: this type object).
+    void AddMethod(const std::string& Name, MethodCode Code);
+    // The method reference registered under Name, none when absent; sets
+    // the call names and CallTarget (the current value) when present.
+    MethodRef* GetMethod(const std::string& Name);
+    // A new call record {this type's Call slot, this type object}.
+    std::unique_ptr<MethodRef> MakeCallRecord();
+
+    // The three-letter tag of the dump text: "Nil" here.
+    virtual const char* DumpTag() const;
+
+    // The 60 operations, in slot order. Defaults make up the Nil value.
+    virtual _VAR_* Index(_VAR_* Key);                              // 0
+    virtual _VAR_* Slice(_VAR_* From, _VAR_* To);                  // 1
+    virtual void SetIndex(_VAR_* Key, _VAR_* V);                   // 2
+    virtual void SetSlice(_VAR_* From, _VAR_* To, _VAR_* V);       // 3
+    virtual std::string AsStr();                                   // 4
+    virtual void SetStr(const std::string& Text);                  // 5
+    virtual void* NewData();                                       // 6
+    virtual std::string GetTypeName();                             // 7
+    virtual void FreeData(void*& Data);                            // 8
+    virtual _VAR_* Call(GrafVarArray* Args);                       // 9
+    virtual void SetCallName();                                    // 10
+    // slot 11 is the constructor
+    virtual bool IsNull();                                         // 12
+    virtual bool IsEmpty();                                        // 13
+    virtual void CopyData(void* Source, void*& Destination);       // 14
+    virtual void ConvertFrom(_Type_* OldType);                     // 15
+    virtual _VAR_* Member(const std::string& Name, _VAR_* V, bool IsSet);  // 16
+    virtual bool HasMember(const std::string& Name);               // 17
+    virtual int32_t Size();                                        // 18
+    virtual bool AsBool();                                         // 19
+    virtual int64_t AsInt();                                       // 20
+    virtual double AsFloat();                                      // 21
+    virtual platform::Variant AsVariant();                         // 22
+    virtual void SetBool(bool B);                                  // 23
+    virtual void SetInt(int64_t I);                                // 24
+    virtual void SetFloat(double X);                               // 25
+    virtual void SetVariant(const platform::Variant& V);           // 26
+    virtual _VAR_* Inc();                                          // 27
+    virtual _VAR_* Dec();                                          // 28
+    virtual _VAR_* Neg();                                          // 29
+    virtual _VAR_* Not();                                          // 30
+    virtual _VAR_* BitNot();                                       // 31
+    virtual _VAR_* Add(_VAR_* Other);                              // 32
+    virtual _VAR_* Sub(_VAR_* Other);                              // 33
+    virtual _VAR_* Mul(_VAR_* Other);                              // 34
+    virtual _VAR_* Divide(_VAR_* Other);                           // 35
+    virtual _VAR_* IntDiv(_VAR_* Other);                           // 36
+    virtual _VAR_* Mod(_VAR_* Other);                              // 37
+    virtual _VAR_* Shl(_VAR_* Other);                              // 38
+    virtual _VAR_* Shr(_VAR_* Other);                              // 39
+    virtual _VAR_* LogAnd(_VAR_* Other);                           // 40
+    virtual _VAR_* LogOr(_VAR_* Other);                            // 41
+    virtual _VAR_* LogXor(_VAR_* Other);                           // 42
+    virtual _VAR_* BitAnd(_VAR_* Other);                           // 43
+    virtual _VAR_* BitOr(_VAR_* Other);                            // 44
+    virtual _VAR_* BitXor(_VAR_* Other);                           // 45
+    virtual bool IsEqual(_VAR_* Other);                            // 46
+    virtual bool IsNotEqual(_VAR_* Other);                         // 47
+    virtual bool IsGreater(_VAR_* Other);                          // 48
+    virtual bool IsGreaterEq(_VAR_* Other);                        // 49
+    virtual bool IsLess(_VAR_* Other);                             // 50
+    virtual bool IsLessEq(_VAR_* Other);                           // 51
+    virtual _VAR_* Position();                                     // 52
+    virtual void SetPosition(_VAR_* V);                            // 53
+    virtual _VAR_* Element();                                      // 54
+    virtual bool Eof();                                            // 55
+    virtual void First();                                          // 56
+    virtual void Next();                                           // 57
+    virtual void Prev();                                           // 58
+    virtual void Last();                                           // 59
+
+protected:
+    // Attribute Name of the current value := a copy of V (the table made
+    // on demand; a replaced attribute is not released).
+    void SetAttribute(const std::string& Name, _VAR_* V);
+    // The current value's attribute Name itself, none when absent.
+    _VAR_* FindAttribute(const std::string& Name);
+};
