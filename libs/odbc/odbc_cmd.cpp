@@ -22,7 +22,8 @@ const char* const kFieldKindNames[42] = {
 namespace {
 
 constexpr uint32_t kMaxTextSize = 8191;   // characters of a text buffer
-constexpr SQLLEN kLongChunk = 32768;      // bytes per piece of a long value
+constexpr SQLLEN kFirstPiece = 1024;      // bytes asked for first of a long value
+constexpr SQLLEN kLongChunk = 32768;      // most bytes per later piece of unknown total
 
 bool IsOk(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
@@ -184,7 +185,7 @@ void ReadLong(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target) {
     const SQLLEN term = target == SQL_C_CHAR ? 1 : target == SQL_C_WCHAR ? 2 : 0;
     std::string data;
     size_t have = 0;
-    SQLLEN piece = kLongChunk;
+    SQLLEN piece = kFirstPiece;
     for (;;) {
         data.resize(have + static_cast<size_t>(piece));
         SQLLEN ind = 0;
@@ -207,7 +208,7 @@ void ReadLong(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target) {
         }
         have += static_cast<size_t>(room);
         // With the total known, the rest comes in one more call.
-        piece = ind == SQL_NO_TOTAL ? kLongChunk : ind - room + term;
+        piece = ind == SQL_NO_TOTAL ? std::min(piece * 2, kLongChunk) : ind - room + term;
     }
     data.resize(have);
     f.BlobIndex = static_cast<int32_t>(ctx.Blobs.size());

@@ -37,7 +37,8 @@ public:
     static int Port() { return port_; }
 
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "odbc-pg-XXXXXX").string();
+        // Under /tmp whatever TMPDIR says: the cluster's owner must reach it.
+        std::string tmpl = "/tmp/odbc-pg-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         data_ = dir_ + "/data";
