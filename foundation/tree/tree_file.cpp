@@ -142,7 +142,8 @@ void ReadTextFile(TTree& Tree, const std::string& FileName) {
             TreeDir* current = groups.empty() ? &Tree : groups.back();
             TreeDir* next = current->Items.empty() ? nullptr : dynamic_cast<TreeDir*>(current->Items.back());
             if (!next) throw TreeCastError();
-            path += ">" + std::to_string(current->Count);
+            path += '>';
+            path += std::to_string(current->Count);
             groups.push_back(next);
         } else {
             while (groups.size() > depth) {
