@@ -25,18 +25,28 @@ std::string FloatToText(double x) {
         if (sci[i] != '.') digits += sci[i];
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
-    std::string out = negative ? "-" : "";
+    std::string out;
+    if (negative) out.push_back('-');
     int point = exp10 + 1;  // digits before the decimal separator
     if (point > 15 || point < -3) {
-        out += digits[0];
-        if (digits.size() > 1) out += "," + digits.substr(1);
-        out += "E" + std::to_string(exp10);
+        out.push_back(digits[0]);
+        if (digits.size() > 1) {
+            out.push_back(',');
+            out.append(digits, 1, std::string::npos);
+        }
+        out.push_back('E');
+        out.append(std::to_string(exp10));
     } else if (point <= 0) {
-        out += "0," + std::string(-point, '0') + digits;
+        out.append("0,");
+        out.append(static_cast<size_t>(-point), '0');
+        out.append(digits);
     } else if (static_cast<size_t>(point) >= digits.size()) {
-        out += digits + std::string(point - digits.size(), '0');
+        out.append(digits);
+        out.append(static_cast<size_t>(point) - digits.size(), '0');
     } else {
-        out += digits.substr(0, point) + "," + digits.substr(point);
+        out.append(digits, 0, static_cast<size_t>(point));
+        out.push_back(',');
+        out.append(digits, static_cast<size_t>(point), std::string::npos);
     }
     return out;
 }
