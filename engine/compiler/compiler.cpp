@@ -130,9 +130,16 @@ enum class WordKind {
     Close,   // ")" or "]", which compiles to the closing instruction
 };
 
+// What a compilation produces; moved into the script when it succeeds.
+struct CompiledParts {
+    std::vector<Instruction> Code;
+    std::vector<CodeLabel> Labels;
+    std::vector<std::string> Pool;
+};
+
 class Compiler {
 public:
-    Compiler(CFuncVar& script, std::vector<Entry> entries)
+    Compiler(CompiledParts& script, std::vector<Entry> entries)
         : f_(script), e_(std::move(entries)) {}
 
     void Run();
@@ -181,7 +188,7 @@ private:
     void Splice(const std::string& pieceText);
     void EmitTail(const LoopRecord& record);
 
-    CFuncVar& f_;
+    CompiledParts& f_;
     std::vector<Entry> e_;
     std::size_t i_ = 0;  // the entry being processed
     std::unordered_map<std::string, uint16_t> poolIndex_;
@@ -644,7 +651,7 @@ void SetCompilerConsole(bool present) { ConsolePresent() = present; }
 bool CompilerConsole() { return ConsolePresent(); }
 
 void CFuncVar::Compile(const std::string& source) {
-    CFuncVar result(Name);
+    CompiledParts result;
     Compiler compiler(result, BuildEntries(source));
     compiler.Run();
     Code = std::move(result.Code);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/compiler/opcodes.h"
+#include "engine/values/name_tables.h"
 
 struct Instruction {
     uint16_t Operand = 0;  // index into the pool; 0 stands for "no operand"
@@ -36,8 +37,11 @@ bool CompilerConsole();
 
 class CFuncVar {
 public:
-    // An empty compiled script named NAME: no code, no labels, empty pool.
+    // An empty compiled script named NAME: no code, no labels, empty pool,
+    // an empty Local table.
     explicit CFuncVar(std::string name = std::string());
+    CFuncVar(const CFuncVar&) = delete;
+    CFuncVar& operator=(const CFuncVar&) = delete;
 
     // Compiles SOURCE under NAME. Errors come back as a ScriptError chained
     // with "compilings Error".
@@ -77,6 +81,8 @@ public:
     std::vector<Instruction> Code;
     std::vector<CodeLabel> Labels;
     std::vector<std::string> Pool;  // entry 0 is the text "\x01"
+    // The script's own variables while it runs.
+    GrafVarArray Local;
 };
 
 // The pool text that stands for an absent operand.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "engine/compiler/func_var.h"
@@ -48,13 +49,14 @@ std::string LoadError(const std::string& bytes) {
 }
 
 // The script 'x = 1; label L; goto L;' written out by hand.
-CFuncVar SmallScript() {
-    CFuncVar s("small");
+std::unique_ptr<CFuncVar> SmallScript() {
+    auto script = std::make_unique<CFuncVar>("small");
+    CFuncVar& s = *script;
     s.Pool = {kAbsentOperand, "x", "1", "L", "2"};
     s.Code = {{1, OpVariable}, {0, OpAssign}, {2, OpConstant}, {2, OpStatementEnd},
               {0, OpStatementEnd}, {3, OpGoto}, {4, OpStatementEnd}, {0, OpHalt}};
     s.Labels = {{"L", 4}};
-    return s;
+    return script;
 }
 
 const std::string kSmallFile = std::string(
@@ -69,12 +71,13 @@ const std::string kSmallFile = std::string(
     "\x33\x00\x00\x00", 55);
 
 TEST(CompiledFile, WritesTheDocumentedBytes) {
-    EXPECT_EQ(SmallScript().SaveToBytes(), kSmallFile);
+    EXPECT_EQ(SmallScript()->SaveToBytes(), kSmallFile);
 }
 
 TEST(CompiledFile, RoundTripThroughAFile) {
     TempDir dir;
-    const CFuncVar original = SmallScript();
+    const auto owner = SmallScript();
+    const CFuncVar& original = *owner;
     original.SaveToFile(dir.File("small.bin"));
     EXPECT_EQ(ReadFile(dir.File("small.bin")), kSmallFile);
 
@@ -119,11 +122,11 @@ TEST(CompiledFile, OtherMagicOrVersionGivesAnEmptyScript) {
     for (std::size_t offset : {0u, 3u}) {  // a magic letter, the version
         std::string bytes = kSmallFile;
         bytes[offset] ^= 1;
-        CFuncVar script = SmallScript();
-        script.LoadFromBytes(bytes);
-        EXPECT_TRUE(script.Code.empty()) << offset;
-        EXPECT_TRUE(script.Labels.empty()) << offset;
-        EXPECT_TRUE(script.Pool.empty()) << offset;
+        auto script = SmallScript();
+        script->LoadFromBytes(bytes);
+        EXPECT_TRUE(script->Code.empty()) << offset;
+        EXPECT_TRUE(script->Labels.empty()) << offset;
+        EXPECT_TRUE(script->Pool.empty()) << offset;
     }
 }
 
@@ -188,49 +191,46 @@ TEST(CompiledFile, BlockEndMustLieInsideTheCode) {
 TEST(CompiledFile, WriterRefusesWhatTheFormCannotHold) {
     struct Refusal {
         const char* name;
-        CFuncVar script;
+        void (*damage)(CFuncVar&);
         const char* expected;
     };
-    CFuncVar longText = SmallScript();
-    longText.Pool[1] = std::string(256, 'x');
-    CFuncVar farLabel = SmallScript();
-    farLabel.Labels[0].Position = 0x1000000;
-    CFuncVar badOpcode = SmallScript();
-    badOpcode.Code[0].Opcode = 300;
-    CFuncVar badOperand = SmallScript();
-    badOperand.Code[0].Operand = 99;
-    CFuncVar fullPool;
-    fullPool.Pool.assign(65536, std::string());
-    fullPool.Pool[0] = kAbsentOperand;
-    fullPool.Labels = {{"one more", 0}};
     const Refusal cases[] = {
-        {"text over 255 bytes", longText, "longer than 255 bytes"},
-        {"label beyond 24 bits", farLabel, "does not fit in 24 bits"},
-        {"opcode", badOpcode, "unknown opcode 300"},
-        {"operand", badOperand, "operand outside the pool"},
-        {"pool full with a label name to add", fullPool, "more than 65536 pool entries"},
+        {"text over 255 bytes", [](CFuncVar& s) { s.Pool[1] = std::string(256, 'x'); },
+         "longer than 255 bytes"},
+        {"label beyond 24 bits", [](CFuncVar& s) { s.Labels[0].Position = 0x1000000; },
+         "does not fit in 24 bits"},
+        {"opcode", [](CFuncVar& s) { s.Code[0].Opcode = 300; }, "unknown opcode 300"},
+        {"operand", [](CFuncVar& s) { s.Code[0].Operand = 99; }, "operand outside the pool"},
+        {"pool full with a label name to add",
+         [](CFuncVar& s) {
+             s.Pool.resize(65536);
+             s.Labels = {{"one more", 0}};
+         },
+         "more than 65536 pool entries"},
     };
     for (const Refusal& r : cases) {
+        auto script = SmallScript();
+        r.damage(*script);
         try {
-            r.script.SaveToBytes();
+            script->SaveToBytes();
             ADD_FAILURE() << r.name << ": saved";
         } catch (const ScriptError& e) {
             EXPECT_NE(e.Message().find(r.expected), std::string::npos) << r.name << ": " << e.Message();
         }
     }
     // A text of exactly 255 bytes is still stored.
-    CFuncVar edge = SmallScript();
-    edge.Pool[1] = std::string(255, 'x');
+    auto edge = SmallScript();
+    edge->Pool[1] = std::string(255, 'x');
     CFuncVar back;
-    back.LoadFromBytes(edge.SaveToBytes());
-    EXPECT_EQ(back.Pool[1], edge.Pool[1]);
+    back.LoadFromBytes(edge->SaveToBytes());
+    EXPECT_EQ(back.Pool[1], edge->Pool[1]);
 }
 
 TEST(CompiledFile, RefusedSaveLeavesNoFile) {
     TempDir dir;
-    CFuncVar s = SmallScript();
-    s.Pool[1] = std::string(300, 'x');
-    EXPECT_THROW(s.SaveToFile(dir.File("x.bin")), ScriptError);
+    auto s = SmallScript();
+    s->Pool[1] = std::string(300, 'x');
+    EXPECT_THROW(s->SaveToFile(dir.File("x.bin")), ScriptError);
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.bin")));
 }
 
@@ -263,11 +263,12 @@ TEST(Listing, TextsOfEveryOpcode) {
 }
 
 TEST(Listing, LabelsBreaksAndIndentation) {
-    EXPECT_EQ(SmallScript().Listing(), "x=1;\r\nlabel L\r\n;\r\ngoto L;\r\nHALT");
-    EXPECT_EQ(SmallScript().LabelAt(4), "L");
-    EXPECT_EQ(SmallScript().LabelAt(3), "");
-    EXPECT_EQ(SmallScript().FindLabel("L"), 4);
-    EXPECT_EQ(SmallScript().FindLabel("l"), -1);
+    const auto s = SmallScript();
+    EXPECT_EQ(s->Listing(), "x=1;\r\nlabel L\r\n;\r\ngoto L;\r\nHALT");
+    EXPECT_EQ(s->LabelAt(4), "L");
+    EXPECT_EQ(s->LabelAt(3), "");
+    EXPECT_EQ(s->FindLabel("L"), 4);
+    EXPECT_EQ(s->FindLabel("l"), -1);
 }
 
 }  // namespace
