@@ -121,7 +121,10 @@ void SetListItem(GrafVarArray* Table, const platform::Variant& Key, _VAR_* Value
     Table->SaveCursor();
     if (Value) Value->Temp = false;
     Table->SetByKey(Key, Value);
-    Table->RestoreCursor();
+    // A cursor saved on an empty table is none with index -1; putting that
+    // back would leave a filled table on which no name can be found. The
+    // cursor then stays on the item just stored.
+    if (Table->SavedCursor) Table->RestoreCursor();
 }
 
 std::string VarTypeTag(const _VAR_* Value) {

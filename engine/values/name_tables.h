@@ -57,7 +57,8 @@ public:
 };
 
 // Replaces the value under Key (position or name) or appends it, the cursor
-// kept. Value is taken over; a replaced value is not released.
+// kept (on an empty table it ends on the new item). Value is taken over; a
+// replaced value is not released.
 void SetListItem(GrafVarArray* Table, const platform::Variant& Key, _VAR_* Value);
 
 // "Str", "Flt", "Int", "Bit", "Fnc", "Obj" or "Nil", by the class of the
