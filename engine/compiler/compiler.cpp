@@ -2,7 +2,7 @@
 // instructions in source order, block ends, and the lowering of loops to
 // labels, conditions and jumps.
 
-#include <cstdio>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -109,7 +109,7 @@ std::string AsciiLower(std::string s) {
     return s;
 }
 
-int Classify(const std::string& text) { return static_cast<int>(ClassifyLiteral(text, true, true)); }
+int Classify(const std::string& text) { return ClassifyLiteral(text, true, true); }
 
 // ---- the second pass -----------------------------------------------------
 
@@ -221,8 +221,7 @@ void Compiler::Run() {
     while (i_ < e_.size()) {
         const Entry& entry = e_[i_];
         if (entry.kind == EntryKind::Word) {
-            const std::string word = entry.text;
-            ProcessWord(word, WordKind::Source);
+            ProcessWord(entry.text, WordKind::Source);
         } else {
             ProcessChar(entry.text[0]);
         }
@@ -300,13 +299,13 @@ void Compiler::ProcessWord(const std::string& word, WordKind kind) {
         return;
     }
     const int cls = Classify(word);
-    if (cls == 1) {
+    if (cls == kLiteralInt) {
         std::string text = word;
         while (i_ + 2 < e_.size() && e_[i_ + 1].kind == EntryKind::Char &&
                (e_[i_ + 1].text == "+" || e_[i_ + 1].text == "-" || e_[i_ + 1].text == ".") &&
                e_[i_ + 2].kind == EntryKind::Word) {
             std::string joined = text + e_[i_ + 1].text + e_[i_ + 2].text;
-            if (Classify(joined) != 2) break;
+            if (Classify(joined) != kLiteralFloat) break;
             text = std::move(joined);
             i_ += 2;
         }
@@ -314,7 +313,7 @@ void Compiler::ProcessWord(const std::string& word, WordKind kind) {
         ++i_;
         return;
     }
-    if (cls == 2 || cls == 3) {
+    if (cls == kLiteralFloat || cls == kLiteralBool) {
         Emit(OpConstant, word);
         ++i_;
         return;
