@@ -175,7 +175,11 @@ TEST(Compiler, DeepBlocksAreRefused) {
 
 TEST(Compiler, PoolBeyondSixteenBitsIsRefused) {
     std::string source;
-    for (int k = 1; k < 65536; ++k) source += "v" + std::to_string(k) + " ";
+    for (int k = 1; k < 65536; ++k) {
+        source += 'v';
+        source += std::to_string(k);
+        source += ' ';
+    }
     auto full = CFuncVar::Create("", source);  // 65535 names and entry 0
     EXPECT_EQ(full->Pool.size(), 65536u);
     EXPECT_THROW(CFuncVar::Create("", source + "one_more"), ScriptError);
