@@ -4,8 +4,12 @@
 #include <numbers>
 #include <system_error>
 
+#include "engine/values/bool_type.h"
+#include "engine/values/float_type.h"
+#include "engine/values/int_type.h"
 #include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
+#include "engine/values/string_type.h"
 #include "platform/locale/codepage.h"
 
 namespace {
@@ -42,6 +46,10 @@ const std::vector<BuiltinTypeFactory>& BuiltinTypeFactories() {
     //   {BuiltinType::Int, [] () -> std::unique_ptr<_Type_> { return std::make_unique<_Int_>(); }},
     static const std::vector<BuiltinTypeFactory> kFactories = {
         {BuiltinType::Nil, &MakeNilType},
+        {BuiltinType::Int, [] () -> std::unique_ptr<_Type_> { return std::make_unique<_Int_>(); }},
+        {BuiltinType::Float, [] () -> std::unique_ptr<_Type_> { return std::make_unique<_Float_>(); }},
+        {BuiltinType::Bool, [] () -> std::unique_ptr<_Type_> { return std::make_unique<_Bool_>(); }},
+        {BuiltinType::String, [] () -> std::unique_ptr<_Type_> { return std::make_unique<_String_>(); }},
     };
     return kFactories;
 }

@@ -217,6 +217,7 @@ std::unique_ptr<MethodRef> _Type_::MakeCallRecord() {
 
 std::unique_ptr<MethodRef> GetCallTarget(_VAR_* Callee) {
     CallTarget = Callee;
+    if (!Callee || !Callee->ValueType) return nullptr;
     CurrentGuard g(Callee);
     return Callee->ValueType->MakeCallRecord();
 }

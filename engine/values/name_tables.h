@@ -80,7 +80,8 @@ struct FunctionOwner {
     ~FunctionOwner();
 };
 
-// Storage of a Function value.
+// Storage of a Function value: the Function type's NewData makes an empty
+// one, FreeData deletes it, CopyData copies it (sharing the owner hold).
 struct FunctionData {
     MethodRef Method;
     std::shared_ptr<FunctionOwner> Owner;
@@ -92,8 +93,9 @@ struct FunctionData {
 _VAR_* NewFunctionVar(const MethodRef* Ref);
 
 // The call record of Callee: {its type's Call slot, its type object}, with
-// CallTarget := Callee and the call names set by the type. Calling the
-// record's code makes Callee current of its type for the call.
+// CallTarget := Callee and the call names set by the type (none for an
+// absent callee). Calling the record's code makes Callee (CallTarget at that
+// moment) current of its type for the call.
 std::unique_ptr<MethodRef> GetCallTarget(_VAR_* Callee);
 
 // A dynamic array of value references (the virtual machine's arguments).
