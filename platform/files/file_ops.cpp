@@ -176,6 +176,11 @@ int64_t FileSize(const std::string& path) {
 
 bool AppendFile::Open(const std::string& path, bool create) {
     Close();
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !WriteBits(st)) {
+        errno = EACCES;  // a read-only file, whoever asks
+        return false;
+    }
     int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
     fd_ = ::open(path.c_str(), flags, 0666);
     return fd_ >= 0;

@@ -61,7 +61,8 @@ public:
     AppendFile& operator=(const AppendFile&) = delete;
     ~AppendFile() { Close(); }
 
-    // Opens PATH for appending; with CREATE a missing file is created.
+    // Opens PATH for appending; with CREATE a missing file is created. A
+    // file without write bits is refused.
     bool Open(const std::string& path, bool create);
     bool IsOpen() const { return fd_ >= 0; }
     bool Write(const std::string& bytes);

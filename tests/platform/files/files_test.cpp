@@ -181,4 +181,6 @@ TEST(AppendFile, AppendsAndCreatesOnlyWhenAsked) {
     EXPECT_TRUE(f.Write(std::string("t\0o\r\n", 5)));
     f.Close();
     EXPECT_EQ(Slurp(t / "j.log"), std::string("one\r\nt\0o\r\n", 10));
+    ::chmod((t / "j.log").c_str(), 0444);
+    EXPECT_FALSE(f.Open(t / "j.log", true));
 }

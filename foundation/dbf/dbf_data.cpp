@@ -1,0 +1,430 @@
+#include "foundation/dbf/dbf_data.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "platform/files/os_path.h"
+#include "platform/locale/case_tables.h"
+#include "platform/locale/number_text.h"
+
+uint8_t DefaultStrType = 1;
+bool DBFLogFlag = true;
+uint32_t OpenWaitLimit = 5000;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Pause between attempts of the waiting open kinds.
+constexpr std::chrono::milliseconds kAttemptPause{10};
+
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+std::string JournalTime() {
+    // Whole seconds, so a line made at midnight carries the date alone.
+    double now = platform::Now();
+    double day = std::trunc(now);
+    double secs = std::floor(std::llround((now - day) * 86400000.0) / 1000.0);
+    return platform::DateTimeToText(day + secs / 86400.0);
+}
+
+std::string JournalRecordLine(uint32_t n, const std::string& word) {
+    return JournalTime() + " " + std::to_string(n) + "|||" + word + "\r\n";
+}
+
+TDBF_Data::TDBF_Data() : DbfFile(NewFileHandle()), DbtFile(NewFileHandle()) { Init(); }
+
+std::unique_ptr<TDBF_Data> TDBF_Data::CreateOpen(const std::string& Base, const std::string& Mode,
+                                                 int OpenKind, bool AllocBuffer, bool ReadFields) {
+    auto t = std::make_unique<TDBF_Data>();
+    t->Open(Base, Mode, OpenKind, AllocBuffer, ReadFields);
+    return t;
+}
+
+TDBF_Data::~TDBF_Data() {
+    try {
+        if (IsOpen()) Close();
+    } catch (...) {
+        // the journal may fail to close; the table's header is written first
+    }
+}
+
+void TDBF_Data::Init() {
+    Buffer.clear();
+    StrType = DefaultStrType;
+    Reset();
+    Timeout = 0;
+    Retries = 0;
+    Log.reset();
+}
+
+void TDBF_Data::Reset() {
+    ClearFields(Fields);
+    UpperNames.clear();
+    CachedName.clear();
+    CachedIndex = NoField;
+    DbfFile->Close();
+    DbtFile->Close();
+    FilePos = -1;
+    Cache.clear();
+    CacheIndex.clear();
+}
+
+bool TDBF_Data::IsOpen() const { return DbfFile->IsOpen(); }
+
+bool TDBF_Data::HasMemoFile() const { return DbtFile->IsOpen(); }
+
+uint32_t TDBF_Data::RecordCount() const { return Get32(&Header[4]); }
+
+uint16_t TDBF_Data::HeaderLength() const { return Get16(&Header[8]); }
+
+uint16_t TDBF_Data::RecordLength() const { return Get16(&Header[10]); }
+
+void TDBF_Data::SetRecordCount(uint32_t n) {
+    for (int i = 0; i < 4; ++i) Header[4 + i] = static_cast<uint8_t>(n >> (8 * i));
+}
+
+void TDBF_Data::SetFields(const TDBF_Fields& f) {
+    Fields = f;
+    RebuildUpperNames();
+}
+
+void TDBF_Data::RebuildUpperNames() {
+    UpperNames.clear();
+    for (const TDBF_Field& f : Fields.Items) UpperNames.push_back(platform::Upper1251(f.Name));
+    CachedName.clear();
+    CachedIndex = NoField;
+}
+
+bool TDBF_Data::IsDeleted() const { return !Buffer.empty() && Buffer[0] == DeletedMark; }
+
+bool TDBF_Data::Refuse(const std::string& why) {
+    LastError = why;
+    Reset();
+    Log.reset();
+    Writable = false;
+    return false;
+}
+
+bool TDBF_Data::OpenWithKind(const std::string& path, int access, int kind) {
+    auto attempt = [&] { return DbfFile->Open(path, access); };
+    auto pause = [](Clock::duration d) {
+        if (d > Clock::duration::zero()) std::this_thread::sleep_for(d);
+    };
+    switch (kind) {
+        case okWait:
+        case okTimeout: {
+            uint32_t ms = kind == okWait && Timeout == 0 ? OpenWaitLimit : Timeout;
+            const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+            for (;;) {
+                if (attempt()) return true;
+                Clock::time_point now = Clock::now();
+                if (now >= deadline) return false;
+                pause(std::min<Clock::duration>(kAttemptPause, deadline - now));
+            }
+        }
+        case okRetries:
+            for (uint32_t i = 0;; ++i) {
+                if (attempt()) return true;
+                if (i >= Retries) return false;
+                pause(kAttemptPause);
+            }
+        case okDelayed:
+            for (uint32_t i = 0; i < Retries; ++i) {
+                pause(std::chrono::milliseconds(Timeout));
+                if (attempt()) return true;
+            }
+            return false;
+        default:
+            return attempt();
+    }
+}
+
+bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenKind,
+                     bool AllocBuffer, bool ReadFields) {
+    if (IsOpen()) Close();
+    Reset();
+    Log.reset();
+    Buffer.clear();
+    Header.fill(0);
+    CurRec = 0;
+    Writable = false;
+    LastError.clear();
+    const std::string dbf = Base + ".dbf";
+    if (!TFileHandle::FileExists(dbf)) {
+        LastError = "Table file " + dbf + " does not exist";
+        return false;
+    }
+    const std::string mode = Lower(Mode);
+    // "w" alone would open the file write-only, and the header could not be
+    // read back; such a table is opened for reading and writing.
+    int access = mode == "rw" || mode == "wr" || mode == "w" ? fmReadWrite : fmRead;
+    Writable = access != fmRead;
+
+    const std::string journal = (JournalBase.empty() ? Base : JournalBase) + ".log";
+    if (Writable && TFileHandle::FileExists(journal)) {
+        Log = std::make_unique<TLog>();
+        if (!Log->File.Open(platform::OsPath(journal), false)) {
+            Log.reset();
+            Writable = false;
+            throw EInOutError("Cannot open the journal " + journal + " for appending");
+        }
+    }
+
+    if (!OpenWithKind(dbf, access, OpenKind)) {
+        LastError = "Table file " + dbf + " cannot be opened: it is in use" +
+                    std::string(Writable ? " or read-only" : "");
+        Writable = false;
+        return false;
+    }
+    const std::string dbt = Base + ".dbt";
+    if (TFileHandle::FileExists(dbt)) DbtFile->Open(dbt, access);
+
+    FilePos = 0;
+    if (ReadAt(0, Header.data(), 32) != 32)
+        return Refuse("Table file " + dbf + " is damaged: its header is incomplete");
+    Compact = (Header[0] & 0x7F) == 0x7F;
+
+    if (ReadFields) {
+        TDBF_Descriptor d;
+        for (int64_t pos = 32;; pos += 32) {
+            d.fill(0);
+            int n = ReadAt(pos, d.data(), 32);
+            if (n <= 0 || d[0] == 0x0D || n < 32) break;
+            if (Fields.Count == MaxFields)
+                return Refuse("Table file " + dbf + " is damaged: more than 255 field descriptors");
+            AddFieldFromDescriptor(Fields, d, Compact);
+        }
+        uint32_t needed = RecordLengthOf(Fields, Compact);
+        if (RecordLength() < needed)
+            return Refuse("Table file " + dbf + " is damaged: its record length " +
+                          std::to_string(RecordLength()) + " does not hold the fields (" +
+                          std::to_string(needed) + " bytes)");
+        if (HeaderLength() < 32u * (Fields.Count + 1u))
+            return Refuse("Table file " + dbf + " is damaged: its header length " +
+                          std::to_string(HeaderLength()) + " overlaps the field descriptors");
+        RebuildUpperNames();
+    }
+    if (RecordLength() == 0) return Refuse("Table file " + dbf + " is damaged: its record length is 0");
+
+    SeekTo(HeaderLength());
+    CurRec = 1;
+    if (AllocBuffer) {
+        Buffer.assign(RecordLength() + 1u, UndeletedMark);
+        if (RecordCount() > 0) ReadRecord(Buffer, true);
+    }
+    return true;
+}
+
+bool TDBF_Data::Close() {
+    bool ok = true;
+    if (IsOpen() && Writable) {
+        double today = platform::Today();
+        int y, m, d;
+        platform::DecodeDate(today, y, m, d);
+        Header[1] = static_cast<uint8_t>(y % 100);
+        Header[2] = static_cast<uint8_t>(m);
+        Header[3] = static_cast<uint8_t>(d);
+        ok = WriteAt(0, Header.data(), 32);
+        if (!ok) LastError = "The header of " + DbfFile->FullName + " could not be written";
+    }
+    DbfFile->Close();
+    DbtFile->Close();
+    FilePos = -1;
+    Log.reset();
+    Buffer.clear();
+    Buffer.shrink_to_fit();
+    return ok;
+}
+
+int64_t TDBF_Data::RecordOffset(uint32_t recNo) const {
+    return int64_t(HeaderLength()) + (int64_t(std::max<uint32_t>(recNo, 1)) - 1) * int64_t(RecordLength());
+}
+
+bool TDBF_Data::SeekTo(int64_t pos) {
+    if (FilePos == pos) return true;
+    FilePos = DbfFile->Seek64(pos, 0);
+    if (FilePos == pos) return true;
+    FilePos = -1;
+    return false;
+}
+
+int TDBF_Data::ReadAt(int64_t pos, void* data, int count) {
+    if (!SeekTo(pos)) return -1;
+    int n = DbfFile->Read(data, count);
+    FilePos = n >= 0 ? pos + n : -1;
+    return n;
+}
+
+bool TDBF_Data::WriteAt(int64_t pos, const void* data, int count) {
+    if (!SeekTo(pos)) return false;
+    int n = DbfFile->Write(data, count);
+    FilePos = n >= 0 ? pos + n : -1;
+    return n == count;
+}
+
+// Cursor -------------------------------------------------------------------
+
+void TDBF_Data::GoTo(uint32_t recNo) {
+    if (recNo < 1 || recNo > RecordCount()) return;
+    CurRec = recNo;
+    if (!Buffer.empty()) ReadRecord(Buffer, true);
+}
+
+void TDBF_Data::First(bool read) {
+    CurRec = 1;
+    if (read && !Buffer.empty()) ReadRecord(Buffer, true);
+}
+
+void TDBF_Data::Next(bool read) {
+    if (uint64_t(CurRec) > uint64_t(RecordCount()) + 1) return;
+    ++CurRec;
+    if (read && !Buffer.empty()) ReadRecord(Buffer, true);
+}
+
+void TDBF_Data::Prior(bool read) {
+    if (CurRec < 2) return;
+    --CurRec;
+    if (read && !Buffer.empty()) ReadRecord(Buffer, true);
+}
+
+void TDBF_Data::Last(bool read) {
+    if (CurRec >= RecordCount() || RecordCount() == 0) return;
+    CurRec = RecordCount();
+    if (read && !Buffer.empty()) ReadRecord(Buffer, true);
+}
+
+void TDBF_Data::Append(bool initBuffer) {
+    if (!Writable) return;
+    CurRec = RecordCount() + 1;
+    AddPending(CurRec, "Insert");
+    if (initBuffer && !Buffer.empty()) InitBlankRecord();
+}
+
+// Records ------------------------------------------------------------------
+
+TDBF_CacheEntry* TDBF_Data::CachedRecord(uint32_t recIndex) {
+    auto hit = CacheIndex.find(recIndex);
+    if (hit != CacheIndex.end()) return &Cache[hit->second];
+
+    const uint32_t len = RecordLength();
+    const uint32_t first = recIndex / CacheSize * CacheSize;
+    const int64_t total = int64_t(CacheSize) * len;
+    ar_buf block(static_cast<size_t>(total), 0);
+    int64_t got = 0;
+    const int64_t start = RecordOffset(first + 1);
+    while (got < total) {
+        int chunk = static_cast<int>(std::min<int64_t>(total - got, 1 << 30));
+        int n = ReadAt(start + got, block.data() + got, chunk);
+        if (n <= 0) break;
+        got += n;
+    }
+    for (uint32_t i = 0; i < CacheSize; ++i) {
+        TDBF_CacheEntry e;
+        e.RecIndex = first + i;
+        e.Data.assign(block.begin() + int64_t(i) * len, block.begin() + int64_t(i + 1) * len);
+        e.InFile = int64_t(i + 1) * len <= got;
+        Cache.push_back(std::move(e));
+        CacheIndex.emplace(first + i, Cache.size() - 1);
+    }
+    return &Cache[CacheIndex.at(recIndex)];
+}
+
+bool TDBF_Data::ReadRecord(ar_buf& target, bool stay) {
+    const uint16_t len = RecordLength();
+    if (target.size() < len) target.resize(len, UndeletedMark);
+    bool whole = false;
+    if (IsOpen() && len > 0) {
+        if (CacheSize > 0) {
+            const TDBF_CacheEntry* e = CachedRecord(std::max<uint32_t>(CurRec, 1) - 1);
+            std::memcpy(target.data(), e->Data.data(), len);
+            whole = e->InFile;
+        } else {
+            int n = ReadAt(RecordOffset(CurRec), target.data(), len);
+            if (n > 0 && target[0] == 0x1A) target[0] = UndeletedMark;
+            whole = n == len;
+        }
+    }
+    if (!stay) ++CurRec;
+    if (Log) Log->PendingText.clear();
+    return whole;
+}
+
+bool TDBF_Data::WriteRecord(const ar_buf& source, bool stay) {
+    if (!Writable) return false;
+    const uint16_t len = RecordLength();
+    if (!IsOpen() || source.size() < len) {
+        LastError = "The table is not open";
+        return false;
+    }
+    const uint32_t recNo = std::max<uint32_t>(CurRec, 1);
+    const bool appending = recNo > RecordCount();
+    if (!WriteAt(RecordOffset(recNo), source.data(), len)) {
+        LastError = "Record " + std::to_string(recNo) + " of " + DbfFile->FullName + " could not be written";
+        return false;
+    }
+    if (appending) {
+        const uint8_t eof = 0x1A;
+        if (!WriteAt(RecordOffset(recNo) + len, &eof, 1)) {
+            LastError = "The end of " + DbfFile->FullName + " could not be written";
+            return false;
+        }
+        SetRecordCount(RecordCount() + 1);
+    }
+    if (CacheSize > 0) {
+        TDBF_CacheEntry* e = CachedRecord(recNo - 1);
+        std::memcpy(e->Data.data(), source.data(), len);
+        e->InFile = true;
+    }
+    if (!stay) ++CurRec;
+    if (Log && !Log->PendingText.empty()) {
+        std::string lines = Log->PendingText + JournalRecordLine(recNo, "Write Data");
+        Log->PendingText.clear();
+        WriteJournal(lines);
+    }
+    return true;
+}
+
+bool TDBF_Data::ReadCurrent(bool stay, bool blankIfDeleted) {
+    if (Buffer.empty()) return false;
+    bool ok = ReadRecord(Buffer, stay);
+    if (blankIfDeleted && Buffer[0] == DeletedMark) InitBlankRecord();
+    return ok;
+}
+
+bool TDBF_Data::WriteCurrent(bool stay, bool markDeleted) {
+    if (!Writable || Buffer.empty()) return false;
+    if (markDeleted) Buffer[0] = DeletedMark;
+    return WriteRecord(Buffer, stay);
+}
+
+void TDBF_Data::SetDeleted(bool deleted) {
+    if (Buffer.empty()) return;
+    Buffer[0] = deleted ? DeletedMark : UndeletedMark;
+    AddPending(CurRec, deleted ? "Del" : "ReDel");
+}
+
+// Journal ------------------------------------------------------------------
+
+void TDBF_Data::AddPending(uint32_t recNo, const std::string& word) {
+    if (Log) Log->PendingText += JournalRecordLine(recNo, word);
+}
+
+void TDBF_Data::WriteJournal(const std::string& lines) {
+    if (Log && !Log->File.Write(lines)) throw EInOutError("The journal of " + DbfFile->FullName + " could not be written");
+}

@@ -1,0 +1,517 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "tests/foundation/dbf/dbf_test_util.h"
+
+using namespace dbftest;
+using platform::Variant;
+
+namespace {
+
+// A standard table A C 3 with records "r1".."rN" (record length 4).
+void MakeTable(const std::string& base, int records) {
+    DBFLogFlag = false;
+    CreateBase(base, MakeFields({{"A", 'C', 3, 0}}), false);
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(base, "rw", okOnce, true, true));
+    for (int i = 1; i <= records; ++i) {
+        d.Append(true);
+        d.SetFieldByName("A", Variant::FromString("r" + std::to_string(i)));
+        ASSERT_TRUE(d.WriteCurrent(true, false));
+    }
+    ASSERT_TRUE(d.Close());
+}
+
+std::string Current(TDBF_Data& d) { return d.GetFieldByName("A").StringValue(); }
+
+uint32_t HeaderCount(const std::string& path) {
+    std::string s = Slurp(path);
+    return uint8_t(s[4]) | uint8_t(s[5]) << 8 | uint8_t(s[6]) << 16 | uint32_t(uint8_t(s[7])) << 24;
+}
+
+// Counts the attempts to open table files.
+struct CountingFile : TFile {
+    static int& Opens() {
+        static int n = 0;
+        return n;
+    }
+    bool Open(const std::string& name, int mode) override {
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".dbf") ++Opens();
+        return TFile::Open(name, mode);
+    }
+};
+
+// Counts the reads of any file.
+struct ReadCountingFile : TFile {
+    static int& Reads() {
+        static int n = 0;
+        return n;
+    }
+    int Read(void* b, int c) override {
+        ++Reads();
+        return TFile::Read(b, c);
+    }
+};
+
+}  // namespace
+
+TEST(Open, MissingTableAndModes) {
+    TempDir t;
+    Spit(t / "none.dbt", std::string(512, '\0'));
+    TDBF_Data d;
+    EXPECT_FALSE(d.Open(t / "none", "rw", okOnce, true, true));
+    EXPECT_FALSE(d.IsOpen());
+    EXPECT_NE(d.ErrorText().find("does not exist"), std::string::npos);
+    EXPECT_EQ(d.GetFieldByName("A").StringValue(), "");
+
+    MakeTable(t / "t", 3);
+    struct Case {
+        const char* mode;
+        bool writable;
+    } cases[] = {{"r", false}, {"", false}, {"x", false}, {"rw", true}, {"RW", true}, {"Wr", true}, {"w", true}};
+    for (const Case& c : cases) {
+        auto tab = TDBF_Data::CreateOpen(t / "t", c.mode, okOnce, true, true);
+        ASSERT_TRUE(tab->IsOpen()) << c.mode;
+        EXPECT_EQ(tab->IsWritable(), c.writable) << c.mode;
+        EXPECT_EQ(Current(*tab), "r1 ");
+    }
+}
+
+TEST(Open, ReadOnlyModeChangesNothing) {
+    TempDir t;
+    MakeTable(t / "t", 3);
+    std::string before = Slurp(t / "t.dbf");
+    {
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(t / "t", "r", okOnce, true, true));
+        d.Append(true);
+        EXPECT_EQ(d.RecNo(), 1u);
+        d.SetFieldByName("A", Variant::FromString("zz"));
+        EXPECT_FALSE(d.WriteCurrent(true, false));
+        EXPECT_FALSE(d.WriteRecord(d.GetBuffer(), true));
+        EXPECT_EQ(Current(d), "r1 ");
+        d.Close();
+    }
+    EXPECT_EQ(Slurp(t / "t.dbf"), before);  // header untouched too
+}
+
+// Mode "w" used to open write-only: the header could not be read and
+// closing wrote an empty header over the table.
+TEST(Open, WriteModeKeepsTheTableReadable) {
+    TempDir t;
+    MakeTable(t / "t", 2);
+    {
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(t / "t", "w", okOnce, true, true));
+        EXPECT_EQ(d.RecordCount(), 2u);
+        EXPECT_EQ(d.FieldCount(), 1);
+        EXPECT_EQ(Current(d), "r1 ");
+        d.SetFieldByName("A", Variant::FromString("w1"));
+        EXPECT_TRUE(d.WriteCurrent(true, false));
+        EXPECT_TRUE(d.Close());
+    }
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "t", "r", okOnce, true, true));
+    EXPECT_EQ(d.RecordCount(), 2u);
+    EXPECT_EQ(Current(d), "w1 ");
+}
+
+TEST(OpenKinds, SecondOpenInTheSameProcessConflicts) {
+    TempDir t;
+    MakeTable(t / "t", 1);
+    TDBF_Data a, b;
+    ASSERT_TRUE(a.Open(t / "t", "r", okOnce, true, true));
+    EXPECT_FALSE(b.Open(t / "t", "r", okOnce, true, true));
+    EXPECT_NE(b.ErrorText().find("in use"), std::string::npos);
+    EXPECT_EQ(b.FieldCount(), 0);
+    a.Close();
+    EXPECT_TRUE(b.Open(t / "t", "r", okOnce, true, true));
+}
+
+TEST(OpenKinds, AttemptCounts) {
+    TempDir t;
+    MakeTable(t / "t", 1);
+    TDBF_Data holder;
+    ASSERT_TRUE(holder.Open(t / "t", "r", okOnce, true, true));
+    UsingFiles<CountingFile> counting;
+    CountingFile::Opens() = 0;
+    struct Case {
+        int kind;
+        uint32_t timeout, retries;
+        int attempts;
+    } cases[] = {
+        {okOnce, 0, 5, 1}, {okRetries, 0, 2, 3}, {okRetries, 0, 0, 1}, {okDelayed, 1, 0, 0},
+        {okDelayed, 1, 3, 3}, {okTimeout, 0, 0, 1}, {17, 0, 9, 1},
+    };
+    for (const Case& c : cases) {
+        CountingFile::Opens() = 0;
+        TDBF_Data d;
+        d.Timeout = c.timeout;
+        d.Retries = c.retries;
+        EXPECT_FALSE(d.Open(t / "t", "r", c.kind, true, true));
+        EXPECT_EQ(CountingFile::Opens(), c.attempts) << "kind " << c.kind;
+    }
+}
+
+// Open kind 1 used to try for ever: a read-only table opened for writing
+// hung its caller. It now gives up after its bound.
+TEST(OpenKinds, WaitingKindsGiveUpAfterTheirBound) {
+    TempDir t;
+    MakeTable(t / "ro", 1);
+    ::chmod((t / "ro.dbf").c_str(), 0444);
+    using Clock = std::chrono::steady_clock;
+    for (int kind : {okWait, okTimeout}) {
+        TDBF_Data d;
+        d.Timeout = 150;
+        Clock::time_point start = Clock::now();
+        EXPECT_FALSE(d.Open(t / "ro", "rw", kind, true, true));
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        EXPECT_GE(ms, 150) << kind;
+        EXPECT_NE(d.ErrorText().find("read-only"), std::string::npos);
+    }
+    // With no Timeout of its own kind 1 waits OpenWaitLimit.
+    uint32_t saved = OpenWaitLimit;
+    OpenWaitLimit = 60;
+    TDBF_Data d;
+    Clock::time_point start = Clock::now();
+    EXPECT_FALSE(d.Open(t / "ro", "rw", okWait, true, true));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(60));
+    OpenWaitLimit = saved;
+    // Reading needs no write access.
+    EXPECT_TRUE(d.Open(t / "ro", "r", okWait, true, true));
+}
+
+TEST(OpenKinds, WaitsForAnotherProcessToReleaseTheTable) {
+    TempDir t;
+    MakeTable(t / "t", 1);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TDBF_Data held;
+        bool ok = held.Open(t / "t", "r", okOnce, true, true);
+        char c = ok ? '1' : '0';
+        if (::write(ready[1], &c, 1) != 1) ::_exit(2);
+        ::usleep(300 * 1000);
+        held.Close();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, '1');
+    TDBF_Data busy;
+    EXPECT_FALSE(busy.Open(t / "t", "r", okOnce, true, true));
+    busy.Timeout = 50;
+    EXPECT_FALSE(busy.Open(t / "t", "r", okTimeout, true, true));  // times out
+    TDBF_Data waiting;
+    waiting.Timeout = 5000;
+    EXPECT_TRUE(waiting.Open(t / "t", "rw", okWait, true, true));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST(Cursor, MovesWithinTheirBounds) {
+    TempDir t;
+    MakeTable(t / "t", 3);
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "t", "r", okOnce, true, true));
+    EXPECT_EQ(d.RecNo(), 1u);
+    EXPECT_FALSE(d.Eof());
+    d.Next(true);
+    EXPECT_EQ(Current(d), "r2 ");
+    d.Next(true);
+    d.Next(true);
+    EXPECT_EQ(d.RecNo(), 4u);
+    EXPECT_TRUE(d.Eof());
+    d.Next(true);
+    EXPECT_EQ(d.RecNo(), 5u);
+    d.Next(true);
+    EXPECT_EQ(d.RecNo(), 5u);
+    d.GoTo(4);  // outside 1..3: nothing
+    EXPECT_EQ(d.RecNo(), 5u);
+    d.Prior(true);
+    d.Last(true);  // CurRec 4 is beyond the count: nothing
+    EXPECT_EQ(d.RecNo(), 4u);
+    d.Prior(true);
+    EXPECT_EQ(d.RecNo(), 3u);
+    EXPECT_EQ(Current(d), "r3 ");
+    d.GoTo(2);
+    EXPECT_EQ(Current(d), "r2 ");
+    d.Last(true);
+    EXPECT_EQ(Current(d), "r3 ");
+    d.First(true);
+    d.Prior(true);
+    EXPECT_EQ(d.RecNo(), 1u);
+    EXPECT_EQ(Current(d), "r1 ");
+    // A read without staying moves on.
+    d.ReadCurrent(false, false);
+    EXPECT_EQ(d.RecNo(), 2u);
+}
+
+TEST(Records, AppendCountsInTheHeaderOnlyOnClose) {
+    TempDir t;
+    MakeTable(t / "t", 3);
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "t", "rw", okOnce, true, true));
+    d.Append(true);
+    EXPECT_EQ(d.RecNo(), 4u);
+    d.SetFieldByName("A", Variant::FromString("r4"));
+    ASSERT_TRUE(d.WriteCurrent(true, false));
+    EXPECT_EQ(d.RecordCount(), 4u);
+    EXPECT_EQ(d.RecNo(), 4u);
+    // The new table's padding after its terminator stays behind the records.
+    EXPECT_EQ(Slurp(t / "t.dbf").substr(65 + 12, 6), " r4 \x1A" + Bytes({0}));
+    EXPECT_EQ(HeaderCount(t / "t.dbf"), 3u);
+    ASSERT_TRUE(d.Close());
+    EXPECT_EQ(HeaderCount(t / "t.dbf"), 4u);
+}
+
+// A table destroyed while open for writing used to leave appended records
+// out of its header.
+TEST(Records, DestroyingAWritableTableWritesItsHeader) {
+    TempDir t;
+    MakeTable(t / "t", 1);
+    {
+        auto d = TDBF_Data::CreateOpen(t / "t", "rw", okOnce, true, true);
+        d->Append(true);
+        ASSERT_TRUE(d->WriteCurrent(false, false));
+    }
+    EXPECT_EQ(HeaderCount(t / "t.dbf"), 2u);
+}
+
+TEST(Records, MarksAndBlankedDeletedRecords) {
+    TempDir t;
+    MakeTable(t / "t", 2);
+    {
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(t / "t", "rw", okOnce, true, true));
+        d.SetDeleted(true);
+        EXPECT_TRUE(d.IsDeleted());
+        ASSERT_TRUE(d.WriteCurrent(true, false));
+        d.Next(true);
+        ASSERT_TRUE(d.WriteCurrent(true, true));  // marks it deleted
+    }
+    std::string file = Slurp(t / "t.dbf");
+    EXPECT_EQ(file.substr(65, 8), "*r1 *r2 ");
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "t", "rw", okOnce, true, true));
+    EXPECT_TRUE(d.IsDeleted());
+    d.ReadCurrent(true, true);
+    EXPECT_FALSE(d.IsDeleted());
+    EXPECT_EQ(Current(d), "   ");
+    d.SetDeleted(false);
+    ASSERT_TRUE(d.WriteCurrent(true, false));
+    d.Close();
+    EXPECT_EQ(Slurp(t / "t.dbf").substr(65, 8), "    *r2 ");
+}
+
+// A record write that failed used to count the record and move the cursor.
+TEST(Records, FailedWriteIsReportedAndCountsStay) {
+    TempDir t;
+    MakeTable(t / "t", 2);
+    FaultyFiles faults;
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "t", "rw", okOnce, true, true));
+    CurrentFaults().writeTarget = "t.dbf";
+    CurrentFaults().writesLeft = 0;
+    d.Append(true);
+    EXPECT_FALSE(d.WriteCurrent(false, false));
+    EXPECT_NE(d.ErrorText().find("could not be written"), std::string::npos);
+    EXPECT_EQ(d.RecordCount(), 2u);
+    EXPECT_EQ(d.RecNo(), 3u);
+    // The record itself written, its end mark not: still a failure.
+    CurrentFaults().writesLeft = 1;
+    EXPECT_FALSE(d.WriteCurrent(false, false));
+    EXPECT_EQ(d.RecordCount(), 2u);
+    CurrentFaults().writesLeft = -1;
+    EXPECT_TRUE(d.WriteCurrent(false, false));
+    EXPECT_EQ(d.RecordCount(), 3u);
+    EXPECT_EQ(d.RecNo(), 4u);
+}
+
+TEST(Records, ByteAfterTheLastRecordReadsAsALiveRecord) {
+    TempDir t;
+    MakeTable(t / "t", 1);
+    Spit(t / "t.dbf", Slurp(t / "t.dbf").substr(0, 65 + 4 + 1));
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "t", "r", okOnce, true, true));
+    d.SetDeleted(true);  // only the buffer
+    d.Next(true);        // record 2 is the 1A byte and nothing more
+    EXPECT_FALSE(d.IsDeleted());
+    EXPECT_EQ(d.GetBuffer()[0], ' ');
+    EXPECT_EQ(Current(d), "r1 ");  // the rest keeps the bytes read before
+    ar_buf target(5, '#');
+    EXPECT_FALSE(d.ReadRecord(target, true));
+    EXPECT_EQ(std::string(target.begin(), target.end()), " ####");
+}
+
+TEST(Cache, ReadsAlignedBlocksAndKeepsThem) {
+    TempDir t;
+    MakeTable(t / "t", 25);
+    UsingFiles<ReadCountingFile> counting;
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "t", "rw", okOnce, true, true));
+    d.CacheSize = 10;
+    ReadCountingFile::Reads() = 0;
+    d.GoTo(15);
+    EXPECT_EQ(ReadCountingFile::Reads(), 1);  // records 11 to 20 in one read
+    EXPECT_EQ(Current(d), "r15");
+    for (int i = 16; i <= 20; ++i) {
+        d.Next(true);
+        EXPECT_EQ(Current(d), "r" + std::to_string(i));
+    }
+    EXPECT_EQ(ReadCountingFile::Reads(), 1);
+    d.GoTo(11);
+    EXPECT_EQ(ReadCountingFile::Reads(), 1);
+    // A write updates the cached copy as well as the file.
+    d.SetFieldByName("A", Variant::FromString("new"));
+    ASSERT_TRUE(d.WriteCurrent(true, false));
+    d.GoTo(12);
+    d.GoTo(11);
+    EXPECT_EQ(Current(d), "new");
+    // The last block reaches past the end: zeros there.
+    d.GoTo(25);
+    EXPECT_EQ(Current(d), "r25");
+    d.Next(true);
+    d.Next(true);
+    EXPECT_EQ(d.GetBuffer()[1], 0);
+    // Appending through the cache.
+    d.Append(true);
+    d.SetFieldByName("A", Variant::FromString("r26"));
+    ASSERT_TRUE(d.WriteCurrent(true, false));
+    d.GoTo(26);
+    EXPECT_EQ(Current(d), "r26");
+    ASSERT_TRUE(d.Close());
+    EXPECT_EQ(Slurp(t / "t.dbf").substr(65 + 25 * 4), " r26\x1A");
+}
+
+TEST(Journal, RecordLinesExact) {
+    TempDir t;
+    MakeTable(t / "t", 3);
+    Spit(t / "t.log", "");
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "t", "rw", okOnce, true, true));
+    d.GoTo(2);
+    d.SetDeleted(true);
+    ASSERT_TRUE(d.WriteCurrent(true, false));
+    d.SetDeleted(true);
+    d.ReadCurrent(true, false);  // drops the pending line
+    ASSERT_TRUE(d.WriteCurrent(true, false));  // nothing pending: no line
+    d.SetDeleted(false);
+    d.SetFieldByName("a", Variant::FromString(" xy "));
+    ASSERT_TRUE(d.WriteCurrent(true, false));
+    d.Append(true);
+    ASSERT_TRUE(d.WriteCurrent(true, false));
+    d.Close();
+    std::vector<std::string> expected = {
+        " 2|||Del",
+        " 2|||Write Data",
+        " 2|||ReDel",
+        " 2|||Edit A{[xy]} => {[r2]}",
+        " 2|||Write Data",
+        " 4|||Insert",
+        " 4|||Write Data",
+    };
+    EXPECT_EQ(JournalLines(t / "t.log"), expected);
+}
+
+TEST(Journal, NeverCreatedByOpenAndOnlyForWritableTables) {
+    TempDir t;
+    MakeTable(t / "t", 1);
+    {
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(t / "t", "rw", okOnce, true, true));
+        d.SetDeleted(true);
+        ASSERT_TRUE(d.WriteCurrent(true, false));
+    }
+    EXPECT_FALSE(fs::exists(t / "t.log"));
+    Spit(t / "t.log", "");
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "t", "r", okOnce, true, true));
+    d.SetDeleted(true);
+    d.Close();
+    EXPECT_EQ(Slurp(t / "t.log"), "");
+}
+
+TEST(Journal, UnwritableJournalRaises) {
+    TempDir t;
+    MakeTable(t / "t", 1);
+    Spit(t / "t.log", "");
+    ::chmod((t / "t.log").c_str(), 0444);  // exists, cannot be appended to
+    TDBF_Data d;
+    EXPECT_THROW(d.Open(t / "t", "rw", okOnce, true, true), EInOutError);
+    EXPECT_FALSE(d.IsOpen());
+}
+
+// Headers whose counts do not fit their fields used to be read past the
+// record buffer.
+TEST(Damaged, TablesWhoseHeaderDoesNotFitAreRefused) {
+    TempDir t;
+    CreateBase(t / "t", MakeFields({{"NAME", 'C', 20, 0}, {"SUM", 'N', 10, 2}}), false);
+    const std::string good = Slurp(t / "t.dbf");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    std::string shortRecord = good;
+    shortRecord[10] = 20;  // record length 20 for 31 bytes of fields
+    std::string shortHeader = good;
+    shortHeader[8] = 40;  // records would overlap the descriptors
+    std::string many = good.substr(0, 32);
+    for (int i = 0; i < 256; ++i) many += good.substr(32, 32);
+    many[10] = static_cast<char>(0xFF);
+    many[11] = static_cast<char>(0xFF);
+    Case cases[] = {
+        {"truncated header", good.substr(0, 20), "header is incomplete"},
+        {"record length", shortRecord, "record length 20"},
+        {"header length", shortHeader, "header length 40"},
+        {"256 descriptors", many, "more than 255"},
+        {"zero record length", good.substr(0, 10) + Bytes({0, 0}) + good.substr(12, 20), "record length"},
+    };
+    for (const Case& c : cases) {
+        Spit(t / "t.dbf", c.bytes);
+        TDBF_Data d;
+        EXPECT_FALSE(d.Open(t / "t", "rw", okOnce, true, true)) << c.what;
+        EXPECT_FALSE(d.IsOpen()) << c.what;
+        EXPECT_NE(d.ErrorText().find(c.reason), std::string::npos) << c.what << ": " << d.ErrorText();
+        d.Close();
+        EXPECT_EQ(Slurp(t / "t.dbf"), c.bytes) << c.what;  // nothing written back
+    }
+}
+
+TEST(Damaged, TruncatedDescriptorsAndRecords) {
+    TempDir t;
+    MakeTable(t / "t", 3);
+    std::string good = Slurp(t / "t.dbf");
+    // Descriptors cut in the middle: the list ends at the last whole one.
+    CreateBase(t / "two", MakeFields({{"A", 'C', 3, 0}, {"B", 'C', 3, 0}}), false);
+    std::string two = Slurp(t / "two.dbf");
+    Spit(t / "two.dbf", two.substr(0, 32 + 32 + 10));
+    TDBF_Data d2;
+    ASSERT_TRUE(d2.Open(t / "two", "r", okOnce, true, true));
+    EXPECT_EQ(d2.FieldCount(), 1);
+
+    // Records missing at the end: reads there report it and keep the buffer.
+    Spit(t / "t.dbf", good.substr(0, 65 + 4 + 4 + 2));
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "t", "r", okOnce, true, true));
+    EXPECT_EQ(d.RecordCount(), 3u);
+    d.Next(false);
+    EXPECT_TRUE(d.ReadCurrent(true, false));
+    d.Next(false);
+    EXPECT_FALSE(d.ReadCurrent(true, false));  // " r" of " r3 " arrives
+    EXPECT_EQ(Current(d), "r2 ");
+    d.Next(false);
+    EXPECT_FALSE(d.ReadCurrent(true, false));
+    EXPECT_EQ(Current(d), "r2 ");
+}

@@ -1,0 +1,143 @@
+// Helpers shared by the dBase engine tests: a fresh folder per test, whole
+// files as bytes, journal lines without their time, and a file class that
+// fails on request.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "foundation/dbf/dbf_data.h"
+#include "foundation/dbf/dbf_tables.h"
+
+namespace dbftest {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        std::string templ = (fs::temp_directory_path() / "dbf_test_XXXXXX").string();
+        path = ::mkdtemp(templ.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+inline std::string Slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void Spit(const std::string& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+inline std::string Bytes(std::initializer_list<int> b) {
+    std::string s;
+    for (int c : b) s += static_cast<char>(c);
+    return s;
+}
+
+// The journal's lines with the date-time text in front of each checked and
+// cut off ("dd.mm.yyyy" and, except at midnight, " h:nn:ss").
+inline std::vector<std::string> JournalLines(const std::string& path) {
+    static const std::regex stamp(R"(^\d\d\.\d\d\.\d{4}( \d{1,2}:\d\d:\d\d)?)");
+    std::vector<std::string> out;
+    std::string all = Slurp(path);
+    size_t pos = 0;
+    while (pos < all.size()) {
+        size_t end = all.find("\r\n", pos);
+        if (end == std::string::npos) {
+            out.push_back("<no CR LF>" + all.substr(pos));
+            break;
+        }
+        std::string line = all.substr(pos, end - pos);
+        std::smatch m;
+        if (std::regex_search(line, m, stamp))
+            out.push_back(line.substr(m.length(0)));
+        else
+            out.push_back("<no time>" + line);
+        pos = end + 2;
+    }
+    return out;
+}
+
+inline TDBF_Fields MakeFields(std::initializer_list<std::tuple<const char*, char, int, int>> list,
+                              bool compact = false) {
+    TDBF_Fields f;
+    for (auto& [name, type, len, dec] : list)
+        AddField(f, name, type, static_cast<uint16_t>(len), static_cast<uint8_t>(dec), compact);
+    return f;
+}
+
+// A file class over TFile that fails on request: writes to files whose
+// name contains a text after a number of successful writes, and renames
+// after a number of successful renames.
+struct Faults {
+    std::string writeTarget;  // name part that selects the files
+    int writesLeft = -1;      // -1 never fails
+    int renamesLeft = -1;
+};
+
+inline Faults& CurrentFaults() {
+    static Faults f;
+    return f;
+}
+
+class FaultyFile : public TFile {
+public:
+    int Write(const void* buffer, int count) override {
+        Faults& f = CurrentFaults();
+        if (f.writesLeft >= 0 && !f.writeTarget.empty() && FullName.find(f.writeTarget) != std::string::npos) {
+            if (f.writesLeft == 0) return -1;
+            --f.writesLeft;
+        }
+        return TFile::Write(buffer, count);
+    }
+};
+
+class FaultyClass : public TFileClass {
+public:
+    std::unique_ptr<TFileHandle> Make() const override { return std::make_unique<FaultyFile>(); }
+    bool FileExists(const std::string& n) const override { return TFile::FileExists(n); }
+    bool RenameFile(const std::string& a, const std::string& b) const override {
+        Faults& f = CurrentFaults();
+        if (f.renamesLeft == 0) return false;
+        if (f.renamesLeft > 0) --f.renamesLeft;
+        return TFile::RenameFile(a, b);
+    }
+    bool DeleteFile(const std::string& n) const override { return TFile::DeleteFile(n); }
+    int64_t FileSizeOf(const std::string& n) const override { return TFile::FileSizeOf(n); }
+};
+
+// Installs the faulty class for the lifetime of the object.
+struct FaultyFiles {
+    FaultyClass cls;
+    const TFileClass* saved = FileClass;
+    FaultyFiles() {
+        CurrentFaults() = Faults{};
+        FileClass = &cls;
+    }
+    ~FaultyFiles() {
+        FileClass = saved;
+        CurrentFaults() = Faults{};
+    }
+};
+
+// Makes every file object of class FILE (over TFile) while it lives.
+template <class File>
+struct UsingFiles {
+    struct Class : FaultyClass {
+        std::unique_ptr<TFileHandle> Make() const override { return std::make_unique<File>(); }
+    } cls;
+    const TFileClass* saved = FileClass;
+    UsingFiles() { FileClass = &cls; }
+    ~UsingFiles() { FileClass = saved; }
+};
+
+}  // namespace dbftest
