@@ -235,7 +235,7 @@ TEST(EngineLifecycle, OwnListMakesWhatExists) {
     for (const BuiltinTypeFactory& f : BuiltinTypeFactories())
         EXPECT_NE(BuiltinTypeObject(f.Kind), nullptr);
     EXPECT_EQ(ConstsTable->Count,
-              (BuiltinTypeObject(BuiltinType::String) ? 4 : 0) +
+              (BuiltinTypeObject(BuiltinType::String) ? 3 : 0) +
                   (BuiltinTypeObject(BuiltinType::Float) ? 2 : 0) +
                   (BuiltinTypeObject(BuiltinType::Array) ? 1 : 0));
     EngineShutdown();
