@@ -4,12 +4,16 @@
 #include <numbers>
 #include <system_error>
 
+#include "engine/values/array_type.h"
 #include "engine/values/bool_type.h"
 #include "engine/values/float_type.h"
+#include "engine/values/function_type.h"
 #include "engine/values/int_type.h"
 #include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
+#include "engine/values/object_type.h"
 #include "engine/values/string_type.h"
+#include "engine/values/variant_type.h"
 #include "platform/locale/codepage.h"
 
 namespace {
@@ -50,6 +54,10 @@ const std::vector<BuiltinTypeFactory>& BuiltinTypeFactories() {
         {BuiltinType::Float, [] () -> std::unique_ptr<_Type_> { return std::make_unique<_Float_>(); }},
         {BuiltinType::Bool, [] () -> std::unique_ptr<_Type_> { return std::make_unique<_Bool_>(); }},
         {BuiltinType::String, [] () -> std::unique_ptr<_Type_> { return std::make_unique<_String_>(); }},
+        {BuiltinType::Function, [] () -> std::unique_ptr<_Type_> { return std::make_unique<_Function_>(); }},
+        {BuiltinType::Object, [] () -> std::unique_ptr<_Type_> { return std::make_unique<_Object_>(); }},
+        {BuiltinType::Array, [] () -> std::unique_ptr<_Type_> { return std::make_unique<_Array_>(); }},
+        {BuiltinType::Variant, [] () -> std::unique_ptr<_Type_> { return std::make_unique<_Variant_>(); }},
     };
     return kFactories;
 }
