@@ -86,8 +86,11 @@ std::string GrafVarArray::JoinValues(const std::string& Sep) {
 }
 
 std::string GrafVarArray::Dump() {
-    std::string out = "<" + std::to_string(CursorIndex) + "/" + std::to_string(Count) + ":" +
-                      (Wrapped ? "True" : "False") + "> ";
+    std::string out = "<";
+    out += std::to_string(CursorIndex);
+    out += '/';
+    out += std::to_string(Count);
+    out += Wrapped ? ":True> " : ":False> ";
     SaveCursor();
     First();
     for (int32_t left = Count; left > 0; --left) {
