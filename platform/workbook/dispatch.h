@@ -1,0 +1,27 @@
+// Late-bound calls on what a variant holds, and the automation objects
+// this process can create by programmatic identifier.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/automation/automation_object.h"
+
+namespace platform {
+
+// The error code that marks an optional argument as not given.
+constexpr int32_t kParamNotFound = static_cast<int32_t>(0x80020004u);
+
+// Calls MEMBER on the object that TARGET holds; a target that holds no
+// object fails with "Invalid variant operation".
+Variant InvokeOn(const Variant& target, const std::string& member, CallKind kind,
+                 const std::vector<Variant>& args = {});
+
+// "Excel.Application" (letter case aside) gives a new spreadsheet
+// application of this process with no workbooks open; anything else fails
+// with "Invalid class string". Nothing runs before this call.
+std::shared_ptr<AutomationObject> CreateAutomationObject(const std::string& progId);
+
+}  // namespace platform

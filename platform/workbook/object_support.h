@@ -1,0 +1,37 @@
+// What every object of the spreadsheet stand-in shares: its error texts
+// and the conversion of call arguments.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/automation/automation_object.h"
+#include "platform/workbook/names.h"
+
+namespace platform::xlsx {
+
+inline constexpr const char* kBadIndex = "Invalid index";
+inline constexpr const char* kTypeMismatch = "Type mismatch";
+inline constexpr const char* kBadParamCount = "Invalid number of parameters";
+inline constexpr const char* kDisconnected = "The object invoked has disconnected from its clients";
+
+[[noreturn]] void Fail(const std::string& message);
+[[noreturn]] void UnknownMember(const std::string& member);
+[[noreturn]] void ReadOnly(const std::string& member);
+
+inline bool IsRead(CallKind k) { return k != CallKind::Put; }
+
+// Fails unless MIN <= count <= MAX.
+void ArgCount(const std::vector<Variant>& args, size_t min, size_t max);
+// Whether argument I is there and not marked as not given.
+bool Given(const std::vector<Variant>& args, size_t i);
+
+int64_t ToInteger(const Variant& v);  // numbers rounded half to even
+double ToNumber(const Variant& v);
+bool ToBool(const Variant& v);
+std::string ToText(const Variant& v);  // code page 1251
+
+inline Variant Int(int32_t v) { return Variant::FromInt(v, VarKind::Int32); }
+
+}  // namespace platform::xlsx

@@ -1,0 +1,138 @@
+// The object model of the spreadsheet stand-in: the application, its
+// collection of books, each book with its sheets, and the ranges with
+// their fonts, fills and borders. Every object answers late-bound calls
+// by member name; all of them share the application's state, so a call
+// after Quit, on a closed book or on a deleted sheet fails.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/automation/automation_object.h"
+#include "platform/workbook/sheet_ops.h"
+#include "platform/workbook/workbook_model.h"
+
+namespace platform::xlsx {
+
+struct AppState {
+    bool quit = false;
+    bool visible = false;
+    bool alerts = true;
+    std::vector<std::shared_ptr<BookModel>> books;
+    std::shared_ptr<BookModel> active;
+    int bookCounter = 0;  // numbers given to new books so far
+    Clipboard clip;
+
+    void Check() const;
+    void Activate(const std::shared_ptr<BookModel>& book);
+    void Close(const std::shared_ptr<BookModel>& book);
+};
+using State = std::shared_ptr<AppState>;
+
+class ApplicationObject : public AutomationObject {
+public:
+    explicit ApplicationObject(State s) : s_(std::move(s)) {}
+    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+
+private:
+    State s_;
+};
+
+class WorkbooksObject : public AutomationObject {
+public:
+    explicit WorkbooksObject(State s) : s_(std::move(s)) {}
+    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+
+private:
+    State s_;
+};
+
+class WorkbookObject : public AutomationObject {
+public:
+    WorkbookObject(State s, std::shared_ptr<BookModel> b) : s_(std::move(s)), b_(std::move(b)) {}
+    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+
+private:
+    State s_;
+    std::shared_ptr<BookModel> b_;
+};
+
+class SheetsObject : public AutomationObject {
+public:
+    SheetsObject(State s, std::shared_ptr<BookModel> b) : s_(std::move(s)), b_(std::move(b)) {}
+    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+
+private:
+    State s_;
+    std::shared_ptr<BookModel> b_;
+};
+
+class WorksheetObject : public AutomationObject {
+public:
+    WorksheetObject(State s, std::shared_ptr<BookModel> b, std::shared_ptr<SheetModel> sh)
+        : s_(std::move(s)), b_(std::move(b)), sh_(std::move(sh)) {}
+    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+
+private:
+    State s_;
+    std::shared_ptr<BookModel> b_;
+    std::shared_ptr<SheetModel> sh_;
+};
+
+// A range of one sheet, as the range objects and the font, fill and border
+// objects of a range hold it.
+struct RangeTarget {
+    State state;
+    std::shared_ptr<BookModel> book;
+    std::shared_ptr<SheetModel> sheet;
+    CellRect rect;
+
+    void Check() const;
+};
+
+class RangeObject : public AutomationObject {
+public:
+    explicit RangeObject(RangeTarget t) : t_(std::move(t)) {}
+    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    const RangeTarget& Target() const { return t_; }
+
+private:
+    RangeTarget t_;
+};
+
+class FontObject : public AutomationObject {
+public:
+    explicit FontObject(RangeTarget t) : t_(std::move(t)) {}
+    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+
+private:
+    RangeTarget t_;
+};
+
+class InteriorObject : public AutomationObject {
+public:
+    explicit InteriorObject(RangeTarget t) : t_(std::move(t)) {}
+    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+
+private:
+    RangeTarget t_;
+};
+
+class BorderObject : public AutomationObject {
+public:
+    BorderObject(RangeTarget t, int32_t index) : t_(std::move(t)), index_(index) {}
+    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+
+private:
+    RangeTarget t_;
+    int32_t index_;  // 5..12
+};
+
+// "Range" and "Cells" of a sheet (the application's go to its active sheet).
+Variant SheetRange(const State& s, const std::shared_ptr<BookModel>& b, const std::shared_ptr<SheetModel>& sh,
+                   const std::vector<Variant>& args);
+Variant SheetCells(const State& s, const std::shared_ptr<BookModel>& b, const std::shared_ptr<SheetModel>& sh,
+                   const std::vector<Variant>& args);
+
+}  // namespace platform::xlsx

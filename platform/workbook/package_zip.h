@@ -1,0 +1,24 @@
+// The zip container of a package: all entries read into memory with
+// limits on their number and size, and a new container built in memory.
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::xlsx {
+
+// A container that cannot be read; the text says why.
+class PackageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using PartMap = std::map<std::string, std::string>;
+
+PartMap ReadZip(const std::string& bytes);
+std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& entries);
+
+}  // namespace platform::xlsx

@@ -1,0 +1,613 @@
+#include "platform/workbook/xlsx_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <pugixml.hpp>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/automation/automation_object.h"
+#include "platform/workbook/package_zip.h"
+#include "platform/workbook/styles_xml.h"
+#include "platform/workbook/xml_util.h"
+
+namespace platform::xlsx {
+namespace {
+
+constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr const char* kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr const char* kTypesNs = "http://schemas.openxmlformats.org/package/2006/content-types";
+constexpr const char* kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+constexpr const char* kTypeMain = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+constexpr const char* kTypeSheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+constexpr const char* kTypeStyles = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+constexpr const char* kTypeStrings =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
+constexpr const char* kTypeRels = "application/vnd.openxmlformats-package.relationships+xml";
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+
+std::string DirOf(const std::string& part) {
+    size_t slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+std::string RelsOf(const std::string& part) {
+    size_t slash = part.rfind('/');
+    std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
+    return DirOf(part) + "_rels/" + file + ".rels";
+}
+
+std::string RelTarget(const std::string& dir, const std::string& part) {
+    if (!dir.empty() && part.compare(0, dir.size(), dir) == 0) return part.substr(dir.size());
+    return "/" + part;
+}
+
+void AppendNumber(std::string& out, double d) {
+    char buf[32];
+    auto [e, ec] = std::to_chars(buf, buf + sizeof buf, d);
+    (void)ec;
+    out.append(buf, e);
+}
+
+void AppendUInt(std::string& out, uint64_t v) {
+    char buf[24];
+    auto [e, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    (void)ec;
+    out.append(buf, e);
+}
+
+// The shared strings of the package, each text once.
+class StringTable {
+public:
+    explicit StringTable(const BookModel& book) : book_(book) {}
+    uint32_t Of(const Cell& cell) {
+        if (cell.rich >= 0 && static_cast<size_t>(cell.rich) < book_.rich.size()) {
+            auto [it, fresh] = rich_.try_emplace(cell.rich, static_cast<uint32_t>(items_.size()));
+            if (fresh) items_.push_back({true, book_.rich[static_cast<size_t>(cell.rich)]});
+            ++count_;
+            return it->second;
+        }
+        auto [it, fresh] = plain_.try_emplace(cell.text, static_cast<uint32_t>(items_.size()));
+        if (fresh) items_.push_back({false, cell.text});
+        ++count_;
+        return it->second;
+    }
+    std::string Xml(const std::string& p) const {
+        std::string out = kXmlHead;
+        out += '<' + p + "sst xmlns";
+        if (!p.empty()) out += ':' + p.substr(0, p.size() - 1);
+        out += "=\"" + std::string(kMainNs) + "\" count=\"";
+        AppendUInt(out, count_);
+        out += "\" uniqueCount=\"";
+        AppendUInt(out, items_.size());
+        out += "\">";
+        for (const Item& item : items_) {
+            out += '<' + p + "si>";
+            if (item.rich) {
+                out += item.text;
+            } else {
+                out += '<' + p + (NeedsPreserve(item.text) ? "t xml:space=\"preserve\">" : "t>");
+                AppendCellText(out, item.text);
+                out += "</" + p + "t>";
+            }
+            out += "</" + p + "si>";
+        }
+        out += "</" + p + "sst>";
+        return out;
+    }
+
+private:
+    struct Item {
+        bool rich;
+        std::string_view text;
+    };
+    const BookModel& book_;
+    std::unordered_map<std::string_view, uint32_t> plain_;
+    std::unordered_map<int32_t, uint32_t> rich_;
+    std::vector<Item> items_;
+    uint64_t count_ = 0;
+};
+
+int SheetRank(std::string_view name) {
+    static const char* const order[] = {
+        "sheetPr",         "dimension",        "sheetViews",     "sheetFormatPr",   "cols",
+        "sheetData",       "sheetCalcPr",      "sheetProtection", "protectedRanges", "scenarios",
+        "autoFilter",      "sortState",        "dataConsolidate", "customSheetViews", "mergeCells",
+        "phoneticPr",      "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions",
+        "pageMargins",     "pageSetup",        "headerFooter",   "rowBreaks",       "colBreaks",
+        "customProperties", "cellWatches",     "ignoredErrors",  "smartTags",       "drawing",
+        "legacyDrawing",   "legacyDrawingHF",  "drawingHF",      "picture",         "oleObjects",
+        "controls",        "webPublishItems",  "tableParts",     "extLst"};
+    for (int i = 0; i < static_cast<int>(std::size(order)); ++i)
+        if (name == order[i]) return i;
+    return -1;
+}
+
+int BookRank(std::string_view name) {
+    static const char* const order[] = {
+        "fileVersion",   "fileSharing",    "workbookPr",   "workbookProtection", "bookViews",
+        "sheets",        "functionGroups", "externalReferences", "definedNames", "calcPr",
+        "oleSize",       "customWorkbookViews", "pivotCaches", "smartTagPr",   "smartTagTypes",
+        "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"};
+    for (int i = 0; i < static_cast<int>(std::size(order)); ++i)
+        if (name == order[i]) return i;
+    return -1;
+}
+
+// The root element with its children as kept, the generated pieces put in
+// at their places in the element order.
+std::string WithGenerated(const pugi::xml_node& root, std::vector<std::pair<int, std::string>> generated,
+                          int (*rank)(std::string_view)) {
+    std::string out = kXmlHead;
+    out += '<';
+    out += root.name();
+    out += OtherAttrs(root, {});
+    out += '>';
+    size_t next = 0;
+    int last = -1;
+    for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element) {
+            int r = rank(LocalName(c));
+            if (r >= 0) last = r;
+            while (next < generated.size() && generated[next].first < last) out += generated[next++].second;
+        }
+        out += NodeXml(c);
+    }
+    while (next < generated.size()) out += generated[next++].second;
+    out += "</";
+    out += root.name();
+    out += '>';
+    return out;
+}
+
+std::string Dimension(const SheetModel& sheet) {
+    int32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    for (const auto& [r, row] : sheet.cells.rows) {
+        if (row.cells.empty()) continue;
+        if (!r1) r1 = r;
+        r2 = r;
+        int32_t a = row.cells.begin()->first, b = row.cells.rbegin()->first;
+        c1 = c1 ? std::min(c1, a) : a;
+        c2 = std::max(c2, b);
+    }
+    if (!r1) return "A1";
+    return RectName({r1, c1, r2, c2});
+}
+
+std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings) {
+    pugi::xml_node root = sheet.xml ? sheet.xml->document_element() : pugi::xml_node();
+    const std::string p = root ? Prefix(root) : std::string();
+    std::vector<std::pair<int, std::string>> gen;
+
+    gen.emplace_back(1, '<' + p + "dimension ref=\"" + Dimension(sheet) + "\"/>");
+    pugi::xml_node views = root ? Child(root, "sheetViews") : pugi::xml_node();
+    if (views) {
+        if (pugi::xml_node view = Child(views, "sheetView")) {
+            view.remove_attribute("tabSelected");
+            if (active) view.append_attribute("tabSelected") = "1";
+        }
+    } else {
+        gen.emplace_back(2, '<' + p + "sheetViews><" + p + "sheetView" + (active ? " tabSelected=\"1\"" : "") +
+                                " workbookViewId=\"0\"/></" + p + "sheetViews>");
+    }
+    if (!root) gen.emplace_back(3, '<' + p + "sheetFormatPr defaultRowHeight=\"15\"/>");
+
+    if (!sheet.cells.cols.empty()) {
+        std::string cols = '<' + p + "cols>";
+        for (const ColumnSpan& s : sheet.cells.cols) {
+            if (s.width == 0 && !s.customWidth && s.style == 0 && s.attrs.empty()) continue;
+            cols += '<' + p + "col min=\"";
+            AppendUInt(cols, static_cast<uint64_t>(s.min));
+            cols += "\" max=\"";
+            AppendUInt(cols, static_cast<uint64_t>(s.max));
+            cols += '"';
+            if (s.width > 0) {
+                cols += " width=\"";
+                AppendNumber(cols, s.width);
+                cols += '"';
+            }
+            if (s.style) {
+                cols += " style=\"";
+                AppendUInt(cols, s.style);
+                cols += '"';
+            }
+            if (s.customWidth) cols += " customWidth=\"1\"";
+            cols += s.attrs + "/>";
+        }
+        cols += "</" + p + "cols>";
+        if (cols.size() > p.size() * 2 + 14) gen.emplace_back(4, std::move(cols));
+    }
+
+    std::string data;
+    data.reserve(64 + sheet.cells.rows.size() * 64);
+    data += '<' + p + "sheetData>";
+    std::vector<std::string> letters;
+    const std::string rowOpen = '<' + p + "row r=\"", rowClose = "</" + p + "row>";
+    const std::string cOpen = '<' + p + "c r=\"", cClose = "</" + p + "c>";
+    const std::string vOpen = '<' + p + "v>", vClose = "</" + p + "v>";
+    const std::string fOpen = '<' + p + "f", fClose = "</" + p + "f>";
+    for (const auto& [r, row] : sheet.cells.rows) {
+        if (row.Bare()) continue;
+        data += rowOpen;
+        AppendUInt(data, static_cast<uint64_t>(r));
+        data += '"';
+        if (row.customFormat) {
+            data += " s=\"";
+            AppendUInt(data, row.style);
+            data += "\" customFormat=\"1\"";
+        }
+        if (row.height > 0) {
+            data += " ht=\"";
+            AppendNumber(data, row.height);
+            data += '"';
+        }
+        if (row.customHeight) data += " customHeight=\"1\"";
+        data += row.attrs;
+        if (row.cells.empty()) {
+            data += "/>";
+            continue;
+        }
+        data += '>';
+        for (const auto& [c, cell] : row.cells) {
+            if (static_cast<size_t>(c) >= letters.size()) letters.resize(static_cast<size_t>(c) + 1);
+            std::string& col = letters[static_cast<size_t>(c)];
+            if (col.empty()) col = ColumnLetters(c);
+            data += cOpen;
+            data += col;
+            AppendUInt(data, static_cast<uint64_t>(r));
+            data += '"';
+            if (cell.style) {
+                data += " s=\"";
+                AppendUInt(data, cell.style);
+                data += '"';
+            }
+            switch (cell.kind) {
+                case CellKind::Text: data += cell.formula ? " t=\"str\"" : " t=\"s\""; break;
+                case CellKind::Bool: data += " t=\"b\""; break;
+                case CellKind::Error: data += " t=\"e\""; break;
+                default: break;
+            }
+            data += cell.attrs;
+            if (!cell.HasContent()) {
+                data += "/>";
+                continue;
+            }
+            data += '>';
+            if (cell.formula) {
+                data += fOpen;
+                data += cell.formula->attrs;
+                if (cell.formula->text.empty()) {
+                    data += "/>";
+                } else {
+                    data += '>';
+                    AppendEscaped(data, cell.formula->text);
+                    data += fClose;
+                }
+            }
+            switch (cell.kind) {
+                case CellKind::Number:
+                    data += vOpen;
+                    AppendNumber(data, cell.number);
+                    data += vClose;
+                    break;
+                case CellKind::Text:
+                    data += vOpen;
+                    if (cell.formula)
+                        AppendCellText(data, cell.text);
+                    else
+                        AppendUInt(data, strings.Of(cell));
+                    data += vClose;
+                    break;
+                case CellKind::Bool:
+                    data += vOpen;
+                    data += cell.number != 0 ? '1' : '0';
+                    data += vClose;
+                    break;
+                case CellKind::Error:
+                    data += vOpen;
+                    AppendEscaped(data, cell.text);
+                    data += vClose;
+                    break;
+                default: break;
+            }
+            data += cClose;
+        }
+        data += rowClose;
+    }
+    data += "</" + p + "sheetData>";
+    gen.emplace_back(5, std::move(data));
+
+    if (!sheet.merges.empty()) {
+        std::string m = '<' + p + "mergeCells count=\"" + std::to_string(sheet.merges.size()) + "\">";
+        for (const CellRect& rect : sheet.merges) m += '<' + p + "mergeCell ref=\"" + RectName(rect) + "\"/>";
+        m += "</" + p + "mergeCells>";
+        gen.emplace_back(14, std::move(m));
+    }
+    if (!root) {
+        gen.emplace_back(20, '<' + p +
+                                 "pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+                                 "header=\"0.3\" footer=\"0.3\"/>");
+        std::string out = kXmlHead;
+        out += std::string("<worksheet xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">";
+        for (auto& [rank, xml] : gen) out += xml;
+        out += "</worksheet>";
+        return out;
+    }
+    return WithGenerated(root, std::move(gen), SheetRank);
+}
+
+// The prefix under which the workbook part names the relationships
+// namespace, declared when missing.
+std::string RelPrefix(pugi::xml_node root) {
+    for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
+        std::string_view n = a.name();
+        if (n.substr(0, 6) == "xmlns:" && std::string_view(a.value()) == kRelNs)
+            return std::string(n.substr(6)) + ":";
+    }
+    std::string name = "r";
+    while (root.attribute(("xmlns:" + name).c_str())) name += "r";
+    root.append_attribute(("xmlns:" + name).c_str()) = kRelNs;
+    return name + ":";
+}
+
+pugi::xml_node ChildByRank(pugi::xml_node root, const char* local, const std::string& prefix) {
+    if (pugi::xml_node n = Child(root, local)) return n;
+    int want = BookRank(local);
+    for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && BookRank(LocalName(c)) > want)
+            return root.insert_child_before((prefix + local).c_str(), c);
+    return root.append_child((prefix + local).c_str());
+}
+
+std::string SheetsXml(const BookModel& book, const std::string& p, const std::string& rp) {
+    std::string out = '<' + p + "sheets>";
+    for (const auto& s : book.sheets) {
+        out += '<' + p + "sheet name=\"";
+        AppendEscaped(out, s->name);
+        out += "\" sheetId=\"" + std::to_string(s->sheetId) + '"' + s->attrs + ' ' + rp + "id=\"" + s->relId + "\"/>";
+    }
+    out += "</" + p + "sheets>";
+    return out;
+}
+
+std::string WorkbookXml(BookModel& book) {
+    if (!book.workbookXml) {
+        std::string out = kXmlHead;
+        out += std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">";
+        out += "<bookViews><workbookView activeTab=\"" + std::to_string(book.active) + "\"/></bookViews>";
+        out += SheetsXml(book, "", "r:");
+        out += "<calcPr fullCalcOnLoad=\"1\"/></workbook>";
+        return out;
+    }
+    pugi::xml_node root = book.workbookXml->document_element();
+    std::string p = Prefix(root), rp = RelPrefix(root);
+    pugi::xml_node views = ChildByRank(root, "bookViews", p);
+    pugi::xml_node view = Child(views, "workbookView");
+    if (!view) view = views.append_child((p + "workbookView").c_str());
+    view.remove_attribute("activeTab");
+    view.append_attribute("activeTab") = static_cast<unsigned>(book.active);
+    if (pugi::xml_attribute first = view.attribute("firstSheet"); first && first.as_uint() > book.active)
+        first = static_cast<unsigned>(book.active);
+    // Nothing here calculates: the program that opens the file next does.
+    pugi::xml_node calc = ChildByRank(root, "calcPr", p);
+    calc.remove_attribute("fullCalcOnLoad");
+    calc.append_attribute("fullCalcOnLoad") = "1";
+    // Names that belong to one sheet follow it; those of a deleted sheet go.
+    if (pugi::xml_node names = Child(root, "definedNames")) {
+        std::vector<pugi::xml_node> gone;
+        for (pugi::xml_node n = names.first_child(); n; n = n.next_sibling()) {
+            pugi::xml_attribute local = n.attribute("localSheetId");
+            if (!local) continue;
+            int32_t old = local.as_int(-1), now = -1;
+            for (size_t i = 0; i < book.sheets.size(); ++i)
+                if (book.sheets[i]->fileIndex == old) now = static_cast<int32_t>(i);
+            if (now < 0)
+                gone.push_back(n);
+            else
+                local = now;
+        }
+        for (pugi::xml_node& n : gone) names.remove_child(n);
+    }
+    return WithGenerated(root, {{BookRank("sheets"), SheetsXml(book, p, rp)}}, BookRank);
+}
+
+std::string RelsXml(const std::vector<Relationship>& rels) {
+    std::string out = kXmlHead;
+    out += std::string("<Relationships xmlns=\"") + kPackageRelNs + "\">";
+    for (const Relationship& r : rels) {
+        out += "<Relationship Id=\"";
+        AppendEscaped(out, r.id);
+        out += "\" Type=\"";
+        AppendEscaped(out, r.type);
+        out += "\" Target=\"";
+        AppendEscaped(out, r.target);
+        out += '"' + r.attrs + "/>";
+    }
+    out += "</Relationships>";
+    return out;
+}
+
+}  // namespace
+
+std::string WorkbookBytes(BookModel& book) {
+    std::set<std::string> used;  // part names in lower case
+    for (const auto& [name, data] : book.parts) used.insert(Lower(name));
+    for (const auto& s : book.sheets)
+        if (!s->part.empty()) used.insert(Lower(s->part));
+    std::set<std::string> ids;
+    for (const Relationship& r : book.workbookRels) ids.insert(r.id);
+    for (const auto& s : book.sheets)
+        if (!s->relId.empty()) ids.insert(s->relId);
+    if (!book.stylesRelId.empty()) ids.insert(book.stylesRelId);
+    if (!book.stringsRelId.empty()) ids.insert(book.stringsRelId);
+    int nextId = 1;
+    auto newId = [&] {
+        std::string id;
+        do id = "rId" + std::to_string(nextId++);
+        while (ids.count(id));
+        ids.insert(id);
+        return id;
+    };
+    std::string dir = DirOf(book.workbookPart);
+    int nextPart = 1;
+    for (const auto& s : book.sheets) {
+        if (s->part.empty()) {
+            std::string name;
+            do name = dir + "worksheets/sheet" + std::to_string(nextPart++) + ".xml";
+            while (used.count(Lower(name)));
+            used.insert(Lower(name));
+            s->part = name;
+        }
+        if (s->relId.empty()) s->relId = newId();
+    }
+    if (book.stylesPart.empty()) book.stylesPart = dir + "styles.xml";
+    if (book.stringsPart.empty()) book.stringsPart = dir + "sharedStrings.xml";
+    if (book.stylesRelId.empty()) book.stylesRelId = newId();
+    if (book.stringsRelId.empty()) book.stringsRelId = newId();
+
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::map<std::string, std::string> types;  // lower-case part name, content type
+    StringTable strings(book);
+    std::vector<std::pair<std::string, std::string>> sheetParts;
+    for (size_t i = 0; i < book.sheets.size(); ++i) {
+        SheetModel& s = *book.sheets[i];
+        if (s.kind == SheetKind::Worksheet) {
+            sheetParts.emplace_back(s.part, SheetXml(s, i == book.active, strings));
+            types[Lower(s.part)] = s.contentType.empty() ? kTypeSheet : s.contentType;
+        } else {
+            sheetParts.emplace_back(s.part, s.rawPart);
+            if (!s.contentType.empty()) types[Lower(s.part)] = s.contentType;
+        }
+        if (!s.rels.empty()) sheetParts.emplace_back(RelsOf(s.part), s.rels);
+    }
+    std::string stylesPrefix = book.styles.prefix;
+
+    std::vector<Relationship> rels = book.workbookRels;
+    for (const auto& s : book.sheets)
+        rels.push_back({s->relId, s->kind == SheetKind::Worksheet ? std::string(kRelBase) + "worksheet" : s->relType,
+                        RelTarget(dir, s->part), ""});
+    rels.push_back({book.stylesRelId, std::string(kRelBase) + "styles", RelTarget(dir, book.stylesPart), ""});
+    rels.push_back({book.stringsRelId, std::string(kRelBase) + "sharedStrings", RelTarget(dir, book.stringsPart), ""});
+
+    std::string workbook = WorkbookXml(book);
+    types[Lower(book.workbookPart)] = book.workbookContentType.empty() ? kTypeMain : book.workbookContentType;
+    types[Lower(book.stylesPart)] = kTypeStyles;
+    types[Lower(book.stringsPart)] = kTypeStrings;
+
+    entries.emplace_back("[Content_Types].xml", std::string());
+    auto root = book.parts.find("_rels/.rels");
+    if (root != book.parts.end()) {
+        entries.emplace_back(root->first, root->second);
+    } else {
+        entries.emplace_back("_rels/.rels", RelsXml({{"rId1", std::string(kRelBase) + "officeDocument",
+                                                      book.workbookPart, ""}}));
+    }
+    entries.emplace_back(book.workbookPart, std::move(workbook));
+    entries.emplace_back(RelsOf(book.workbookPart), RelsXml(rels));
+    for (auto& e : sheetParts) entries.push_back(std::move(e));
+    entries.emplace_back(book.stylesPart, WriteStyles(book.styles));
+    entries.emplace_back(book.stringsPart, strings.Xml(stylesPrefix));
+    for (const auto& [name, data] : book.parts)
+        if (name != "_rels/.rels") entries.emplace_back(name, data);
+
+    std::string ct = kXmlHead;
+    ct += std::string("<Types xmlns=\"") + kTypesNs + "\">";
+    bool hasRels = false, hasXml = false;
+    for (const auto& [ext, type] : book.contentDefaults) {
+        hasRels |= Lower(ext) == "rels";
+        hasXml |= Lower(ext) == "xml";
+        ct += "<Default Extension=\"";
+        AppendEscaped(ct, ext);
+        ct += "\" ContentType=\"";
+        AppendEscaped(ct, type);
+        ct += "\"/>";
+    }
+    if (!hasRels) ct += std::string("<Default Extension=\"rels\" ContentType=\"") + kTypeRels + "\"/>";
+    if (!hasXml) ct += "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
+    for (size_t i = 1; i < entries.size(); ++i) {
+        const std::string& name = entries[i].first;
+        std::string low = Lower(name);
+        if (low.size() > 5 && low.compare(low.size() - 5, 5, ".rels") == 0) continue;
+        auto t = types.find(low);
+        std::string type;
+        if (t != types.end()) {
+            type = t->second;
+        } else if (auto o = book.contentOverrides.find(low); o != book.contentOverrides.end()) {
+            type = o->second;
+        } else {
+            continue;
+        }
+        ct += "<Override PartName=\"/";
+        AppendEscaped(ct, name);
+        ct += "\" ContentType=\"";
+        AppendEscaped(ct, type);
+        ct += "\"/>";
+    }
+    ct += "</Types>";
+    entries[0].second = std::move(ct);
+
+    std::string bytes = BuildZip(entries);
+    for (size_t i = 0; i < book.sheets.size(); ++i) book.sheets[i]->fileIndex = static_cast<int32_t>(i);
+    return bytes;
+}
+
+void WriteWorkbookFile(BookModel& book, const std::string& osPath, const std::string& shown) {
+    std::string bytes;
+    try {
+        bytes = WorkbookBytes(book);
+    } catch (const PackageError& e) {
+        throw AutomationError("'" + shown + "' could not be written: " + e.what());
+    }
+    struct stat st;
+    mode_t mode = 0666;
+    bool existed = ::stat(osPath.c_str(), &st) == 0;
+    if (existed) mode = st.st_mode & 07777;
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = osPath + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : mode);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) throw AutomationError("'" + shown + "' could not be written: " + std::strerror(errno));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int err = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            throw AutomationError("'" + shown + "' could not be written: " + std::strerror(err));
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (existed) ::fchmod(fd, mode);
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        throw AutomationError("'" + shown + "' could not be written: " + std::strerror(err));
+    }
+    if (::rename(tmp.c_str(), osPath.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        throw AutomationError("'" + shown + "' could not be written: " + std::strerror(err));
+    }
+}
+
+}  // namespace platform::xlsx
