@@ -111,15 +111,22 @@ int32_t GrafArray::RemoveValue(void* Value) {
     if (!Head) return 0;
     int32_t removed = 0;
     TGraf* n = Head;
-    for (int32_t left = Count; left > 0; --left) {
-        TGraf* next = n->Next;
-        const bool equal = OnCompare ? OnCompare(n->Value, Value) : n->Value == Value;
-        if (equal) {
-            Unlink(n);
-            DisposeNode(n);
-            ++removed;
+    try {
+        for (int32_t left = Count; left > 0; --left) {
+            TGraf* next = n->Next;
+            const bool equal = OnCompare ? OnCompare(n->Value, Value) : n->Value == Value;
+            if (equal) {
+                Unlink(n);
+                DisposeNode(n);
+                ++removed;
+            }
+            n = next;
         }
-        n = next;
+    } catch (...) {
+        // A failing comparison: the cursor must not stay on a disposed node.
+        First();
+        if (!Head) CursorIndex = -1;
+        throw;
     }
     if (!Head) {
         Cursor = nullptr;
