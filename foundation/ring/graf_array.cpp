@@ -125,7 +125,6 @@ int32_t GrafArray::RemoveValue(void* Value) {
     } catch (...) {
         // A failing comparison: the cursor must not stay on a disposed node.
         First();
-        if (!Head) CursorIndex = -1;
         throw;
     }
     if (!Head) {
