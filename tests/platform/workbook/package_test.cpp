@@ -1,0 +1,324 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/locale/codepage.h"
+#include "platform/locale/number_text.h"
+#include "platform/workbook/package_zip.h"
+#include "platform/workbook/xlsx_reader.h"
+#include "platform/workbook/xlsx_writer.h"
+#include "tests/platform/workbook/stand_in.h"
+
+using namespace wbtest;
+using platform::AutomationError;
+
+namespace {
+
+template <class F>
+std::string ErrorOf(F f) {
+    try {
+        f();
+    } catch (const AutomationError& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+Ref Open(const std::string& path) { return NewApp().Get("Workbooks").Call("Open", {S(path)}); }
+
+Ref At(const Ref& sheet, const char* a) { return sheet.Get("Range", {S(a)}); }
+
+// A package made by hand, as other programs write them.
+std::string Package(const std::string& workbook, const std::string& sheet, const std::string& strings = "") {
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    std::vector<std::pair<std::string, std::string>> parts = {
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+         "<Override PartName=\"/custom/note.xml\" ContentType=\"application/x-note+xml\"/>"
+         "</Types>"},
+        {"_rels/.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"R1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+         "<Relationship Id=\"R2\" Type=\"urn:note\" Target=\"custom/note.xml\"/></Relationships>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"S1\" Type=\"" + rel + "/worksheet\" Target=\"/xl/worksheets/sheet1.xml\"/>" +
+             (strings.empty() ? "" : "<Relationship Id=\"S2\" Type=\"" + rel +
+                                         "/sharedStrings\" Target=\"sharedStrings.xml\"/>") +
+             "</Relationships>"},
+        {"xl/workbook.xml", workbook},
+        {"xl/worksheets/sheet1.xml", sheet},
+        {"custom/note.xml", "<note>kept as it was</note>"},
+    };
+    if (!strings.empty()) parts.emplace_back("xl/sharedStrings.xml", strings);
+    return platform::xlsx::BuildZip(parts);
+}
+
+const char* kWorkbookXml =
+    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<sheets><sheet name=\"One\" sheetId=\"7\" r:id=\"S1\"/></sheets></workbook>";
+
+}  // namespace
+
+TEST(Package, RoundTripKeepsValuesFormatsMergesAndSheets) {
+    TempDir dir;
+    std::string path = dir.File("book.xlsx");
+    double day = *platform::EncodeDate(1999, 12, 31);
+    {
+        Ref app = NewApp();
+        Ref book = app.Get("Workbooks").Call("Add");
+        Ref sheets = book.Get("Sheets");
+        Ref s2 = sheets.Get("Item", {I(2)});
+        s2.Put("Name", S(kData));
+        At(s2, "A1").Put("Value", D(12.5));
+        At(s2, "A2").Put("Value", S("\xCF\xF0\xE8\xE2\xE5\xF2"));
+        At(s2, "A3").Put("Value", B(false));
+        At(s2, "A4").Put("Value", Variant::FromDate(day));
+        At(s2, "A5").Put("Value", Variant::FromDate(day + 0.5));
+        Ref font = At(s2, "B1").Get("Font");
+        font.Put("Bold", B(true));
+        font.Put("Italic", B(true));
+        font.Put("Strikethrough", B(true));
+        font.Put("Name", S("Times New Roman"));
+        font.Put("Size", D(14.5));
+        font.Put("ColorIndex", I(3));
+        font.Put("Underline", I(-4119));
+        At(s2, "B2").Get("Interior").Put("ColorIndex", I(6));
+        At(s2, "B3").Put("HorizontalAlignment", I(-4108));
+        At(s2, "B3").Put("VerticalAlignment", I(-4160));
+        Ref border = At(s2, "B4").Get("Borders", {I(5)});
+        border.Put("LineStyle", I(-4119));
+        border.Put("ColorIndex", I(10));
+        At(s2, "C1:D2").Call("Merge");
+        s2.Call("Select");
+        sheets.Get("Item", {I(3)}).Call("Delete");
+        book.Call("SaveAs", {S(path)});
+        EXPECT_EQ(book.Get("Name").Text(), "book.xlsx");
+        EXPECT_EQ(book.Get("FullName").Text(), path);
+    }
+    Ref book = Open(path);
+    Ref sheets = book.Get("Sheets");
+    ASSERT_EQ(sheets.Get("Count").Int(), 2);
+    EXPECT_EQ(sheets.Get("Item", {I(1)}).Get("Name").Text(), kSheet + "1");
+    EXPECT_EQ(book.Get("ActiveSheet").Get("Name").Text(), kData);
+    Ref s2 = book.Get("Sheets", {S(kData)});
+    EXPECT_TRUE(At(s2, "A1").Get("Value").V() == D(12.5));
+    EXPECT_TRUE(At(s2, "A2").Get("Value").V() == S("\xCF\xF0\xE8\xE2\xE5\xF2"));
+    EXPECT_TRUE(At(s2, "A3").Get("Value").V() == B(false));
+    EXPECT_TRUE(At(s2, "A4").Get("Value").V() == Variant::FromDate(day));
+    EXPECT_TRUE(At(s2, "A5").Get("Value").V() == Variant::FromDate(day + 0.5));
+    Ref font = At(s2, "B1").Get("Font");
+    EXPECT_TRUE(font.Get("Bold").V().BoolValue());
+    EXPECT_TRUE(font.Get("Italic").V().BoolValue());
+    EXPECT_TRUE(font.Get("Strikethrough").V().BoolValue());
+    EXPECT_EQ(font.Get("Name").Text(), "Times New Roman");
+    EXPECT_EQ(font.Get("Size").V().DoubleValue(), 14.5);
+    EXPECT_EQ(font.Get("ColorIndex").Int(), 3);
+    EXPECT_EQ(font.Get("Underline").Int(), -4119);
+    EXPECT_EQ(At(s2, "B2").Get("Interior").Get("ColorIndex").Int(), 6);
+    EXPECT_EQ(At(s2, "B3").Get("HorizontalAlignment").Int(), -4108);
+    EXPECT_EQ(At(s2, "B3").Get("VerticalAlignment").Int(), -4160);
+    EXPECT_EQ(At(s2, "B4").Get("Borders", {I(5)}).Get("LineStyle").Int(), -4119);
+    EXPECT_EQ(At(s2, "B4").Get("Borders", {I(5)}).Get("ColorIndex").Int(), 10);
+    EXPECT_EQ(At(s2, "B4").Get("Borders", {I(6)}).Get("LineStyle").Int(), -4142);
+    auto parts = platform::xlsx::ReadZip(ReadAll(path));
+    EXPECT_NE(parts.at("xl/worksheets/sheet2.xml").find("<mergeCell ref=\"C1:D2\"/>"), std::string::npos);
+}
+
+TEST(Package, LineStyleAndWeightPairsThroughTheFile) {
+    // The file holds one border style per side; the pairs map to it and back.
+    struct Case {
+        int32_t style, weight, backStyle, backWeight;
+    } cases[] = {
+        {1, 1, 1, 1},          {1, 2, 1, 2},          {1, -4138, 1, -4138},   {1, 4, 1, 4},
+        {-4115, 2, -4115, 2},  {-4115, -4138, -4115, -4138}, {-4115, 4, -4115, -4138},
+        {-4118, 2, -4118, 2},  {4, 2, 4, 2},          {4, -4138, 4, -4138},   {5, 2, 5, 2},
+        {5, -4138, 5, -4138},  {-4119, 2, -4119, 4},  {13, 2, 13, -4138},
+    };
+    TempDir dir;
+    std::string path = dir.File("borders.xlsx");
+    {
+        Ref book = NewApp().Get("Workbooks").Call("Add");
+        Ref sheet = book.Get("Sheets", {I(1)});
+        int row = 1;
+        for (const Case& c : cases) {
+            Ref b = sheet.Get("Cells", {I(row++), I(1)}).Get("Borders", {I(8)});
+            b.Put("LineStyle", I(c.style));
+            b.Put("Weight", I(c.weight));
+            EXPECT_EQ(b.Get("LineStyle").Int(), c.style);  // held apart in memory
+            EXPECT_EQ(b.Get("Weight").Int(), c.weight);
+        }
+        book.Call("SaveAs", {S(path)});
+    }
+    Ref sheet = Open(path).Get("Sheets", {I(1)});
+    int row = 1;
+    for (const Case& c : cases) {
+        Ref b = sheet.Get("Cells", {I(row++), I(1)}).Get("Borders", {I(8)});
+        EXPECT_EQ(b.Get("LineStyle").Int(), c.backStyle) << c.style << "/" << c.weight;
+        EXPECT_EQ(b.Get("Weight").Int(), c.backWeight) << c.style << "/" << c.weight;
+    }
+}
+
+TEST(Package, TextsThatXmlCannotHoldAsTheyAre) {
+    const std::string texts[] = {std::string("a\0b", 3), "\x01\x1F", "line\r\nnext", "_x0041_", "  blanks  ",
+                                 "<&>\"'", "\xC0\xFF\xA8\xB8"};
+    TempDir dir;
+    std::string path = dir.File("texts.xlsx");
+    {
+        Ref book = NewApp().Get("Workbooks").Call("Add");
+        Ref sheet = book.Get("Sheets", {I(1)});
+        int row = 1;
+        for (const std::string& t : texts) sheet.Get("Cells", {I(row++), I(1)}).Put("Value", S(t));
+        book.Call("SaveAs", {S(path)});
+    }
+    Ref sheet = Open(path).Get("Sheets", {I(1)});
+    int row = 1;
+    for (const std::string& t : texts) EXPECT_EQ(sheet.Get("Cells", {I(row++), I(1)}).Get("Value").Text(), t);
+}
+
+TEST(Package, OtherProgramsFormsAreRead) {
+    // Prefixed elements, cells and rows without references, inline and
+    // shared strings, shared formulas, ISO dates, the 1904 calendar.
+    const std::string sheet =
+        "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<x:sheetData>"
+        "<x:row><x:c t=\"inlineStr\"><x:is><x:t>inline</x:t></x:is></x:c><x:c t=\"s\"><x:v>0</x:v></x:c>"
+        "<x:c t=\"s\"><x:v>1</x:v></x:c></x:row>"
+        "<x:row r=\"3\"><x:c r=\"A3\"><x:v>2</x:v></x:c><x:c r=\"B3\"><x:f t=\"shared\" ref=\"B3:B5\" si=\"0\">A3*2</x:f>"
+        "<x:v>4</x:v></x:c></x:row>"
+        "<x:row r=\"4\"><x:c r=\"B4\"><x:f t=\"shared\" si=\"0\"/><x:v>0</x:v></x:c><x:c r=\"C4\" t=\"d\">"
+        "<x:v>2024-02-29T12:00:00</x:v></x:c></x:row>"
+        "<x:row r=\"6\"><x:c r=\"A6\" t=\"e\"><x:v>#DIV/0!</x:v></x:c><x:c r=\"B6\" t=\"b\"><x:v>1</x:v></x:c></x:row>"
+        "</x:sheetData></x:worksheet>";
+    const std::string strings =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>shared</t></si>"
+        "<si><r><rPr><b/></rPr><t>ri</t></r><r><t>ch</t></r></si></sst>";
+    std::string workbook = kWorkbookXml;
+    workbook.insert(workbook.find("<sheets>"), "<workbookPr date1904=\"1\"/>");
+    TempDir dir;
+    std::string path = dir.File("other.xlsx");
+    WriteAll(path, Package(workbook, sheet, strings));
+    Ref book = Open(path);
+    Ref s = book.Get("Sheets", {S("one")});
+    EXPECT_EQ(At(s, "A1").Get("Value").Text(), "inline");
+    EXPECT_EQ(At(s, "B1").Get("Value").Text(), "shared");
+    EXPECT_EQ(At(s, "C1").Get("Value").Text(), "rich");
+    EXPECT_TRUE(At(s, "B3").Get("Value").V() == D(4));
+    EXPECT_EQ(At(s, "A6").Get("Value").V().ErrorCode() & 0xFFFF, 2007);
+    EXPECT_TRUE(At(s, "B6").Get("Value").V() == B(true));
+    // Saved and read again: the shared formula has become one per cell,
+    // the dependent one moved; the rich text and the unknown part stay.
+    std::string saved = dir.File("saved.xlsx");
+    book.Call("SaveAs", {S(saved)});
+    auto parts = platform::xlsx::ReadZip(ReadAll(saved));
+    EXPECT_EQ(parts.at("custom/note.xml"), "<note>kept as it was</note>");
+    EXPECT_NE(parts.at("[Content_Types].xml").find("/custom/note.xml"), std::string::npos);
+    const std::string& ws = parts.at("xl/worksheets/sheet1.xml");
+    EXPECT_NE(ws.find("<x:f>A4*2</x:f>"), std::string::npos) << ws;
+    EXPECT_NE(parts.at("xl/sharedStrings.xml").find("<rPr><b/></rPr>"), std::string::npos);
+    EXPECT_NE(parts.at("xl/workbook.xml").find("date1904=\"1\""), std::string::npos);
+    Ref again = Open(saved).Get("Sheets", {I(1)});
+    EXPECT_EQ(At(again, "C1").Get("Value").Text(), "rich");
+    Variant date = At(again, "C4").Get("Value").V();
+    EXPECT_EQ(date.Kind(), VarKind::Double);  // no date format in this file: a number
+    EXPECT_DOUBLE_EQ(date.DoubleValue(), *platform::EncodeDate(2024, 2, 29) + 0.5 - 1462);
+}
+
+TEST(Package, DamagedAndForeignFilesFailCleanly) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"legacy.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0'), "old binary"},
+        {"text.xlsx", "just some text", "damaged"},
+        {"empty.xlsx", "", "damaged"},
+        {"nobook.xlsx", platform::xlsx::BuildZip({{"a.txt", "x"}}), "damaged"},
+        {"badxml.xlsx", Package(kWorkbookXml, "<worksheet><sheetData><row><c>"), "damaged"},
+        {"badcell.xlsx",
+         Package(kWorkbookXml, "<worksheet><sheetData><row r=\"1\"><c r=\"A2\"><v>1</v></c></row></sheetData>"
+                               "</worksheet>"),
+         "damaged"},
+        {"badnumber.xlsx",
+         Package(kWorkbookXml, "<worksheet><sheetData><row><c><v>nan</v></c></row></sheetData></worksheet>"),
+         "damaged"},
+        {"badstring.xlsx",
+         Package(kWorkbookXml, "<worksheet><sheetData><row><c t=\"s\"><v>5</v></c></row></sheetData></worksheet>"),
+         "damaged"},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.File(c.name);
+        WriteAll(path, c.bytes);
+        Ref app = NewApp();
+        std::string error = ErrorOf([&] { app.Get("Workbooks").Call("Open", {S(path)}); });
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+        EXPECT_NE(error.find(c.name), std::string::npos) << error;
+        EXPECT_EQ(app.Get("Workbooks").Get("Count").Int(), 0);
+        EXPECT_EQ(ReadAll(path), c.bytes);
+    }
+    Ref app = NewApp();
+    EXPECT_NE(ErrorOf([&] { app.Get("Workbooks").Call("Open", {S(dir.File("missing.xlsx"))}); }).find("not be found"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf([&] { app.Get("Workbooks").Call("Open", {S(dir.Path())}); }), "<no error>");
+}
+
+TEST(Package, SavingReplacesTheFileWholeOrNotAtAll) {
+    TempDir dir;
+    std::string path = dir.File("report.xls");  // any name gets the package form
+    Ref app = NewApp();
+    Ref book = app.Get("Workbooks").Call("Add");
+    book.Get("Sheets", {I(1)}).Get("Range", {S("A1")}).Put("Value", I(1));
+    book.Call("SaveAs", {S(path)});
+    EXPECT_EQ(ReadAll(path).substr(0, 2), "PK");
+    chmod(path.c_str(), 0640);
+    book.Get("Sheets", {I(1)}).Get("Range", {S("A1")}).Put("Value", I(2));
+    book.Call("Save");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++files;
+    EXPECT_EQ(files, 1);  // no temporary left beside it
+    EXPECT_TRUE(Open(path).Get("Sheets", {I(1)}).Get("Range", {S("A1")}).Get("Value").V() == D(2));
+    // A folder that is not there: the save fails and says so.
+    EXPECT_NE(ErrorOf([&] { book.Call("SaveAs", {S(dir.File("no/such/folder.xlsx"))}); }), "<no error>");
+    // A book never saved has no file to save to.
+    EXPECT_NE(ErrorOf([&] { app.Get("Workbooks").Call("Add").Call("Save"); }), "<no error>");
+    // Another open book's name is refused.
+    Ref other = app.Get("Workbooks").Call("Add");
+    EXPECT_NE(ErrorOf([&] { other.Call("SaveAs", {S(dir.Path() + "/REPORT.XLS")}); }), "<no error>");
+}
+
+TEST(Package, PathsTakeBackslashesAndCyrillicNames) {
+    TempDir dir;
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    std::filesystem::create_directory(dir.File("sub"));
+    Ref app = NewApp();
+    Ref book = app.Get("Workbooks").Call("Add");
+    const std::string name = "\xCE\xF2\xF7\xB8\xF2.xlsx";  // Отчёт.xlsx
+    book.Call("SaveAs", {S("sub\\" + name)});
+    EXPECT_TRUE(std::filesystem::exists(dir.File("sub/" + platform::Cp1251ToUtf8(name))));
+    EXPECT_EQ(book.Get("Name").Text(), name);
+    book.Call("Close");
+    EXPECT_EQ(app.Get("Workbooks").Call("Open", {S("SUB\\" + name)}).Get("Name").Text(), name);
+}

@@ -1,0 +1,72 @@
+// Calls on the spreadsheet stand-in written as chains, and a fresh folder
+// for the files a test makes.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/workbook/dispatch.h"
+
+namespace wbtest {
+
+using platform::CallKind;
+using platform::Variant;
+using platform::VarKind;
+
+inline Variant S(const std::string& s) { return Variant::FromString(s); }
+inline Variant I(int32_t v) { return Variant::FromInt(v, VarKind::Int32); }
+inline Variant B(bool v) { return Variant::FromBool(v); }
+inline Variant D(double v) { return Variant::FromDouble(v); }
+
+// Code page 1251 texts used across the tests.
+inline const std::string kBook1 = "\xCA\xED\xE8\xE3\xE0" "1";  // Книга1
+inline const std::string kSheet = "\xCB\xE8\xF1\xF2";           // Лист
+inline const std::string kData = "\xC4\xE0\xED\xED\xFB\xE5";     // Данные
+
+class Ref {
+public:
+    Ref() = default;
+    explicit Ref(Variant v) : v_(std::move(v)) {}
+    Ref Get(const std::string& member, std::vector<Variant> args = {}) const {
+        return Ref(platform::InvokeOn(v_, member, CallKind::Get, args));
+    }
+    Ref Call(const std::string& member, std::vector<Variant> args = {}) const {
+        return Ref(platform::InvokeOn(v_, member, CallKind::Method, args));
+    }
+    void Put(const std::string& member, const Variant& value, std::vector<Variant> index = {}) const {
+        index.push_back(value);
+        platform::InvokeOn(v_, member, CallKind::Put, index);
+    }
+    const Variant& V() const { return v_; }
+    std::string Text() const { return v_.StringValue(); }
+    int64_t Int() const { return v_.IntValue(); }
+
+private:
+    Variant v_;
+};
+
+inline Ref NewApp() { return Ref(Variant::FromObject(platform::CreateAutomationObject("Excel.Application"))); }
+
+// A folder of its own for one test, removed at the end.
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/workbook-test-XXXXXX";
+        path_ = mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace wbtest
