@@ -76,7 +76,7 @@ inline TDBF_Fields MakeFields(std::initializer_list<std::tuple<const char*, char
 }
 
 // A file class over TFile that fails on request: writes to files whose
-// name contains a text after a number of successful writes, and renames
+// name contains a text after a number of successful writes, and one rename
 // after a number of successful renames.
 struct Faults {
     std::string writeTarget;  // name part that selects the files
@@ -107,7 +107,10 @@ public:
     bool FileExists(const std::string& n) const override { return TFile::FileExists(n); }
     bool RenameFile(const std::string& a, const std::string& b) const override {
         Faults& f = CurrentFaults();
-        if (f.renamesLeft == 0) return false;
+        if (f.renamesLeft == 0) {
+            f.renamesLeft = -1;  // one failure, then renames work again
+            return false;
+        }
         if (f.renamesLeft > 0) --f.renamesLeft;
         return TFile::RenameFile(a, b);
     }

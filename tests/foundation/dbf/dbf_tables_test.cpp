@@ -1,0 +1,357 @@
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "tests/foundation/dbf/dbf_test_util.h"
+
+using namespace dbftest;
+using platform::Variant;
+
+namespace {
+
+Variant S(const std::string& s) { return Variant::FromString(s); }
+
+std::set<std::string> Files(const TempDir& t) {
+    std::set<std::string> out;
+    for (auto& e : fs::directory_iterator(t.path)) out.insert(e.path().filename().string());
+    return out;
+}
+
+// Appends records of (field, text) pairs; a leading "*" in the first text
+// marks the record deleted.
+void AddRecords(const std::string& base, const std::vector<std::vector<std::pair<std::string, std::string>>>& rows) {
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(base, "rw", okOnce, true, true)) << d.ErrorText();
+    for (const auto& row : rows) {
+        d.Append(true);
+        bool deleted = false;
+        for (auto [name, text] : row) {
+            if (!text.empty() && text[0] == '*') {
+                deleted = true;
+                text = text.substr(1);
+            }
+            d.SetFieldByName(name, S(text));
+        }
+        if (deleted) d.SetDeleted(true);
+        ASSERT_TRUE(d.WriteCurrent(true, false));
+    }
+    ASSERT_TRUE(d.Close());
+}
+
+std::vector<std::string> Column(const std::string& base, const std::string& field) {
+    std::vector<std::string> out;
+    TDBF_Data d;
+    EXPECT_TRUE(d.Open(base, "r", okOnce, true, true)) << d.ErrorText();
+    for (d.First(true); !d.Eof(); d.Next(true))
+        out.push_back((d.IsDeleted() ? "*" : "") + d.GetFieldByName(field).ToText());
+    return out;
+}
+
+struct Snapshot {
+    std::string dbf, dbt;
+    std::set<std::string> files;
+    Snapshot(const TempDir& t, const std::string& name)
+        : dbf(Slurp(t / (name + ".dbf"))), dbt(Slurp(t / (name + ".dbt"))), files(Files(t)) {}
+    bool operator==(const Snapshot&) const = default;
+};
+
+class Tables : public ::testing::Test {
+protected:
+    TempDir t;
+    void SetUp() override { DBFLogFlag = false; }
+};
+
+}  // namespace
+
+TEST_F(Tables, CreateBaseStartsTheJournalOnlyWhenAsked) {
+    CreateBase(t / "a", MakeFields({{"A", 'C', 1, 0}}), false);
+    EXPECT_FALSE(fs::exists(t / "a.log"));
+    DBFLogFlag = true;
+    CreateBase(t / "b", MakeFields({{"A", 'C', 1, 0}}), false);
+    EXPECT_EQ(JournalLines(t / "b.log"), std::vector<std::string>{" Create New Base"});
+    DBFLogFlag = false;
+    CreateBase(t / "b", MakeFields({{"A", 'C', 1, 0}}), false);  // an existing journal is appended to
+    EXPECT_EQ(JournalLines(t / "b.log"), (std::vector<std::string>{" Create New Base", " Create New Base"}));
+}
+
+// CreateBase used to report success, and write its journal line, for a
+// table it could not make.
+TEST_F(Tables, CreateBaseOfAHeldTableFails) {
+    CreateBase(t / "a", MakeFields({{"A", 'C', 2, 0}}), false);
+    AddRecords(t / "a", {{{"A", "x"}}});
+    Spit(t / "a.log", "");
+    const std::string before = Slurp(t / "a.dbf");
+    {
+        TDBF_Data holder;
+        ASSERT_TRUE(holder.Open(t / "a", "r", okOnce, true, true));
+        EXPECT_THROW(CreateBase(t / "a", MakeFields({{"B", 'C', 2, 0}}), false), EInOutError);
+    }
+    EXPECT_EQ(Slurp(t / "a.dbf"), before);
+    EXPECT_EQ(Slurp(t / "a.log"), "");
+    // A held memo file stops the creation as well.
+    CreateBase(t / "m", MakeFields({{"M", 'M', 0, 0}}), false);
+    TDBF_Data holder;
+    ASSERT_TRUE(holder.Open(t / "m", "r", okOnce, true, true));
+    holder.Close();
+    auto dbt = NewFileHandle();
+    ASSERT_TRUE(dbt->Open(t / "m.dbt", fmRead));
+    EXPECT_THROW(CreateBase(t / "m", MakeFields({{"M", 'M', 0, 0}}), false), EInOutError);
+}
+
+TEST_F(Tables, RenameBaseMovesAllFilesAndJournals) {
+    CreateBase(t / "a", MakeFields({{"M", 'M', 0, 0}}), false);
+    Spit(t / "a.log", "");
+    EXPECT_TRUE(RenameBase(t / "a", t / "b"));
+    EXPECT_EQ(Files(t), (std::set<std::string>{"b.dbf", "b.dbt", "b.log"}));
+    EXPECT_EQ(JournalLines(t / "b.log"),
+              std::vector<std::string>{" ReName {[" + t / "a" + "]} => {[" + t / "b" + "]}"});
+    // Never over another table, never a missing one.
+    CreateBase(t / "c", MakeFields({{"A", 'C', 1, 0}}), false);
+    EXPECT_FALSE(RenameBase(t / "b", t / "c"));
+    EXPECT_FALSE(RenameBase(t / "none", t / "d"));
+    EXPECT_EQ(Files(t), (std::set<std::string>{"b.dbf", "b.dbt", "b.log", "c.dbf"}));
+    // A table in use stays whole where it is.
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "b", "r", okOnce, true, true));
+    EXPECT_FALSE(RenameBase(t / "b", t / "e"));
+    EXPECT_EQ(JournalLines(t / "b.log").size(), 1u);
+    EXPECT_EQ(Files(t), (std::set<std::string>{"b.dbf", "b.dbt", "b.log", "c.dbf"}));
+}
+
+TEST_F(Tables, DeleteBaseKeepsTheJournal) {
+    CreateBase(t / "a", MakeFields({{"M", 'M', 0, 0}}), false);
+    Spit(t / "a.log", "");
+    {
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(t / "a", "r", okOnce, true, true));
+        EXPECT_FALSE(DeleteBase(t / "a"));  // in use
+    }
+    EXPECT_TRUE(DeleteBase(t / "a"));
+    EXPECT_EQ(Files(t), std::set<std::string>{"a.log"});
+    EXPECT_EQ(JournalLines(t / "a.log"), std::vector<std::string>{" Delete Base {[" + t / "a" + "]}"});
+    EXPECT_FALSE(DeleteBase(t / "a"));
+}
+
+TEST_F(Tables, CopyRecordsMatchesFieldsByName) {
+    CreateBase(t / "src", MakeFields({{"A", 'C', 3, 0}, {"B", 'C', 3, 0}}), false);
+    AddRecords(t / "src", {{{"A", "a1"}, {"B", "b1"}}, {{"A", "*a2"}, {"B", "b2"}}});
+    CreateBase(t / "dst", MakeFields({{"b", 'C', 4, 0}, {"C", 'N', 3, 0}}), true);
+    Spit(t / "dst.log", "");
+    CopyRecords(t / "src", t / "dst");
+    EXPECT_EQ(Column(t / "dst", "B"), (std::vector<std::string>{"b1", "*b2"}));
+    EXPECT_EQ(Column(t / "dst", "C"), (std::vector<std::string>{"0", "*0"}));
+    // A compact target makes no edit lines; the record lines follow the
+    // copy line.
+    EXPECT_EQ(JournalLines(t / "dst.log"),
+              (std::vector<std::string>{" Copy Records Data {[" + t / "src" + "]} => {[" + t / "dst" + "]}",
+                                        " 1|||Insert", " 1|||ReDel", " 1|||Write Data", " 2|||Insert",
+                                        " 2|||Del", " 2|||Write Data"}));
+    // Tables that do not open copy nothing.
+    CopyRecords(t / "none", t / "dst");
+    CopyRecords(t / "src", t / "none");
+    EXPECT_EQ(Column(t / "dst", "B").size(), 2u);
+}
+
+TEST_F(Tables, CopyRecordsOfBlankMemos) {
+    CreateBase(t / "s", MakeFields({{"A", 'C', 1, 0}, {"M", 'M', 0, 0}}), false);
+    CreateBase(t / "c", MakeFields({{"A", 'C', 1, 0}, {"M", 'M', 0, 0}}), true);
+    AddRecords(t / "s", {{{"A", "x"}}});
+    AddRecords(t / "c", {{{"A", "y"}}});
+    CreateBase(t / "dst", MakeFields({{"A", 'C', 1, 0}, {"M", 'M', 0, 0}}), false);
+    CopyRecords(t / "s", t / "dst");  // a blank standard memo reads as its blanks
+    CopyRecords(t / "c", t / "dst");  // a compact one as the empty text
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "dst", "r", okOnce, true, true));
+    EXPECT_EQ(d.GetFieldByName("M").StringValue(), std::string(10, ' '));
+    EXPECT_EQ(std::string(d.GetBuffer().begin() + 2, d.GetBuffer().begin() + 12), "         1");
+    d.Next(true);
+    EXPECT_EQ(std::string(d.GetBuffer().begin() + 2, d.GetBuffer().begin() + 12), std::string(10, ' '));
+}
+
+TEST_F(Tables, ReFieldKeepsSharedFieldsInTheStandardFormat) {
+    CreateBase(t / "a", MakeFields({{"NAME", 'C', 5, 0}, {"OLD", 'C', 3, 0}, {"MEMO", 'M', 0, 0}}), true);
+    AddRecords(t / "a", {{{"NAME", "n1"}, {"OLD", "o1"}, {"MEMO", "long text"}}, {{"NAME", "*n2"}}});
+    Spit(t / "a.log", "");
+    ReField(t / "a", MakeFields({{"NAME", 'C', 8, 0}, {"NEW", 'C', 3, 0}, {"MEMO", 'M', 0, 0}}));
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "a", "r", okOnce, true, true));
+    EXPECT_FALSE(d.IsCompact());
+    EXPECT_EQ(d.FieldName(1), "NEW");
+    d.Close();
+    EXPECT_EQ(Column(t / "a", "NAME"), (std::vector<std::string>{"n1      ", "*n2      "}));
+    EXPECT_EQ(Column(t / "a", "NEW"), (std::vector<std::string>{"   ", "*   "}));
+    EXPECT_EQ(Column(t / "a", "MEMO"), (std::vector<std::string>{"long text", "*" + std::string(10, ' ')}));
+    // The journal stays with the table; no helper files remain.
+    EXPECT_EQ(Files(t), (std::set<std::string>{"a.dbf", "a.dbt", "a.log"}));
+    EXPECT_EQ(JournalLines(t / "a.log"), std::vector<std::string>{" ReField {[NAME,NEW,MEMO,]}"});
+    // To a list without memos the memo file goes.
+    ReField(t / "a", MakeFields({{"NAME", 'C', 8, 0}}));
+    EXPECT_EQ(Files(t), (std::set<std::string>{"a.dbf", "a.log"}));
+    EXPECT_EQ(ReadFieldDefs(t / "a").Count, 1);
+    EXPECT_EQ(ReadFieldDefs(t / "none").Count, 0);
+}
+
+// ReField used to rename the table aside and empty it before the copy was
+// known to succeed; a failure half-way lost the records.
+TEST_F(Tables, ReFieldFailureKeepsTheOriginal) {
+    CreateBase(t / "a", MakeFields({{"D", 'C', 8, 0}, {"MEMO", 'M', 0, 0}}), false);
+    AddRecords(t / "a", {{{"D", "20120628"}, {"MEMO", "one"}}, {{"D", "20120629"}}, {{"D", "bad"}}});
+    const Snapshot before(t, "a");
+    // The third value is no date.
+    EXPECT_THROW(ReField(t / "a", MakeFields({{"D", 'D', 8, 0}, {"MEMO", 'M', 0, 0}})), EConvertError);
+    EXPECT_TRUE(Snapshot(t, "a") == before);
+    {
+        FaultyFiles faults;
+        CurrentFaults().writeTarget = "_newdbf";
+        CurrentFaults().writesLeft = 8;  // it is made and gets its first memo, not its first record
+        EXPECT_THROW(ReField(t / "a", MakeFields({{"D", 'C', 9, 0}, {"MEMO", 'M', 0, 0}})), EInOutError);
+    }
+    EXPECT_TRUE(Snapshot(t, "a") == before);
+    {
+        TDBF_Data holder;
+        ASSERT_TRUE(holder.Open(t / "a", "r", okOnce, true, true));
+        EXPECT_THROW(ReField(t / "a", MakeFields({{"D", 'C', 9, 0}})), EInOutError);
+    }
+    EXPECT_TRUE(Snapshot(t, "a") == before);
+}
+
+TEST_F(Tables, RecPackRemovesDeletedRecordsKeepingMemoBlocks) {
+    CreateBase(t / "a", MakeFields({{"N", 'C', 2, 0}, {"M", 'M', 0, 0}}), false);
+    AddRecords(t / "a", {{{"N", "1"}, {"M", "m1"}},
+                         {{"N", "*2"}, {"M", "m2"}},
+                         {{"N", "3"}, {"M", "m3"}},
+                         {{"N", "*4"}},
+                         {{"N", "5"}, {"M", "m5"}}});
+    Spit(t / "a.log", "");
+    const std::string dbt = Slurp(t / "a.dbt");
+    EXPECT_EQ(RecPack(t / "a"), 2u);
+    EXPECT_EQ(Column(t / "a", "N"), (std::vector<std::string>{"1 ", "3 ", "5 "}));
+    EXPECT_EQ(Column(t / "a", "M"), (std::vector<std::string>{"m1", "m3", "m5"}));
+    EXPECT_EQ(Slurp(t / "a.dbt"), dbt);  // untouched: the kept records point into it
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "a", "r", okOnce, true, true));
+    d.GoTo(2);
+    EXPECT_EQ(std::string(d.GetBuffer().begin() + 3, d.GetBuffer().begin() + 13), "         3");
+    d.Close();
+    EXPECT_EQ(JournalLines(t / "a.log"), std::vector<std::string>{" Rec Pack, deletes for 2 record"});
+    EXPECT_EQ(Files(t), (std::set<std::string>{"a.dbf", "a.dbt", "a.log"}));
+
+    EXPECT_EQ(RecPack(t / "a"), 0u);  // nothing to remove: no line
+    EXPECT_EQ(JournalLines(t / "a.log").size(), 1u);
+    EXPECT_EQ(RecPack(t / "none"), 0u);
+}
+
+// RecPack used to delete the table before knowing that its copy was made.
+TEST_F(Tables, RecPackFailureKeepsTheOriginal) {
+    CreateBase(t / "a", MakeFields({{"N", 'C', 2, 0}}), false);
+    AddRecords(t / "a", {{{"N", "1"}}, {{"N", "*2"}}, {{"N", "3"}}, {{"N", "4"}}});
+    const Snapshot before(t, "a");
+    {
+        FaultyFiles faults;
+        CurrentFaults().writeTarget = "_tmp";
+        CurrentFaults().writesLeft = 6;  // the copy is made, its second record fails
+        EXPECT_THROW(RecPack(t / "a"), EInOutError);
+    }
+    EXPECT_TRUE(Snapshot(t, "a") == before);
+    {
+        FaultyFiles faults;
+        CurrentFaults().renamesLeft = 1;  // the original moves aside, the copy cannot follow
+        EXPECT_THROW(RecPack(t / "a"), EInOutError);
+    }
+    EXPECT_TRUE(Snapshot(t, "a") == before);
+    {
+        TDBF_Data holder;
+        ASSERT_TRUE(holder.Open(t / "a", "r", okOnce, true, true));
+        uint32_t saved = OpenWaitLimit;
+        OpenWaitLimit = 30;
+        EXPECT_THROW(RecPack(t / "a"), EInOutError);
+        OpenWaitLimit = saved;
+    }
+    EXPECT_TRUE(Snapshot(t, "a") == before);
+    EXPECT_EQ(RecPack(t / "a"), 1u);
+}
+
+TEST_F(Tables, RecPackOfATruncatedTableKeepsTheRecordsThatExist) {
+    CreateBase(t / "a", MakeFields({{"N", 'C', 2, 0}}), false);
+    AddRecords(t / "a", {{{"N", "1"}}, {{"N", "2"}}, {{"N", "3"}}});
+    Spit(t / "a.dbf", Slurp(t / "a.dbf").substr(0, 65 + 3 * 2 + 1));  // two and a half records
+    EXPECT_EQ(RecPack(t / "a"), 0u);
+    EXPECT_EQ(Column(t / "a", "N"), (std::vector<std::string>{"1 ", "2 "}));
+}
+
+TEST_F(Tables, MemoPackRewritesTheMemoFile) {
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact);
+        TempDir d;
+        CreateBase(d / "a", MakeFields({{"N", 'C', 2, 0}, {"M", 'M', 0, 0}, {"K", 'M', 0, 0}}), compact);
+        AddRecords(d / "a", {{{"N", "1"}, {"M", "first"}}, {{"N", "*2"}, {"M", "second"}, {"K", "k2"}}});
+        {
+            // Record 1's memo grows until it lives far behind record 2's.
+            TDBF_Data t;
+            ASSERT_TRUE(t.Open(d / "a", "rw", okOnce, true, true));
+            for (int i = 1; i <= 4; ++i) t.SetFieldByName("M", S(std::string(600 * i, 'a' + i)));
+            ASSERT_TRUE(t.WriteCurrent(true, false));
+            t.WriteMemo(0, std::string(1000, 'o'));  // a memo no record names
+        }
+        Spit(d / "a.log", "");
+        const int64_t before = fs::file_size(d / "a.dbt");
+        int32_t saved = MemoPack(d / "a");
+        EXPECT_GT(saved, 0);
+        EXPECT_EQ(saved, before - int64_t(fs::file_size(d / "a.dbt")));
+        // Each record keeps its own texts: a memo written anew must not land
+        // on the block another record's old number named.
+        EXPECT_EQ(Column(d / "a", "M"), (std::vector<std::string>{std::string(2400, 'e'), "*second"}));
+        EXPECT_EQ(Column(d / "a", "K"),
+                  (std::vector<std::string>{compact ? "" : std::string(10, ' '), "*k2"}));
+        EXPECT_EQ(Files(d), (std::set<std::string>{"a.dbf", "a.dbt", "a.log"}));
+        std::vector<std::string> lines = JournalLines(d / "a.log");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), " Memo Pack, deletes for " + std::to_string(saved) + " bytes");
+    }
+}
+
+TEST_F(Tables, MemoPackWithoutMemos) {
+    CreateBase(t / "a", MakeFields({{"N", 'C', 2, 0}}), false);
+    EXPECT_EQ(MemoPack(t / "a"), 0);  // no memo file
+    CreateBase(t / "b", MakeFields({{"N", 'C', 2, 0}, {"M", 'M', 0, 0}}), true);
+    AddRecords(t / "b", {{{"N", "1"}}, {{"N", "2"}}});
+    {
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(t / "b", "rw", okOnce, true, true));
+        d.WriteMemo(0, std::string(2000, 'x'));  // a memo no record names
+    }
+    EXPECT_EQ(MemoPack(t / "b"), 512 * 4);  // the four blocks of the chain
+    EXPECT_EQ(fs::file_size(t / "b.dbt"), 512u);
+    EXPECT_EQ(Column(t / "b", "M"), (std::vector<std::string>{"", ""}));
+}
+
+// MemoPack used to empty the memo file before it knew the table would
+// reopen for writing.
+TEST_F(Tables, MemoPackFailureKeepsTheOriginal) {
+    CreateBase(t / "a", MakeFields({{"N", 'C', 2, 0}, {"M", 'M', 0, 0}}), false);
+    AddRecords(t / "a", {{{"N", "1"}, {"M", "one"}}, {{"N", "2"}, {"M", "two"}}});
+    const Snapshot before(t, "a");
+    for (const char* target : {"_mpk.dbt", "_mpk.dbf"}) {
+        FaultyFiles faults;
+        CurrentFaults().writeTarget = target;
+        CurrentFaults().writesLeft = 2;
+        EXPECT_THROW(MemoPack(t / "a"), EInOutError) << target;
+        EXPECT_TRUE(Snapshot(t, "a") == before) << target;
+    }
+    {
+        FaultyFiles faults;
+        CurrentFaults().renamesLeft = 2;  // the table file is replaced, the memo file is not
+        EXPECT_THROW(MemoPack(t / "a"), EInOutError);
+    }
+    EXPECT_TRUE(Snapshot(t, "a") == before);
+    {
+        TDBF_Data holder;
+        ASSERT_TRUE(holder.Open(t / "a", "r", okOnce, true, true));
+        uint32_t saved = OpenWaitLimit;
+        OpenWaitLimit = 30;
+        EXPECT_EQ(MemoPack(t / "a"), 0);  // a table that does not open is left alone
+        OpenWaitLimit = saved;
+    }
+    EXPECT_TRUE(Snapshot(t, "a") == before);
+    EXPECT_EQ(Column(t / "a", "M"), (std::vector<std::string>{"one", "two"}));
+}
