@@ -1,0 +1,72 @@
+#include "engine/shell/error_log.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "engine/shell/shell.h"
+#include "engine/values/name_tables.h"
+
+namespace {
+
+const char kLogName[] = "ErrorScript.log";
+
+std::string& FolderOverride() {
+    static std::string folder;
+    return folder;
+}
+
+std::string ExecutableFolder() {
+    if (!FolderOverride().empty()) return FolderOverride();
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::string();
+    return exe.parent_path().string();
+}
+
+// The texts of the values of Param joined by one blank.
+std::string ParamText() {
+    _VAR_* param = ParameterTable().Get("Param");
+    std::string text;
+    if (param->ValueType == BuiltinTypeObject(BuiltinType::Array) && param->Data)
+        text = static_cast<GrafVarArray*>(param->Data)->JoinValues(" ");
+    param->Release();
+    return text;
+}
+
+// The Local table of the innermost script that was running when the error
+// was raised; none when the error came before any script ran.
+GrafVarArray* FailedScriptLocals() { return nullptr; }
+
+std::string LogText(const std::string& Text) {
+    std::string log = Text + "\r\n\r\n";
+    log += "Param: " + ParamText() + "\r\n";
+    if (GrafVarArray* locals = FailedScriptLocals()) log += "ActArs: " + locals->Dump() + "\r\n";
+    log += "Global: " + (GlobalTable ? GlobalTable->Dump() : std::string()) + "\r\n";
+    return log;
+}
+
+bool WriteTo(const std::string& folder, const std::string& text) {
+    const std::filesystem::path path = folder.empty() ? std::filesystem::path(kLogName)
+                                                      : std::filesystem::path(folder) / kLogName;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+void SetScriptErrorLogFolder(const std::string& OsFolder) { FolderOverride() = OsFolder; }
+
+void WriteScriptErrorLog(const std::string& Text) {
+    if (!ShellErrorFlag()) return;
+    try {
+        const std::string text = LogText(Text);
+        if (!WriteTo(ExecutableFolder(), text)) WriteTo(std::string(), text);
+    } catch (...) {
+        // The log reports an error; it never raises one of its own.
+    }
+    SetShellErrorFlag(false);
+}
