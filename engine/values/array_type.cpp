@@ -480,8 +480,11 @@ _VAR_* _Array_::Member(const std::string& Name, _VAR_* V, bool IsSet) {
             if (!IsNilValue(ValueOf(n))) kept.Add(n->Name, ValueOf(n)->Clone(), false);
         return result.release();
     }
-    // A key of x; a name that is no key leaves the cursor in place but the
-    // search that ran past the last element leaves the wrap flag set.
+    // A key of x. A script method that is no key is fetched without a
+    // search, so that calling it leaves an iteration alone; any other name
+    // that is no key leaves the cursor in place but the search that ran
+    // past the last element leaves the wrap flag set.
+    if (!FindKey(l, Name) && Methods->IndexOfName(Name) >= 0) return _Object_::Member(Name, V, IsSet);
     if (l.Locate(Name)) return l.Current();
     return _Object_::Member(Name, V, IsSet);
 }
