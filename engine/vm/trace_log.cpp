@@ -1,0 +1,139 @@
+#include "engine/vm/trace_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/errors/script_error.h"
+
+namespace {
+
+[[noreturn]] void RaiseIoError(const std::string& what, const std::string& path, int err) {
+    RaiseScriptError(what + " \"" + path + "\": " + std::strerror(err));
+}
+
+}  // namespace
+
+TraceLog::~TraceLog() {
+    try {
+        Close();
+    } catch (...) {
+        // the process is ending; nothing is left to report to
+    }
+}
+
+void TraceLog::SetFolder(const std::string& folder) { folder_ = folder; }
+
+std::string TraceLog::CurrentPath() const {
+    std::string name = kBaseName;
+    if (number_ != 0) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(number_));
+        name += digits;
+    }
+    name += ".log";
+    if (folder_.empty()) return name;
+    return folder_.back() == '/' ? folder_ + name : folder_ + "/" + name;
+}
+
+void TraceLog::Start() {
+    Close();
+    number_ = 0;
+    Depth = 0;
+    OpenFile();
+}
+
+void TraceLog::Close() {
+    if (fd_ < 0) {
+        buffer_.clear();
+        return;
+    }
+    try {
+        WriteOut();
+    } catch (...) {
+        ::close(fd_);
+        fd_ = -1;
+        buffer_.clear();
+        throw;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    written_ = 0;
+}
+
+void TraceLog::Flush() {
+    if (fd_ >= 0) WriteOut();
+}
+
+void TraceLog::OpenFile() {
+    const std::string path = CurrentPath();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) RaiseIoError("Cannot create the trace log", path, errno);
+    fd_ = fd;
+    written_ = 0;
+}
+
+void TraceLog::EnsureOpen() {
+    if (fd_ < 0) {
+        buffer_.clear();
+        OpenFile();
+    }
+}
+
+void TraceLog::WriteOut() {
+    const char* p = buffer_.data();
+    std::size_t left = buffer_.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            buffer_.clear();
+            RaiseIoError("Cannot write the trace log", CurrentPath(), err);
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+        written_ += static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+}
+
+void TraceLog::RollOver() {
+    Close();
+    ++number_;  // 8 bits: 255 is followed by 0
+    OpenFile();
+}
+
+void TraceLog::Indent() { buffer_.append(3 * static_cast<std::size_t>(Depth), ' '); }
+
+void TraceLog::Line(std::string_view text) {
+    if (!enabled_) return;
+    EnsureOpen();
+    Indent();
+    buffer_ += text;
+    EndLine();
+    EndEntry();
+}
+
+void TraceLog::Line(std::string_view a, std::string_view b) {
+    if (!enabled_) return;
+    EnsureOpen();
+    Indent();
+    buffer_ += a;
+    buffer_ += b;
+    EndLine();
+    EndEntry();
+}
+
+void TraceLog::BeginEntry() {
+    EnsureOpen();
+    if (FileBytes() > kRollOverSize) RollOver();
+}
+
+TraceLog& Trace() {
+    static TraceLog log;
+    return log;
+}

@@ -1,0 +1,92 @@
+// The trace log of the virtual machine: "resultTestRunVar.log" in the
+// trace folder, continued in "resultTestRunVar001.log", "...002.log" and so
+// on whenever a file passes 250000 bytes (the number is 8 bits wide: after
+// 255 comes 000 again). Texts are written unconverted (code page 1251) with
+// CR LF line ends.
+//
+// Every executed instruction writes an entry, so the writer is built for
+// speed: entries are appended to one reused buffer that is written out in
+// large pieces; the size of the current file is counted in memory. The
+// buffer is written out at every roll-over, on Flush (the machine flushes
+// before it reports "ERROR!!!"), on Close and when the process ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TraceLog {
+public:
+    static constexpr const char* kBaseName = "resultTestRunVar";
+    static constexpr std::size_t kRollOverSize = 250000;
+
+    TraceLog() = default;
+    ~TraceLog();
+    TraceLog(const TraceLog&) = delete;
+    TraceLog& operator=(const TraceLog&) = delete;
+
+    // The folder the files go into (an operating-system path); empty means
+    // the current folder. Takes effect at the next file opened.
+    void SetFolder(const std::string& folder);
+    const std::string& Folder() const { return folder_; }
+
+    // With the trace off nothing is written and the machine builds no
+    // entries. On by default.
+    void SetEnabled(bool on) { enabled_ = on; }
+    bool Enabled() const { return enabled_; }
+
+    // Roll-over number 0, depth 0, and "resultTestRunVar.log" rewritten.
+    // Raises a ScriptError when the file cannot be made.
+    void Start();
+    // Writes out what is buffered and closes the file. The next write
+    // continues the same file name (rewriting it).
+    void Close();
+    // Writes the buffer out to the file. Raises a ScriptError on failure.
+    void Flush();
+
+    // The number of levels running; every line is indented by three blanks
+    // per level.
+    uint16_t Depth = 0;
+    // The roll-over number of the current file (0 for the first).
+    uint8_t Number() const { return number_; }
+    void SetNumber(uint8_t n) { number_ = n; }
+    // Bytes in the current file, the buffered ones included.
+    std::size_t FileBytes() const { return written_ + buffer_.size(); }
+    // The path of the current (or next) file.
+    std::string CurrentPath() const;
+
+    // One indented line.
+    void Line(std::string_view text);
+    void Line(std::string_view a, std::string_view b);
+
+    // Entry writing, for the machine: BeginEntry rolls over when the file
+    // has passed the limit and opens the file when needed; then the
+    // entry's lines are appended with Indent + text + EndLine; EndEntry
+    // writes the buffer out once it is large.
+    void BeginEntry();
+    std::string& Buffer() { return buffer_; }
+    void Indent();
+    void EndLine() { buffer_ += "\r\n"; }
+    void EndEntry() {
+        if (buffer_.size() >= kFlushSize) Flush();
+    }
+
+private:
+    static constexpr std::size_t kFlushSize = 64 * 1024;
+
+    void EnsureOpen();
+    void OpenFile();
+    void RollOver();
+    void WriteOut();
+
+    std::string folder_;
+    bool enabled_ = true;
+    int fd_ = -1;
+    uint8_t number_ = 0;
+    std::size_t written_ = 0;
+    std::string buffer_;
+};
+
+// The process-wide trace log of the machine.
+TraceLog& Trace();
