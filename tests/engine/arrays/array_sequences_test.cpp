@@ -92,6 +92,8 @@ TEST_F(ArraySequences, SliceGet) {
         row(":[1..1]", "Array:<0/1:False> 1 => Int:[ 11 ]; "),
         row(":[1...1]", "Array:<-1/0:False> "),
         row(":[3..-1]", "Array:<1/2:False> 3 => Int:[ 13 ]; 4 => Int:[ 14 ]; "),
+        // bounds are the low 32 bits of the number; far negative ones wrap at once
+        row(":[-2147483648..4294967295]", "Array:<2/3:False> 2 => Int:[ 12 ]; 3 => Int:[ 13 ]; 4 => Int:[ 14 ]; "),
         // a lower key that names nothing stands for an empty key with Nil
         row(":[q..1]", "Array:<2/3:False>  => Nil:[ Null ]; 0 => Int:[ 10 ]; 1 => Int:[ 11 ]; "),
         row(":[q..q]", "Array:<0/1:False>  => Nil:[ Null ]; "),
