@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "engine/shell/shell.h"
+#include "engine/values/array_type.h"
 #include "engine/values/name_tables.h"
+#include "engine/vm/machine.h"
 
 namespace {
 
@@ -28,20 +30,17 @@ std::string ExecutableFolder() {
 std::string ParamText() {
     _VAR_* param = ParameterTable().Get("Param");
     std::string text;
-    if (param->ValueType == BuiltinTypeObject(BuiltinType::Array) && param->Data)
-        text = static_cast<GrafVarArray*>(param->Data)->JoinValues(" ");
+    if (GrafVarArray* items = ArrayItems(param)) text = items->JoinValues(" ");
     param->Release();
     return text;
 }
 
-// The Local table of the innermost script that was running when the error
-// was raised; none when the error came before any script ran.
-GrafVarArray* FailedScriptLocals() { return nullptr; }
-
 std::string LogText(const std::string& Text) {
     std::string log = Text + "\r\n\r\n";
     log += "Param: " + ParamText() + "\r\n";
-    if (GrafVarArray* locals = FailedScriptLocals()) log += "ActArs: " + locals->Dump() + "\r\n";
+    // The variables of the innermost script that was running when the
+    // error was raised; none when it came from reading or compiling.
+    if (FailedRunKnown()) log += "ActArs: " + FailedRunLocals() + "\r\n";
     log += "Global: " + (GlobalTable ? GlobalTable->Dump() : std::string()) + "\r\n";
     return log;
 }

@@ -9,7 +9,9 @@
 #include "engine/errors/script_error.h"
 #include "engine/shell/error_log.h"
 #include "engine/values/literals.h"
+#include "engine/values/array_type.h"
 #include "engine/values/name_tables.h"
+#include "engine/vm/machine.h"
 #include "foundation/text/text_utils.h"
 #include "platform/console/console.h"
 
@@ -23,9 +25,6 @@ struct ShellState {
     std::unique_ptr<GrafVarArray> parameters;
     bool errorFlag = false;
     bool excelClose = false;
-    // The script of the last failed run, kept until the next command so
-    // that the error log can still show its variables.
-    std::unique_ptr<CFuncVar> failed;
 };
 
 ShellState& State() {
@@ -154,7 +153,6 @@ void ShellStartup() {
 
 void ShellShutdown() {
     ShellState& st = State();
-    st.failed.reset();
     st.parameters.reset();
     ClearCallbacks();
 }
@@ -179,7 +177,9 @@ bool ShellReadLine(std::string& Line) {
 
 std::string ExecuteCommand(const std::string& Command) {
     ShellState& st = State();
-    st.failed.reset();
+    // The variables of an earlier failed run belong to no error of this
+    // command.
+    ForgetFailedRun();
     std::size_t pos = 1;
     const std::string word = LowerWord(NextToken(Command, pos, false));
     st.errorFlag = false;
@@ -212,9 +212,7 @@ void ExecuteScriptFile(const std::string& Path, int Flags, const std::string& Ta
         ShellPrint("DeCompile to file " + Quoted(Target));
         script->WriteListing(Target);
     }
-    if (Flags & kRunScript) {
-        // TODO run through the virtual machine
-    }
+    if (Flags & kRunScript) VarPtr(Run(*script, &ParameterTable()));
 }
 
 // ---- program modes ----
@@ -230,6 +228,9 @@ void RunInteractiveShell() {
 
 void RunBatchCommand(const std::vector<std::string>& Args) {
     SetCallback("loginfo", LogInfoCallback(&WriteScriptErrorLog));
-    // TODO Param
+    _VAR_* param = new _VAR_(_Array_::Instance(), false);
+    ParameterTable().Add("Param", param);
+    GrafVarArray* items = ArrayItems(param);
+    for (const std::string& arg : Args) items->Add(std::to_string(items->Count), NewVarFromText(arg, true));
     ExecuteCommand("Run " + Quoted(Args.size() > 1 ? Args[1] : std::string()));
 }

@@ -1,0 +1,93 @@
+// The interpreter `script`: with a script file and arguments it runs the
+// script once (batch mode); without arguments it offers the command shell.
+//
+// Start-up runs the modules' initialisation steps in dependency order,
+// shut-down runs them back in reverse, except that the engine's name
+// tables (and every value in them) go before any value type.
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "engine/builtins/builtins.h"
+#include "engine/errors/script_error.h"
+#include "engine/shell/shell.h"
+#include "engine/values/engine_startup.h"
+#include "engine/values/name_tables.h"
+#include "engine/vm/trace_log.h"
+#include "foundation/dbf/dbf_data.h"
+#include "libs/tree/var_tree.h"
+#include "platform/console/console.h"
+#include "platform/console/process.h"
+
+namespace {
+
+// The data libraries (dBase tables, workbooks, ODBC queries) make their
+// value types and put their creators "DBF", "Excel" and "ODBC" into the
+// System table here, after the engine's types and tables and before the
+// tree values; their shut-down goes in ShutDownDataLibraries.
+void StartDataLibraries() {}
+void ShutDownDataLibraries() {}
+
+void StartUp() {
+    // Registering the clipboard format and making the workbook automation
+    // object have nothing to do on this platform; both succeed.
+    EngineStartup(platform::ProgramPath());
+    StartDataLibraries();
+    VarTreeStartup();
+    ScriptRunStartup();
+}
+
+void ShutDown() {
+    ShellShutdown();
+    ReleaseEngineTables();
+    ScriptRunShutdown();
+    VarTreeShutdown();
+    ShutDownDataLibraries();
+    EngineShutdown();
+}
+
+int Main(int argc, char** argv) {
+    // Initialising COM and the application object succeed and do nothing.
+    DBFLogFlag = false;
+    ShellStartup();
+    // The trace of every instruction, rewritten in the current folder,
+    // begins with the system objects and the constants.
+    Trace().Start();
+    Trace().Line("System: {" + SystemTable->Dump() + "}");
+    Trace().Line("Consts: {" + ConstsTable->Dump() + "}");
+    if (argc < 2) {
+        RunInteractiveShell();
+    } else {
+        std::vector<std::string> args{platform::ProgramPath()};
+        for (int i = 1; i < argc; ++i) args.push_back(platform::ArgumentToCp1251(argv[i]));
+        RunBatchCommand(args);
+    }
+    Trace().Close();
+    return 0;
+}
+
+void ReportFatal() {
+    platform::WriteStderr(CurrentErrorMessage() + "\r\n", platform::CodePage::Cp1251);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::IgnoreBrokenPipe();
+    int code = 0;
+    try {
+        StartUp();
+        code = Main(argc, argv);
+    } catch (...) {
+        ReportFatal();
+        code = 1;
+    }
+    try {
+        ShutDown();
+    } catch (...) {
+        ReportFatal();
+        code = 1;
+    }
+    return code;
+}
