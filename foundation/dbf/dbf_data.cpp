@@ -107,6 +107,10 @@ void TDBF_Data::SetFields(const TDBF_Fields& f) {
 void TDBF_Data::RebuildUpperNames() {
     UpperNames.clear();
     for (const TDBF_Field& f : Fields.Items) UpperNames.push_back(platform::Upper1251(f.Name));
+    DistinctNames = true;
+    for (size_t i = 0; i < UpperNames.size() && DistinctNames; ++i)
+        for (size_t j = i + 1; j < UpperNames.size(); ++j)
+            if (UpperNames[i] == UpperNames[j]) DistinctNames = false;
     CachedName.clear();
     CachedIndex = NoField;
 }
@@ -374,18 +378,20 @@ bool TDBF_Data::WriteRecord(const ar_buf& source, bool stay) {
     }
     const uint32_t recNo = std::max<uint32_t>(CurRec, 1);
     const bool appending = recNo > RecordCount();
-    if (!WriteAt(RecordOffset(recNo), source.data(), len)) {
+    // An appended record goes out with the end mark after it in one write.
+    const uint8_t* bytes = source.data();
+    int count = len;
+    if (appending) {
+        Scratch.assign(source.begin(), source.begin() + len);
+        Scratch.push_back(0x1A);
+        bytes = Scratch.data();
+        count = len + 1;
+    }
+    if (!WriteAt(RecordOffset(recNo), bytes, count)) {
         LastError = "Record " + std::to_string(recNo) + " of " + DbfFile->FullName + " could not be written";
         return false;
     }
-    if (appending) {
-        const uint8_t eof = 0x1A;
-        if (!WriteAt(RecordOffset(recNo) + len, &eof, 1)) {
-            LastError = "The end of " + DbfFile->FullName + " could not be written";
-            return false;
-        }
-        SetRecordCount(RecordCount() + 1);
-    }
+    if (appending) SetRecordCount(RecordCount() + 1);
     if (CacheSize > 0) {
         TDBF_CacheEntry* e = CachedRecord(recNo - 1);
         std::memcpy(e->Data.data(), source.data(), len);

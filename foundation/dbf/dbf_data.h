@@ -156,6 +156,7 @@ private:
     uint8_t CachedIndex = NoField;
     TDBF_Fields Fields;
     std::vector<std::string> UpperNames;  // field names upper-cased, for lookups
+    bool DistinctNames = true;            // no two names equal when upper-cased
     bool Writable = false;
     bool Compact = false;
     uint32_t CurRec = 0;
@@ -169,6 +170,7 @@ private:
     std::string LastError;
     std::string JournalBase;  // journal of another table (whole-table operations)
     int64_t FilePos = -1;     // the table file's position when known
+    ar_buf Scratch;           // an appended record with its end mark
 
     bool OpenWithKind(const std::string& Path, int Access, int OpenKind);
     bool Refuse(const std::string& Why);

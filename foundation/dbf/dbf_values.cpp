@@ -186,7 +186,7 @@ std::string VariantToFieldText(const Variant& v, char type, uint16_t width) {
     } else if (v.Kind() == VarKind::String) {
         t = v.StringValue();
     } else if (v.Kind() == VarKind::Bool) {
-        t = v.BoolValue() ? "T" : "F";
+        t.assign(1, v.BoolValue() ? 'T' : 'F');
     } else {
         t.assign(width, ' ');
     }
@@ -239,6 +239,17 @@ std::string TDBF_Data::ToProgram(const std::string& s) const {
 // Lookup ---------------------------------------------------------------------
 
 uint8_t TDBF_Data::LookupField(const std::string& name) {
+    // A name written as stored needs no upper-casing when no two field
+    // names differ in letter case only.
+    if (DistinctNames) {
+        for (size_t i = 0; i < Fields.Items.size(); ++i) {
+            if (Fields.Items[i].Name == name) {
+                CachedName = UpperNames[i];
+                CachedIndex = static_cast<uint8_t>(i);
+                return CachedIndex;
+            }
+        }
+    }
     std::string upper = platform::Upper1251(name);
     if (CachedIndex < Fields.Count && upper == CachedName) return CachedIndex;
     for (size_t i = 0; i < UpperNames.size(); ++i) {

@@ -329,7 +329,7 @@ TEST(Records, FailedWriteIsReportedAndCountsStay) {
     EXPECT_EQ(d.RecordCount(), 2u);
     EXPECT_EQ(d.RecNo(), 3u);
     // The record itself written, its end mark not: still a failure.
-    CurrentFaults().writesLeft = 1;
+    CurrentFaults().shortWrites = true;
     EXPECT_FALSE(d.WriteCurrent(false, false));
     EXPECT_EQ(d.RecordCount(), 2u);
     CurrentFaults().writesLeft = -1;

@@ -82,6 +82,7 @@ struct Faults {
     std::string writeTarget;  // name part that selects the files
     int writesLeft = -1;      // -1 never fails
     int renamesLeft = -1;
+    bool shortWrites = false;  // a failing write moves all but its last byte
 };
 
 inline Faults& CurrentFaults() {
@@ -94,7 +95,10 @@ public:
     int Write(const void* buffer, int count) override {
         Faults& f = CurrentFaults();
         if (f.writesLeft >= 0 && !f.writeTarget.empty() && FullName.find(f.writeTarget) != std::string::npos) {
-            if (f.writesLeft == 0) return -1;
+            if (f.writesLeft == 0) {
+                if (!f.shortWrites || count < 2) return -1;
+                return TFile::Write(buffer, count - 1);  // all but the last byte
+            }
             --f.writesLeft;
         }
         return TFile::Write(buffer, count);

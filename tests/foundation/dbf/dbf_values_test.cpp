@@ -263,6 +263,13 @@ TEST(Values, LookupByNameAndKey) {
     d.SetFieldByName("NAME", S("zz"));
     EXPECT_EQ(d.GetFieldByName("NAME").StringValue(), "    ");
     d.Close();
+    // Names that differ in letter case only: the first one is meant.
+    CreateBase(t / "w", MakeFields({{"ab", 'C', 2, 0}, {"AB", 'C', 2, 0}}), false);
+    TDBF_Data w;
+    ASSERT_TRUE(w.Open(t / "w", "rw", okOnce, true, true));
+    w.SetFieldByName("AB", S("x"));
+    EXPECT_EQ(w.GetFieldByIndex(0).StringValue(), "x ");
+    EXPECT_EQ(w.GetFieldByIndex(1).StringValue(), "  ");
     // Without a buffer reads are empty and writes do nothing.
     ASSERT_TRUE(d.Open(t / "v", "rw", okOnce, false, true));
     EXPECT_TRUE(d.GetFieldByName("NAME") == S(""));

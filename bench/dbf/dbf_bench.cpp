@@ -1,0 +1,130 @@
+// Appending 1,000,000 records of a C, an N and a D field and reading them
+// all back by field name, against shapelib's dbfopen doing the same with
+// the same table layout.
+#include <benchmark/benchmark.h>
+#include <shapefil.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "foundation/dbf/dbf_data.h"
+#include "foundation/dbf/dbf_tables.h"
+
+namespace {
+
+constexpr int kRecords = 1000000;
+
+// One folder for the run, removed at exit.
+struct Folder {
+    std::string path;
+    Folder() {
+        std::string templ = (std::filesystem::temp_directory_path() / "dbf_bench_XXXXXX").string();
+        path = ::mkdtemp(templ.data());
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+};
+
+const std::string& Dir() {
+    static Folder f;
+    return f.path;
+}
+
+TDBF_Fields Layout() {
+    TDBF_Fields f;
+    AddField(f, "NAME", 'C', 20, 0, false);
+    AddField(f, "SUM", 'N', 12, 2, false);
+    AddField(f, "DAY", 'D', 8, 0, false);
+    return f;
+}
+
+void EngineAppend(const std::string& base) {
+    DBFLogFlag = false;
+    CreateBase(base, Layout(), false);
+    TDBF_Data d;
+    d.Open(base, "rw", okOnce, true, true);
+    for (int i = 0; i < kRecords; ++i) {
+        d.Append(true);
+        d.SetFieldByName("NAME", platform::Variant::FromString("name " + std::to_string(i)));
+        d.SetFieldByName("SUM", platform::Variant::FromDouble(i * 0.25));
+        d.SetFieldByName("DAY", platform::Variant::FromDate(40000 + i % 3000));
+        d.WriteCurrent(false, false);
+    }
+    d.Close();
+}
+
+void BM_EngineAppend(benchmark::State& state) {
+    for (auto _ : state) EngineAppend(Dir() + "/engine");
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_EngineAppend)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ShapelibAppend(benchmark::State& state) {
+    for (auto _ : state) {
+        DBFHandle h = DBFCreate((Dir() + "/shapelib.dbf").c_str());
+        DBFAddField(h, "NAME", FTString, 20, 0);
+        DBFAddField(h, "SUM", FTDouble, 12, 2);
+        DBFAddNativeFieldType(h, "DAY", 'D', 8, 0);
+        for (int i = 0; i < kRecords; ++i) {
+            DBFWriteStringAttribute(h, i, 0, ("name " + std::to_string(i)).c_str());
+            DBFWriteDoubleAttribute(h, i, 1, i * 0.25);
+            char day[9];
+            std::snprintf(day, sizeof day, "%04d%02d%02d", 2009 + i % 8, 1 + i % 12, 1 + i % 28);
+            DBFWriteStringAttribute(h, i, 2, day);
+        }
+        DBFClose(h);
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_ShapelibAppend)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Both readers read the table the engine wrote.
+void ReadFixture() {
+    static bool made = false;
+    if (!made) EngineAppend(Dir() + "/read");
+    made = true;
+}
+
+void BM_EngineReadByName(benchmark::State& state) {
+    ReadFixture();
+    double sum = 0;
+    for (auto _ : state) {
+        TDBF_Data d;
+        d.CacheSize = static_cast<uint16_t>(state.range(0));
+        d.Open(Dir() + "/read", "r", okOnce, true, true);
+        for (d.First(true); !d.Eof(); d.Next(true)) {
+            benchmark::DoNotOptimize(d.GetFieldByName("NAME"));
+            sum += d.GetFieldByName("SUM").DoubleValue();
+            benchmark::DoNotOptimize(d.GetFieldByName("DAY"));
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_EngineReadByName)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_ShapelibReadByName(benchmark::State& state) {
+    ReadFixture();
+    double sum = 0;
+    for (auto _ : state) {
+        DBFHandle h = DBFOpen((Dir() + "/read.dbf").c_str(), "rb");
+        const int name = DBFGetFieldIndex(h, "NAME"), s = DBFGetFieldIndex(h, "SUM"),
+                  day = DBFGetFieldIndex(h, "DAY");
+        const int n = DBFGetRecordCount(h);
+        for (int i = 0; i < n; ++i) {
+            benchmark::DoNotOptimize(DBFReadStringAttribute(h, i, name));
+            sum += DBFReadDoubleAttribute(h, i, s);
+            benchmark::DoNotOptimize(DBFReadStringAttribute(h, i, day));
+        }
+        DBFClose(h);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_ShapelibReadByName)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
