@@ -515,3 +515,20 @@ TEST(Damaged, TruncatedDescriptorsAndRecords) {
     EXPECT_FALSE(d.ReadCurrent(true, false));
     EXPECT_EQ(Current(d), "r2 ");
 }
+
+TEST(Open, NamesResolveWithoutLetterCase) {
+    TempDir t;
+    DBFLogFlag = false;
+    fs::create_directory(t / "Data");
+    CreateBase(t / "Data/SPRPR", MakeFields({{"M", 'M', 0, 0}}), false);
+    fs::rename(t / "Data/SPRPR.dbf", t / "Data/SPRPR.DBF");
+    fs::rename(t / "Data/SPRPR.dbt", t / "Data/SPRPR.DBT");
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t.path + "\\data\\sprpr", "rw", okOnce, true, true));
+    EXPECT_TRUE(d.HasMemoFile());
+    d.Append(true);
+    d.SetFieldByName("M", Variant::FromString("x"));
+    ASSERT_TRUE(d.WriteCurrent(true, false));
+    d.Close();
+    EXPECT_EQ(Slurp(t / "Data/SPRPR.DBT").substr(512, 2), "x\x1A");
+}
