@@ -44,6 +44,9 @@ _VAR_* _Function_::Call(GrafVarArray* Args) {
     // A local copy keeps the owner held while the method runs, even when
     // the method releases this Function value.
     const FunctionData f = *d;
+    if (f.Owner && f.Owner->Gone())
+        RaiseScriptError("The method " + Current->TypeName +
+                         " cannot run: its value no longer exists");
     _VAR_* owner = f.OwnerValue();
     if (!owner) return f.Method.Code(f.Method.Data, Args);
     // The method reads the owner's storage as its own type's: an owner

@@ -180,7 +180,7 @@ MethodRef* _Type_::GetMethod(const std::string& Name) {
 }
 
 FunctionOwner::~FunctionOwner() {
-    if (Value && SavedTemp) Value->Temp = true;
+    if (Value && SavedTemp && !Gone()) Value->Temp = true;
 }
 
 _VAR_* NewFunctionVar(const MethodRef* Ref) {
@@ -191,6 +191,7 @@ _VAR_* NewFunctionVar(const MethodRef* Ref) {
     if (_VAR_* owner = CallTarget) {
         d->Owner = std::make_shared<FunctionOwner>();
         d->Owner->Value = owner;
+        d->Owner->Life = owner->LifeToken();
         d->Owner->SavedTemp = owner->Temp;
         owner->Temp = false;
     }

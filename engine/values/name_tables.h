@@ -76,7 +76,9 @@ MethodRef* NewMethodRef(MethodCode Code, void* Data);
 // temporaries).
 struct FunctionOwner {
     _VAR_* Value = nullptr;
+    std::weak_ptr<char> Life;  // expires when Value is destroyed
     bool SavedTemp = false;
+    bool Gone() const { return Life.expired(); }
     ~FunctionOwner();
 };
 
@@ -85,7 +87,7 @@ struct FunctionOwner {
 struct FunctionData {
     MethodRef Method;
     std::shared_ptr<FunctionOwner> Owner;
-    _VAR_* OwnerValue() const { return Owner ? Owner->Value : nullptr; }
+    _VAR_* OwnerValue() const { return Owner && !Owner->Gone() ? Owner->Value : nullptr; }
 };
 
 // A new temporary Function value calling Ref's method on CallTarget (whose

@@ -90,6 +90,11 @@ _VAR_::~_VAR_() {
     Attributes.reset();
 }
 
+std::weak_ptr<char> _VAR_::LifeToken() {
+    if (!Life_) Life_ = std::make_shared<char>(0);
+    return Life_;
+}
+
 void _VAR_::Release() {
     if (Temp) delete this;
 }

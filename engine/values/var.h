@@ -138,6 +138,10 @@ public:
     void* Data = nullptr;
     bool ExclusiveRange = false;
 
+    // A token that expires when this value is destroyed, for holders that
+    // keep a pointer to a value they do not own (a method's owner).
+    std::weak_ptr<char> LifeToken();
+
     // Releases the storage through the type and unbinds it (ValueType none).
     void Clear();
     // This value becomes Src's: moved out of a temporary Src, copied from
@@ -213,6 +217,9 @@ public:
 private:
     template <class F>
     decltype(auto) Dispatch(F&& f);
+
+private:
+    std::shared_ptr<char> Life_;
 };
 
 // Releases a value when it goes out of scope (nothing for owned values).

@@ -89,6 +89,20 @@ TEST_F(FunctionValues, OwnerRetypedSinceTheFetchIsRefused) {
     EXPECT_EQ(Joined(parts.get()), "String:c|d");
 }
 
+// The table that owned the method's value freed it while the method value
+// lived on: calling it is an error and letting it go touches nothing.
+TEST_F(FunctionValues, OwnerFreedByItsTableIsRefused) {
+    auto* s = new _VAR_(nullptr, false);
+    s->Assign(Owned(NewStrVar("a,b")).get());
+    VarPtr f(s->Member("Split", nullptr, false));
+    VarPtr copy(f->Clone());
+    delete s;  // its table frees it
+    EXPECT_THROW(VarPtr(CallValue(f.get(), {"','"}, nullptr)), ScriptError);
+    ExpectRestored("freed owner");
+    f.reset();
+    copy.reset();
+}
+
 _VAR_* gSeen = nullptr;
 
 _VAR_* FailingMethod(void* Data, GrafVarArray*) {
