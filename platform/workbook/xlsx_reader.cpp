@@ -563,9 +563,11 @@ std::shared_ptr<BookModel> ReadWorkbookBytes(const std::string& bytes, const std
 
 std::shared_ptr<BookModel> ReadWorkbookFile(const std::string& osPath, const std::string& shown) {
     std::error_code ec;
-    if (std::filesystem::is_directory(osPath, ec)) throw AutomationError("'" + shown + "' is a folder, not a file");
+    auto status = std::filesystem::status(osPath, ec);
+    if (!std::filesystem::exists(status)) throw AutomationError("'" + shown + "' could not be found");
+    if (!std::filesystem::is_regular_file(status)) throw AutomationError("'" + shown + "' is not a file");
     std::ifstream in(osPath, std::ios::binary);
-    if (!in) throw AutomationError("'" + shown + "' could not be found");
+    if (!in) throw AutomationError("'" + shown + "' could not be read");
     in.seekg(0, std::ios::end);
     std::streamoff size = in.tellg();
     if (size < 0) throw AutomationError("'" + shown + "' could not be read");

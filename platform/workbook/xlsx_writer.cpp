@@ -234,7 +234,9 @@ std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings) {
     }
 
     std::string data;
-    data.reserve(64 + sheet.cells.rows.size() * 64);
+    size_t cellCount = 0;
+    for (const auto& [r, row] : sheet.cells.rows) cellCount += row.cells.size();
+    data.reserve(64 + sheet.cells.rows.size() * 48 + cellCount * 40);
     data += '<' + p + "sheetData>";
     std::vector<std::string> letters;
     const std::string rowOpen = '<' + p + "row r=\"", rowClose = "</" + p + "row>";
