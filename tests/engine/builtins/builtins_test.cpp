@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "engine/builtins/hooks.h"
+#include "tests/engine/builtins/script_fixture.h"
+
+namespace {
+
+using Builtins = ScriptFixture;
+
+TEST_F(Builtins, DiapRanges) {
+    struct Case {
+        const char* call;
+        const char* shown;  // the texts, then the keys
+    };
+    const Case cases[] = {
+        {"Diap(1, 3, \"000\")", "001 002 003|0,1,2"},
+        {"Diap(8, 11, \"00\")", "08 09 10 11|0,1,2,3"},
+        {"Diap(3, 1)", "1 2 3|0,1,2"},
+        {"Diap(1, 2, \"abc\", true)", "1bc 2bc|0,1"},
+        {"Diap(98, 101, \"0\")", "98 99 100 101|0,1,2,3"},
+        {"Diap(-1, 1)", "-1 0 1|0,1,2"},
+        {"Diap(4, 4, '')", "4|0"},
+        // The counter stops at the largest 32-bit number.
+        {"Diap(2147483646, 2147483647)", "2147483646 2147483647|0,1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(std::string("a = ") + c.call + "; Output(a.Join(' '), '|', a.Keys.Join(','));"),
+                  std::string(c.shown) + "\n")
+            << c.call;
+}
+
+TEST_F(Builtins, DiapTooLargeIsARunTimeError) {
+    const std::string message = Error("a = Diap(0, 2147483647);");
+    EXPECT_NE(message.find("Diap: not enough memory for 2147483648 elements"), std::string::npos) << message;
+    EXPECT_NE(message.find("eip: "), std::string::npos) << message;
+}
+
+TEST_F(Builtins, OutputJoinsWithoutSeparatorAndReturnsTheText) {
+    EXPECT_EQ(Run("r = Output(\"a\", 1, \"b\"); Output(r, r.Type);"), "a1b\na1bString\n");
+    EXPECT_EQ(Run("Output();"), "\n");
+}
+
+TEST_F(Builtins, ConsoleOutputWritesAndReturnsCodePage866) {
+    OutputHook = &ConsoleOutput;
+    ::testing::internal::CaptureStdout();
+    // "\xCF\xF0" is 1251 for the first two letters of a Russian greeting.
+    Run("$r = Output('\xCF\xF0', 1);");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\x8F\xE0" "1\r\n");
+    VarPtr r(GlobalTable->Get("$r"));
+    EXPECT_EQ(r->AsStr(), "\x8F\xE0" "1");
+}
+
+TEST_F(Builtins, BuiltinsSitAtTheEndOfTheSystemTableUnderTheirNames) {
+    EXPECT_EQ(SystemTable->Dump(),
+              "<4/5:False> Input => Fnc:[ System.<Input> ]; Output => Fnc:[ System.<Output> ]; "
+              "Include => Fnc:[ System.<Include> ]; Diap => Fnc:[ System.<Diap> ]; "
+              "Tree => Fnc:[ System.<Tree> ]; ");
+}
+
+TEST_F(Builtins, TreeNames) {
+    EXPECT_EQ(Run("Output(Tree('x').Name, Tree('\\%abc\\%').Name);"), "xABC\n");
+    const std::string when = Run("Output(Tree().Name);");
+    EXPECT_TRUE(std::regex_match(when, std::regex(R"(\d{1,2}:\d\d:\d\d - \d\d\.\d\d\.\d{4}\n)"))) << when;
+}
+
+TEST_F(Builtins, IncludedScriptsSeeCopiesOfTheirArguments) {
+    std::ofstream(In("inc.script"), std::ios::binary)
+        << "Output('in: ', Param[0], ' ', Param[1], ' ', Param.Size);\n"
+           "Param[0] = 99;\n"
+           "$seen = Param[0];\n";
+    const std::string path = In("inc.script");
+    EXPECT_EQ(Run("inc = Include('" + path + "'); x = 5; inc(x, 'b'); inc(7); Output(x, ' ', $seen, ' ', inc);"),
+              "in: 5 b 2\nin: 7 Null 1\n5 99 Include[" + path + "]\n");
+}
+
+TEST_F(Builtins, IncludeFailures) {
+    const std::string missing = Error("inc = Include('" + In("none.script") + "');");
+    EXPECT_NE(missing.find("Cannot open file \"" + In("none.script") + "\""), std::string::npos) << missing;
+    EXPECT_NE(missing.find("System.<Include>"), std::string::npos) << missing;
+
+    std::ofstream(In("bad.script"), std::ios::binary) << "x = 1 / 0;";
+    const std::string inner = Error("inc = Include('" + In("bad.script") + "'); inc();");
+    EXPECT_NE(inner.find("Division by zero"), std::string::npos) << inner;
+    EXPECT_NE(inner.find("Include["), std::string::npos) << inner;
+}
+
+TEST_F(Builtins, EmbeddedCodeRunsEachTime) {
+    // The code is a script of its own: it sees globals, constants and the
+    // system objects, not the variables of the script around it.
+    EXPECT_EQ(Run("$x = 5; Output('v=#{$x}.'); $x = 6; Output('v=#{$x}.');"), "v=5.\nv=6.\n");
+    EXPECT_EQ(Run("$x = 5; Output('#{$x + 1}', '#{Ver}');"), "Null0.3\n");
+    EXPECT_EQ(Run("$g = 'a'; Output(\"[#{$g}#{$g}]\");"), "[aa]\n");
+}
+
+TEST_F(Builtins, InputTypesTheLineWithoutBooleanWords) {
+    // The dialog input of a process without a usable console is always
+    // cancelled: an empty text.
+    InputHook = &DialogInput;
+    EXPECT_EQ(Run("v = Input('Name'); Output(v.Type, '[', v, ']');"), "String[]\n");
+}
+
+}  // namespace
