@@ -383,6 +383,7 @@ void PasteCells(Clipboard& clip, BookModel& book, SheetModel& sheet, int32_t row
             if (it == carried.end())
                 it = carried.emplace(cell.style, CarryFormat(clip.book->styles, book.styles, cell.style)).first;
             cell.style = it->second;
+            cell.attrs.clear();  // metadata references of the other book's package
             if (cell.rich >= 0) {
                 book.rich.push_back(clip.book->rich[static_cast<size_t>(cell.rich)]);
                 cell.rich = static_cast<int32_t>(book.rich.size() - 1);
