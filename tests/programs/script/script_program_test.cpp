@@ -1,0 +1,208 @@
+// End-to-end runs of the program `script`: a copy of the binary in a fresh
+// folder (so that "ErrorScript.log" lands beside it there), standard input
+// from /dev/null or a pipe, standard output piped and compared byte for
+// byte.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_script.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScriptProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/script_program_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = fs::canonical(tmpl);
+        exe_ = dir_ / "script";
+        fs::copy_file(SCRIPT_BINARY, exe_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    ScriptRun Batch(const std::vector<std::string>& args, Stdin in = Stdin::DevNull,
+                    const std::string& input = std::string()) {
+        return RunProgram(exe_.string(), args, dir_, in, input);
+    }
+    ScriptRun Interactive(const std::string& input) {
+        return RunProgram(exe_.string(), {}, dir_, Stdin::Pipe, input);
+    }
+    void Script(const std::string& name, const std::string& text) { WriteFileBytes(dir_ / name, text); }
+    std::string Log() const { return ReadFileBytes(dir_ / "ErrorScript.log"); }
+
+    fs::path dir_, exe_;
+};
+
+// "Привет" in code page 1251 and in 866.
+const std::string k1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
+const std::string k866 = "\x8F\xE0\xA8\xA2\xA5\xE2";
+const std::string kUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+
+TEST_F(ScriptProgram, BatchOutputIsFramedForTheFrontEnds) {
+    Script("out.script",
+           "Output('a', 1, 'b');\n"
+           "Output('" + k1251 + "');\n"
+           "x = Input('Name');\n"
+           "Output('[', x, ']', x.Type);\n");
+    const ScriptRun r = Batch({"out.script"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Programm Run\r\na1b\r\n" + k866 + "\r\nName: []String\r\n\r\n");
+    EXPECT_FALSE(fs::exists(dir_ / "ErrorScript.log"));
+    // The trace log starts afresh in the current folder with two header lines.
+    const std::string trace = ReadFileBytes(dir_ / "resultTestRunVar.log");
+    EXPECT_EQ(trace.substr(0, 36), "System: {<4/5:False> Input => Fnc:[ ");
+    const size_t second = trace.find("\r\n") + 2;
+    EXPECT_EQ(trace.substr(second, 40), "Consts: {<5/6:False> Ver => Str:[ 0.3 ];");
+}
+
+TEST_F(ScriptProgram, ParamIsTypedByTheLookOfEachArgument) {
+    Script("p.script", "each (p, k in Param) Output(k, ' ', p.Type, ' [', p, ']');\n");
+    const ScriptRun r = Batch({"p.script", "12", "yes", "'a'", "", "4.5", kUtf8, "Off"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Programm Run\r\n"
+                     "0 String [" + exe_.string() + "]\r\n"
+                     "1 String [p.script]\r\n"
+                     "2 Int [12]\r\n"
+                     "3 Boolean [True]\r\n"
+                     "4 String [a]\r\n"
+                     "5 String []\r\n"
+                     "6 Float [4,5]\r\n"
+                     "7 String [" + k866 + "]\r\n"
+                     "8 Boolean [False]\r\n"
+                     "\r\n");
+}
+
+TEST_F(ScriptProgram, InputAutoTypesTheLineWithoutBooleanWords) {
+    Script("in.script", "v = Input('Name'); Output('[', v, ']', v.Type);\n");
+    struct Case {
+        std::string input;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"42\n", "[42]Int"},
+        {"yes\r\n", "[yes]String"},
+        {"1.5\n", "[1,5]Float"},
+        {k866 + "\n", "[" + k866 + "]String"},
+        {"", "[]String"},  // end of input
+    };
+    for (const Case& c : cases) {
+        const ScriptRun r = Batch({"in.script"}, Stdin::Pipe, c.input);
+        EXPECT_EQ(r.out, "Programm Run\r\nName: " + c.shown + "\r\n\r\n") << c.input;
+    }
+}
+
+TEST_F(ScriptProgram, AFailedRunWritesTheErrorLogBesideTheProgram) {
+    Script("fail.script", "x = 1;\nOutput(\"before\");\ny = x / 0;\nOutput(\"after\");\n");
+    const ScriptRun r = Batch({"fail.script", "12", "'two words'"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Programm Run\r\nbefore\r\n\r\n");
+    const std::string param = "<3/4:False> 0 => Str:[ " + exe_.string() +
+                              " ]; 1 => Str:[ fail.script ]; 2 => Int:[ 12 ]; 3 => Str:[ two words ]; ";
+    EXPECT_EQ(Log(),
+              "ERROR: Division by zero\r\n"
+              "<  Math operation Error\r\n"
+              "<  eip: 14; \";\" \xEE\xF8\xE8\xE1\xEA\xE0 \xEF\xF0\xE8 \xEE\xF7\xE8\xF1\xF2\xEA\xE5 "
+              "\xE1\xF3\xF4\xF4\xE5\xF0\xE0\r\n"
+              "<  \";\"~>2: \r\n"
+              "      y=x/0#=>;<=#Output(\"after\" _])_ \r\n"
+              "\r\n"
+              "Param: " + exe_.string() + " fail.script 12 two words\r\n"
+              "ActArs: <2/3:False> Param => Obj:[ " + param + " ]; x => Int:[ 1 ]; y => Nil:[ Null ]; \r\n"
+              "Global: <-1/0:False> \r\n");
+}
+
+TEST_F(ScriptProgram, AFileThatCannotBeReadLeavesNoVariables) {
+    const ScriptRun r = Batch({"missing.script", ""});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Programm Run\r\n\r\n");
+    EXPECT_EQ(Log(), "ERROR: Cannot open file \"missing.script\": No such file or directory\r\n"
+                     "\r\n"
+                     "Param: " + exe_.string() + " missing.script \r\n"
+                     "Global: <-1/0:False> \r\n");
+}
+
+TEST_F(ScriptProgram, TheErrorLogFallsBackToTheCurrentFolder) {
+    // A folder of that name stands where the log would go.
+    fs::create_directory(dir_ / "ErrorScript.log");
+    const fs::path work = dir_ / "work";
+    fs::create_directory(work);
+    const ScriptRun r = RunProgram(exe_.string(), {"missing.script"}, work);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Programm Run\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(work / "ErrorScript.log").substr(0, 24), "ERROR: Cannot open file ");
+    // With neither place writable the run still ends normally.
+    fs::remove(work / "ErrorScript.log");
+    fs::create_directory(work / "ErrorScript.log");
+    const ScriptRun again = RunProgram(exe_.string(), {"missing.script"}, work);
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out, "Programm Run\r\n\r\n");
+}
+
+TEST_F(ScriptProgram, InteractiveTranscriptEndsAtEndOfInput) {
+    Script("a.script", "Output('from a ', $n); $n = 1;\n");
+    const ScriptRun r = Interactive(
+        "help\n"
+        "run 'a.script'\n"
+        "RUN \"a.script\"\n"
+        "excel close get\n"
+        "excel close on\n"
+        "excel close get\n"
+        "\n"
+        "run nosuch.script\n"
+        "compile a.script a.bin\n"
+        "load a.bin\n"
+        "de a.bin a.lst\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string end = ">> end\r\n\r\n";
+    const std::string prompt = ">> :> ";
+    EXPECT_EQ(r.out,
+              "Programm Run\r\n" +
+                  prompt + ">> \r\n>> Run <FileText>\r\n>> Compile <FileText> <ToFileBin>\r\n"
+                           ">> Load <FileBin>\r\n>> Help\r\n>> Exit\r\n>> \r\n" + end +
+                  prompt + ">> run is \"a.script\"\r\nfrom a Null\r\n" + end +
+                  prompt + ">> run is \"a.script\"\r\nfrom a 1\r\n" + end +
+                  prompt + ">> OFF\r\n" + end +
+                  prompt + end +
+                  prompt + ">> ON\r\n" + end +
+                  prompt + end +
+                  prompt + ">> run is \"nosuch.script\"\r\n" + end +
+                  ">> ERROR: Cannot open file \"nosuch.script\": No such file or directory\r\n" +
+                  prompt + ">> compiling is \"a.script\"\r\n>> Save result to file \"a.bin\"\r\n" + end +
+                  prompt + ">> Load is \"a.bin\"\r\nfrom a 1\r\n" + end +
+                  // "de" compiles its argument as a text, whatever it holds.
+                  prompt + ">> decompiling is \"a.bin\"\r\n>> DeCompile to file \"a.lst\"\r\n" + end +
+                  prompt + end);
+    EXPECT_TRUE(fs::exists(dir_ / "a.lst"));
+    EXPECT_FALSE(fs::exists(dir_ / "ErrorScript.log"));
+}
+
+TEST_F(ScriptProgram, WithoutAConsole) {
+    Script("o.script", "Output('shown', ' ', 1);\n");
+    // Output goes where a message box would: standard error.
+    const ScriptRun batch = RunProgram(exe_.string(), {"o.script"}, dir_, Stdin::DevNull, "", Stdout::Closed);
+    EXPECT_EQ(batch.code, 0);
+    EXPECT_EQ(batch.err, "shown 1\r\n");
+    // The shell ends at once without a prompt.
+    const ScriptRun shell = RunProgram(exe_.string(), {}, dir_, Stdin::Pipe, "help\n", Stdout::Closed);
+    EXPECT_EQ(shell.code, 0);
+    EXPECT_EQ(shell.err, "");
+}
+
+TEST_F(ScriptProgram, AnErrorOutsideACommandEndsWithExitCode1) {
+    fs::create_directory(dir_ / "resultTestRunVar.log");
+    Script("o.script", "Output('never');\n");
+    const ScriptRun r = Batch({"o.script"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "Programm Run\r\n");
+    EXPECT_NE(r.err.find("resultTestRunVar.log"), std::string::npos) << r.err;
+}
+
+}  // namespace
