@@ -205,4 +205,16 @@ TEST_F(ScriptProgram, AnErrorOutsideACommandEndsWithExitCode1) {
     EXPECT_NE(r.err.find("resultTestRunVar.log"), std::string::npos) << r.err;
 }
 
+TEST_F(ScriptProgram, TheDemoRuns) {
+    for (const char* name : {"demo.script", "line.script"})
+        fs::copy_file(fs::path(PROJECT_SOURCE_DIR) / "examples" / name, dir_ / name);
+    const ScriptRun r = Batch({"demo.script", "12", "yes", "'quoted text'", kUtf8});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "ErrorScript.log")) << Log();
+    EXPECT_EQ(r.out.substr(0, 14), "Programm Run\r\n");
+    EXPECT_NE(r.out.find("Param[5] = " + k866 + " (String)\r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 4), "\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(dir_ / "report.tree").substr(0, 14), "#File of Dir\r\n");
+}
+
 }  // namespace

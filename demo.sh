@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds a release build of `script` and runs the
+# example script examples/demo.script in a fresh folder, then shows what the
+# script wrote there.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+"$root/tools/install-deps.sh"
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEL_TESTS=OFF >/dev/null
+cmake --build "$build" --target script -j "$(nproc)"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp "$root"/examples/*.script "$work/"
+cd "$work"
+
+# The arguments after the script name become Param "2", "3", ...: an
+# integer, a boolean word, a quoted text and a text in Cyrillic. Standard
+# output carries code page 866 with CR LF line ends, as the front-ends read
+# it; it is shown here in UTF-8.
+echo "== script demo.script 12 yes \"'quoted text'\" Привет"
+"$build/programs/script/script" demo.script 12 yes "'quoted text'" Привет </dev/null |
+    iconv -f CP866 -t UTF-8 | tr -d '\r'
+
+show() {
+    # The files are code page 1251 with CR LF line ends.
+    echo "== $1"
+    iconv -f CP1251 -t UTF-8 "$1" | tr -d '\r'
+    echo
+}
+traces=0
+for f in *; do
+    case "$f" in
+        *.script) ;;
+        resultTestRunVar*.log) traces=$((traces + 1)) ;;
+        *) show "$f" ;;
+    esac
+done
+echo "== resultTestRunVar*.log: the trace of every executed instruction, in $traces files"
