@@ -13,13 +13,7 @@ namespace {
 
 const char kLogName[] = "ErrorScript.log";
 
-std::string& FolderOverride() {
-    static std::string folder;
-    return folder;
-}
-
 std::string ExecutableFolder() {
-    if (!FolderOverride().empty()) return FolderOverride();
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::string();
@@ -56,8 +50,6 @@ bool WriteTo(const std::string& folder, const std::string& text) {
 }
 
 }  // namespace
-
-void SetScriptErrorLogFolder(const std::string& OsFolder) { FolderOverride() = OsFolder; }
 
 void WriteScriptErrorLog(const std::string& Text) {
     if (!ShellErrorFlag()) return;

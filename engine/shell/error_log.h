@@ -7,10 +7,7 @@
 // error flag is set; then rewrites the log with the text, an empty line,
 // "Param: " and the texts of Param, "ActArs: " and the variables of the
 // script that failed (when one was running), "Global: " and the global
-// variables, and clears the flag. Writing the log never raises.
+// variables, and clears the flag. The log goes beside the executable, or
+// into the current folder when that folder cannot be written; writing it
+// never raises.
 void WriteScriptErrorLog(const std::string& Text);
-
-// The log goes beside the executable, or into the current folder when that
-// folder cannot be written. Tests may name another folder in place of the
-// executable's (an operating-system path; empty restores the program's).
-void SetScriptErrorLogFolder(const std::string& OsFolder);

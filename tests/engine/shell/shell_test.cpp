@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/builtins/hooks.h"
 #include "engine/shell/shell.h"
+#include "engine/values/engine_startup.h"
+#include "engine/values/literals.h"
+#include "engine/values/name_tables.h"
 
 namespace {
 
@@ -108,6 +112,35 @@ TEST_F(ShellTest, ShellLinesAreInCodePage866) {
     // "run is" and a Cyrillic path: \xCF\xF0 (1251) is \x8F\xE0 (866).
     const std::string out = Run("run \xCF\xF0.script");
     EXPECT_EQ(out.substr(0, 23), ">> run is \"\x8F\xE0.script\"\r\n");
+}
+
+TEST_F(ShellTest, HostCallbacksBecomeTheHooksOfInputAndOutput) {
+    EngineStartup("script");
+    std::vector<std::string> seen;
+    SetCallback("INPUT", TextCallback([&](const std::string& prompt) {
+                    seen.push_back(prompt);
+                    return std::string("yes");
+                }));
+    SetCallback("Output", TextCallback([&](const std::string& text) {
+                    seen.push_back(text);
+                    return std::string("ignored");
+                }));
+    EXPECT_EQ(InputHook, &HostInput);
+    EXPECT_EQ(OutputHook, &HostOutput);
+    {
+        // The host's line is typed with the boolean words allowed.
+        VarPtr v(InputHook("Name"));
+        EXPECT_EQ(v->TypeName, "Boolean");
+        GrafVarArray args;
+        args.Add("0", NewStrVar("a"));
+        args.Add("1", NewIntVar(1));
+        EXPECT_EQ(OutputHook(&args), "a1");
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Name", "a1"}));
+    InputHook = &ConsoleInput;
+    OutputHook = &ConsoleOutput;
+    ShellShutdown();
+    EngineShutdown();
 }
 
 }  // namespace
