@@ -373,7 +373,7 @@ bool TDBF_Data::WriteRecord(const ar_buf& source, bool stay) {
     if (!Writable) return false;
     const uint16_t len = RecordLength();
     if (!IsOpen() || source.size() < len) {
-        LastError = "The table is not open";
+        LastError = IsOpen() ? "The record to write is shorter than the table's records" : "The table is not open";
         return false;
     }
     const uint32_t recNo = std::max<uint32_t>(CurRec, 1);
