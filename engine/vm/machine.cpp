@@ -254,11 +254,15 @@ private:
     std::size_t Term() const { return eip_ == 0 ? 0 : eip_ - 1; }
     // Where to go on after a nested level: the instruction after its
     // terminator, or the terminator itself when that ends the statement.
+    // A ")" right after such a statement end closes the list (the shape of
+    // a repeat ... until condition).
     std::size_t AfterNested() const {
         if (eip_ == 0) return 0;
         if (eip_ > size_) return size_;
         const uint16_t t = OpAt(eip_ - 1);
-        return t == 0 || t == 255 ? eip_ - 1 : eip_;
+        if (t != 0 && t != 255) return eip_;
+        if (t == 0 && eip_ < size_ && code_[eip_].Opcode == 15) return eip_ + 1;
+        return eip_ - 1;
     }
     // Whether the nested level that just returned ended its list.
     bool ListEnded() const {
@@ -581,7 +585,7 @@ void Machine::StatementEnd(Buf& b) {
 
 void Machine::MemberStore(Buf& b) {
     if (!IsNilValue(b.R1)) {
-        if (!b.ResA) RaiseScriptError(std::string("no object to store into"), kRegisterStoreError);
+        if (!b.ResA) RaiseScriptError(std::string("no object to store into"), kMemberStoreError);
         try {
             _VAR_* value = nullptr;
             if (b.AssignOp == 0 || b.AssignOp == 16) {
@@ -594,7 +598,7 @@ void Machine::MemberStore(Buf& b) {
             b.Set(b.ResZ, b.ResA->Member(b.resP, value, true));
             b.StrZ = false;
         } catch (...) {
-            Chain(kRegisterStoreError);
+            Chain(kMemberStoreError);
         }
     }
     b.AssignOp = 0;
@@ -785,14 +789,8 @@ void Machine::OpMember(Buf& b, bool target) {
         if (target) {
             b.Target = 1;
             b.resP = name;
-            if (!b.ResZ->HasMember(name)) {
-                try {
-                    VarPtr nil(NewNilVar());
-                    VarPtr made(b.ResZ->Member(name, nil.get(), true));
-                } catch (...) {
-                    Chain(kMemberCreateError);
-                }
-            }
+            // A member the object does not have reads as a new Nil value
+            // and is made by the store at the statement end.
             b.R3 = b.R4 = nullptr;
             b.ResA = b.ResZ;
         }
@@ -999,12 +997,17 @@ void Machine::OpIf(Buf& b) {
     VarPtr condition(Nested());
     TraceEntry(b);
     const uint16_t t = OpAt(Term());
-    if (eip_ >= size_ || t == 0 || t == 255) {
-        // no "then": the statement ends here
-        JumpTo(AfterNested());
-        return;
+    if (t != 67) {
+        if (eip_ < size_ && code_[eip_].Opcode == 67) {
+            // the condition ended before its "then" (do ... while): the
+            // branch follows the "then"
+            ++eip_;
+        } else if (eip_ >= size_ || t == 0 || t == 255) {
+            // no "then": the statement ends here
+            JumpTo(AfterNested());
+            return;
+        }
     }
-    if (t != 67 && OpAt(eip_) == 67) ++eip_;  // the condition ended before its "then"
     std::size_t next;
     if (Truth(condition.get())) {
         // into the branch (a block's "{" is stepped over)

@@ -29,7 +29,7 @@ void TraceLog::SetFolder(const std::string& folder) { folder_ = folder; }
 
 std::string TraceLog::CurrentPath() const {
     std::string name = kBaseName;
-    if (number_ != 0) {
+    if (rolled_) {
         char digits[4];
         std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(number_));
         name += digits;
@@ -42,6 +42,7 @@ std::string TraceLog::CurrentPath() const {
 void TraceLog::Start() {
     Close();
     number_ = 0;
+    rolled_ = false;
     Depth = 0;
     OpenFile();
 }
@@ -104,6 +105,7 @@ void TraceLog::WriteOut() {
 void TraceLog::RollOver() {
     Close();
     ++number_;  // 8 bits: 255 is followed by 0
+    rolled_ = true;
     OpenFile();
 }
 

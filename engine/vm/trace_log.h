@@ -48,9 +48,13 @@ public:
     // The number of levels running; every line is indented by three blanks
     // per level.
     uint16_t Depth = 0;
-    // The roll-over number of the current file (0 for the first).
+    // The roll-over number of the current file: 0 for the first file, then
+    // 1 to 255 and 0 again ("resultTestRunVar000.log").
     uint8_t Number() const { return number_; }
-    void SetNumber(uint8_t n) { number_ = n; }
+    void SetNumber(uint8_t n) {
+        number_ = n;
+        rolled_ = rolled_ || n != 0;
+    }
     // Bytes in the current file, the buffered ones included.
     std::size_t FileBytes() const { return written_ + buffer_.size(); }
     // The path of the current (or next) file.
@@ -84,6 +88,7 @@ private:
     bool enabled_ = true;
     int fd_ = -1;
     uint8_t number_ = 0;
+    bool rolled_ = false;  // a roll-over happened: the name carries the number
     std::size_t written_ = 0;
     std::string buffer_;
 };

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/engine/vm/vm_fixture.h"
+
+namespace {
+
+using vmtest::CallLog;
+using vmtest::MachineTest;
+
+struct Program {
+    const char* name;
+    const char* source;
+    const char* globals;    // the globals afterwards
+    const char* calls = "";  // the test functions called, in order
+};
+
+class Programs : public MachineTest {
+protected:
+    void Check(const std::vector<Program>& table) {
+        for (const Program& p : table) {
+            SCOPED_TRACE(p.name);
+            GlobalTable->Clear();
+            CallLog().clear();
+            RunText(p.source);
+            EXPECT_EQ(Globals(), p.globals) << p.source;
+            EXPECT_EQ(CallLog(), p.calls) << p.source;
+        }
+    }
+};
+
+TEST_F(Programs, ExpressionsApplyInSourceOrder) {
+    Check({
+        {"no precedence", "$y = 2 + 3 * 4;", "$y=20"},
+        {"unary minus", "$a = 5; $b = -$a;", "$a=5 $b=-5"},
+        {"an expression statement changes nothing", "$x = 1; $x + 1;", "$x=1"},
+        {"compound assignments in place", "$x = 1; $x += 2; $x .= 7;", "$x=37"},
+        {"concatenation", "$s = 1 .+ 2;", "$s=12"},
+        {"parentheses group", "$y = (1 + 2) * 3;", "$y=9"},
+        {"a group after an operator", "$y = 2 * (3 + 4);", "$y=14"},
+        {"comparisons", "$e = 1 == 1; $l = 2 < 1; $t = 1 === \"1\";",
+         "$e=True $l=False $t=False"},
+        {"strings are unescaped", "$s = \"a\\nb\"; $n = $s.Size;", "$s=a\rb $n=3"},
+        {"globals live on, constants are copies", "Ver = 5; $v = Ver;", "$v=0.3"},
+        {"compound assignment to a constant's copy", "PI += 1; $p = PI;", "$p=3,14159265358979"},
+        {"members of a value", "$g = 1; $g.foo = 5; $h = $g.foo;", "$g=1 $h=5"},
+        {"halt stops the run", "$z = 1; halt; $z = 2;", "$z=1"},
+        {"goto and labels", "$i = 0; label L; $i += 1; if $i < 3 then goto L;", "$i=3"},
+    });
+}
+
+TEST_F(Programs, CallsAndTheInstructionAfterThem) {
+    Check({
+        {"the rest of the expression runs", "$y = Probe(1) + 2;", "$y=[1]2", "Probe(1)"},
+        {"several arguments", "$y = Probe(1, \"a\", 2.5);", "$y=[1,a,2,5]", "Probe(1,a,2,5)"},
+        {"no arguments", "$y = Probe();", "$y=[]", "Probe()"},
+        {"an empty argument", "$y = Probe(,3);", "$y=[Null,3]", "Probe(Null,3)"},
+        {"nested calls", "$y = Probe(Probe(1), 2);", "$y=[[1],2]", "Probe(1)Probe([1],2)"},
+        {"a call as a statement", "Probe(1); $z = 2;", "$z=2", "Probe(1)"},
+        {"array methods", "$a = [3, 1]; $a.Push(7); $n = $a.Size;",
+         "$a=[0:3,1:1,2:7] $n=3"},
+        {"a member of a temporary", "$s = [1, 2].Size;", "$s=2"},
+    });
+}
+
+TEST_F(Programs, ShortCutsAndChoicesStayInTheirExpression) {
+    Check({
+        {"&& does not call when false", "$a = 0; $y = $a && Probe();", "$a=0 $y=0"},
+        {"|| does not call when true", "$a = 1; $y = $a || Probe();", "$a=1 $y=1"},
+        {"&& applies to what stands left of it", "$y = 1 + 0 && 1;", "$y=True"},
+        {"&& in a condition keeps the statement end", "$a = 0; if $a && Probe() then $x = 1; $z = 2;",
+         "$a=0 $z=2"},
+        {"|| in a condition runs the branch", "$a = 1; if $a || Probe() then $x = 1; $z = 2;",
+         "$a=1 $x=1 $z=2"},
+        {"&& inside arguments", "$y = Probe(0 && 1, 3);", "$y=[0,3]", "Probe(0,3)"},
+        {"?: inside arguments, true", "$y = Probe(1 ? 7 : 8, 3);", "$y=[7,3]", "Probe(7,3)"},
+        {"?: inside arguments, false", "$y = Probe(0 ? 7 : 8, 3);", "$y=[8,3]", "Probe(8,3)"},
+        {"?: evaluates the branch taken only", "$z = 0 ? Probe(1) : Probe(2);", "$z=[2]", "Probe(2)"},
+    });
+}
+
+TEST_F(Programs, Conditions) {
+    Check({
+        {"then", "if 1 then $x = 1 else $y = 2;", "$x=1"},
+        {"else", "if 0 then $x = 1 else $y = 2;", "$y=2"},
+        {"a one-statement branch runs whole", "if 1 then $x = 1; $z = 3;", "$x=1 $z=3"},
+        {"a statement end before else", "if 0 then $x = 1; else $y = 2;", "$y=2"},
+        {"blocks, then", "if 1 then { $p = 1; $q = 2; } else { $r = 3; }", "$p=1 $q=2"},
+        {"blocks, else", "if 0 then { $p = 1; $q = 2; } else { $r = 3; $s = 4; }", "$r=3 $s=4"},
+        {"elsif taken", "if 0 then $x = 1 elsif 1 then $y = 2 else $z = 3;", "$y=2"},
+        {"a taken branch skips an elsif block whole",
+         "if 1 then $x = 1; elsif 1 then { $y = 2; $z = 3; } else $w = 4; $v = 5;", "$x=1 $v=5"},
+        {"an elsif block after a branch not taken",
+         "if 0 then $x = 1; elsif 1 then { $y = 2; $z = 3; } else $w = 4;", "$y=2 $z=3"},
+        {"an elsif chain after a taken branch",
+         "if 1 then $x = 1; elsif 0 then $y = 2; elsif 1 then { $z = 3; $u = 4; } $v = 5;",
+         "$x=1 $v=5"},
+        {"the last text without statement end", "if 0 then $x = 1", ""},
+        {"a call without its closing parenthesis", "Probe(\"a\"", "", "Probe(a)"},
+    });
+}
+
+TEST_F(Programs, Loops) {
+    Check({
+        {"while", "$i = 0; while $i < 3 do $i += 1;", "$i=3"},
+        {"do ... while", "$i = 0; do $i += 1; while $i < 3;", "$i=3"},
+        {"repeat ... until", "$i = 0; repeat $i += 1; until $i > 3;", "$i=4"},
+        {"until ... repeat", "$i = 0; until $i > 2 repeat $i += 1;", "$i=3"},
+        {"for counting up", "$s = \"\"; for (v = 1, 3) $s .= v;", "$s=123"},
+        {"for counting down", "$s = \"\"; for (v = 5, 1) $s .= v;", "$s=54321"},
+        {"for with a step", "$s = \"\"; for (v = 1, 7, 3) $s .= v;", "$s=147"},
+        {"each over values and keys", "$s = \"\"; each (v, k in [\"a\" :> 1, \"b\" :> 2]) $s .= k .+ v;",
+         "$s=a1b2"},
+        {"for over elements", "$s = \"\"; for (v in \"abc\") $s .= v;", "$s=abc"},
+        {"for over elements and positions", "$s = \"\"; for (v, k in \"xy\") $s .= k .+ v;", "$s=1x2y"},
+        {"a block body", "$i = 0; $s = 0; while $i < 3 do { $i += 1; $s += $i; }", "$i=3 $s=6"},
+    });
+}
+
+TEST_F(Programs, ArraysIndicesAndRanges) {
+    Check({
+        {"a literal with a key", "$a = [1, 2, \"k\" :> 3]; $e = $a[\"k\"];",
+         "$a=[0:1,1:2,k:3] $e=3"},
+        {"an empty literal", "$a = []; $n = $a.Size;", "$a=[] $n=0"},
+        {"an element store", "$a = [5, 6]; $a[1] = 9; $b = $a[1];",
+         "$a=[0:5,1:9] $b=9"},
+        {"a compound element store", "$a = [\"x\" :> 1]; $a[\"x\"] += 5;",
+         "$a=[x:6]"},
+        {"a compound store into a new element", "$a = [\"x\" :> 1]; $a[\"new\"] += 1; $n = $a.Size;",
+         "$a=[x:1,new:Null] $n=2"},
+        {"the array replaced by its own element", "$a = [5, [6]]; $a = $a[1][0];", "$a=6"},
+        {"index of an index", "$a = [[1, 2], [3, 4]]; $e = $a[1][0];", "$a=[0:[0:1,1:2],1:[0:3,1:4]] $e=3"},
+        {"slices", "$a = [1, 2, 3, 4]; $b = $a:[1..2].Size; $c = $a:[1...3].Size;",
+         "$a=[0:1,1:2,2:3,3:4] $b=2 $c=2"},
+        {"a range store", "$a = [1, 2, 3, 4]; $a:[0..2] = 9;", "$a=[0:9,1:9,2:9,3:4]"},
+        {"cursor operators on the target", "$a = [1, 2, 3]; $a.>>; $l = $a.Element;",
+         "$a=[0:1,1:2,2:3] $l=3"},
+    });
+}
+
+TEST_F(MachineTest, StatementResults) {
+    struct Case {
+        const char* source;
+        const char* result;
+    };
+    const std::vector<Case> cases = {
+        {"x = 5;", "5"},
+        {"x = 5; x + 1;", "5"},
+        {"x + 1;", "Null"},
+        {"5; 6;", "5"},  // only a level's first statement yields a bare value
+        {"x = 1; x += 4;", "5"},
+        {"Probe(1)", "[1]"},
+        {"", "Null"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RunText(c.source), c.result) << c.source;
+}
+
+TEST_F(MachineTest, ParametersAreCopiedIntoTheLocalTableAndRemovedAfterTheRun) {
+    GrafVarArray params;
+    params.Add("n", NewIntVar(4));
+    std::unique_ptr<CFuncVar> script = Compile("n += 1; m = n * 2;");
+    VarPtr result(::Run(*script, &params));
+    EXPECT_EQ(result->AsStr(), "10");
+    EXPECT_EQ(script->Local.Count, 0);
+    EXPECT_EQ(params.Get("n")->AsStr(), "4");
+    // the compiled script runs again from the start
+    VarPtr again(::Run(*script, &params));
+    EXPECT_EQ(again->AsStr(), "10");
+}
+
+TEST_F(MachineTest, WritesWithoutATargetFail) {
+    const std::string assign = RunError("= 5;");
+    EXPECT_EQ(assign.rfind("nothing to assign to\r\n<  <Buffer>.Result Error\r\n<  eip: 2; ", 0), 0u)
+        << assign;
+    const std::string element = RunError("[1] = 2;");
+    EXPECT_EQ(element.rfind("no object to store into\r\n<  <Buffer>.Act[<..>].MOV Error\r\n<  eip: 5; ", 0),
+              0u)
+        << element;
+    EXPECT_EQ(RunError("[1, 2];"), "");
+}
+
+TEST_F(MachineTest, GotoAnUndefinedLabelFails) {
+    const std::string layer = "eip: 0; label \"nowhere\"" + vmtest::Cp(" не найдено");
+    EXPECT_EQ(RunError("goto nowhere;"),
+              "undefined label nowhere\r\n<  " + layer + "\r\n<  " + layer +
+                  "\r\n<  \";\"~>0: \r\n      #=>goto nowhere<=#");
+}
+
+// A script that runs itself again through a call keeps its own variables.
+TEST_F(MachineTest, ReenteredScriptKeepsTheOuterVariables) {
+    std::unique_ptr<CFuncVar> script = Compile("if n > 0 then Again(n - 1); $seen .= n;");
+    vmtest::AgainBody() = [&](GrafVarArray* args) {
+        GrafVarArray params;
+        params.Add("n", args->Get(int64_t{0})->Clone());
+        return ::Run(*script, &params);
+    };
+    RunText("$seen = \"\";");
+    GrafVarArray params;
+    params.Add("n", NewIntVar(3));
+    VarPtr result(::Run(*script, &params));
+    EXPECT_EQ(Globals(), "$seen=0123");
+    EXPECT_EQ(script->Local.Count, 0);
+}
+
+TEST_F(MachineTest, EndlessSelfCallsStopAtTheNestingLimit) {
+    std::unique_ptr<CFuncVar> script = Compile("x = 1; Again();");
+    vmtest::AgainBody() = [&](GrafVarArray*) { return ::Run(*script, nullptr); };
+    try {
+        VarPtr result(::Run(*script, nullptr));
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.Message().rfind("Scripts nested deeper than 64 runs\r\n<  ", 0), 0u);
+    }
+    EXPECT_EQ(script->Local.Count, 0);
+}
+
+TEST_F(MachineTest, DeeplyNestedExpressionsStopAtTheLevelLimit) {
+    auto nested = [](int depth) {
+        return "$x = " + std::string(depth, '(') + "1" + std::string(depth, ')') + ";";
+    };
+    EXPECT_EQ(RunError(nested(900)), "");
+    EXPECT_EQ(Globals(), "$x=1");
+    const std::string message = RunError(nested(1200));
+    EXPECT_EQ(message.rfind("Script levels nested deeper than 1000\r\n<  ", 0), 0u);
+}
+
+// The error log needs the variables of the run that failed, also after
+// its compiled script is gone.
+TEST_F(MachineTest, AFailedRunLeavesTheDumpOfItsLocalTable) {
+    {
+        std::unique_ptr<CFuncVar> script = Compile("x = 5; y = Fail();");
+        EXPECT_THROW(VarPtr(::Run(*script, nullptr)), ScriptError);
+        EXPECT_EQ(script->Local.Count, 0);
+    }
+    ASSERT_TRUE(FailedRunKnown());
+    EXPECT_NE(FailedRunLocals().find("x => Int:[ 5 ]; y => Nil:[ Null ]; "), std::string::npos)
+        << FailedRunLocals();
+
+    // of nested runs, the innermost one that failed
+    std::unique_ptr<CFuncVar> inner = Compile("b = 2; Fail();");
+    vmtest::AgainBody() = [&](GrafVarArray*) { return ::Run(*inner, nullptr); };
+    EXPECT_NE(RunError("a = 1; Again();"), "");
+    ASSERT_TRUE(FailedRunKnown());
+    EXPECT_NE(FailedRunLocals().find("b => Int:[ 2 ]"), std::string::npos) << FailedRunLocals();
+    EXPECT_EQ(FailedRunLocals().find("a =>"), std::string::npos) << FailedRunLocals();
+
+    RunText("z = 1;");
+    EXPECT_FALSE(FailedRunKnown());
+}
+
+TEST_F(MachineTest, ActArsIsTheInnermostRunningTable) {
+    std::unique_ptr<CFuncVar> script = Compile("Again();");
+    GrafVarArray* seen = nullptr;
+    vmtest::AgainBody() = [&](GrafVarArray*) {
+        seen = ActArs();
+        return NewNilVar();
+    };
+    VarPtr result(::Run(*script, nullptr));
+    EXPECT_EQ(seen, &script->Local);
+    EXPECT_EQ(ActArs(), nullptr);
+}
+
+TEST_F(MachineTest, ApplyOperatorConsumesItsOperandsOnce) {
+    // in place: the left operand is the result
+    _VAR_* left = NewIntVar(2);
+    VarPtr sum(ApplyOperator(left, NewIntVar(3), 17));
+    EXPECT_EQ(sum.get(), left);
+    EXPECT_EQ(sum->AsStr(), "5");
+    // on a copy, both released
+    VarPtr product(ApplyOperator(NewIntVar(2), NewIntVar(3), 34));
+    EXPECT_EQ(product->AsStr(), "6");
+    // unary minus has no left operand
+    VarPtr negative(ApplyOperator(nullptr, NewIntVar(3), 33));
+    EXPECT_EQ(negative->AsStr(), "-3");
+    // === needs equal type names
+    VarPtr same(ApplyOperator(NewIntVar(1), NewStrVar("1"), 58));
+    EXPECT_EQ(same->AsStr(), "False");
+    VarPtr differ(ApplyOperator(NewIntVar(1), NewStrVar("1"), 59));
+    EXPECT_EQ(differ->AsStr(), "True");
+}
+
+}  // namespace
