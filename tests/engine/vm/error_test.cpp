@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/errors/run_error_text.h"
+#include "tests/engine/vm/vm_fixture.h"
+
+namespace {
+
+using vmtest::Cp;
+using vmtest::MachineTest;
+
+TEST(RunErrorTexts, EveryOpcodeByteForByte) {
+    struct Case {
+        uint16_t op;
+        std::string utf8;  // with p = "P", q = "Q"
+    };
+    const std::vector<Case> cases = {
+        {0, "\";\" ошибка при очистке буффера"},
+        {1, "константа \"P\" не коректна"},
+        {2, "преобразование строки [[P]] вызвало ошибку"},
+        {3, "переменная \"P\" не существует"},
+        {4, "свойство \"P\" не существует или вызывает ошибку"},
+        {5, "вызов функции \"P\" вызвало ошибку"},
+        {6, "индекс [P] не найден или некоректен"},
+        {7, "диапозон :[P<->Q] не может быть сформированн"},
+        {8, "\",\" следующий параметр(P; номер:Q) вызывает ошибку"},
+        {9, "\"..\" рушит скрипт"},
+        {10, "\"...\" рушит скрипт"},
+        {11, "\"P :> Q\" рушение ассоциации"},
+        {15, "\"]\" or \")\" not corected"},
+        {16, "\"=\" рушит скрипт"},
+        {28, "\".=\" рушит скрипт"},
+        {41, "\"~\" рушит скрипт"},
+        {44, "\".+\" рушит скрипт"},
+        {48, "\"&&\" рушит скрипт"},
+        {59, "\"!==\" рушит скрипт"},
+        {60, "\"?\" рушит скрипт"},
+        {61, "\":\" рушит скрипт"},
+        {64, "\"{\" или \"begin\" рушит скрипт"},
+        {65, "\"}\" или \"end\" рушит скрипт"},
+        {66, "\"if(<?>)\" рушит скрипт"},
+        {67, "\"then\" рушит скрипт"},
+        {68, "\"else\" рушит скрипт"},
+        {69, "label \"P\" не найдено"},
+        {160, "\".<<\" first crushed <obj>"},
+        {161, "\".>>\" last crushed <obj>"},
+        {162, "\".>\" next crushed <obj>"},
+        {163, "\".<\" prior crushed <obj>"},
+        {255, ""},
+        {12, ""},
+        {45, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RunErrorText(c.op, "P", "Q"), Cp(c.utf8)) << c.op;
+}
+
+TEST(RunErrorTexts, PositionsAreSixteenBits) {
+    EXPECT_EQ(InstructionLayer(3, "x"), "eip: 3; x");
+    EXPECT_EQ(InstructionLayer(65536 + 7, "x"), "eip: 7; x");
+}
+
+// A value whose members cannot be read.
+class Unreadable : public _Type_ {
+public:
+    std::string GetTypeName() override { return "Unreadable"; }
+    _VAR_* Member(const std::string&, _VAR_*, bool) override {
+        RaiseScriptError(std::string("no such member"));
+    }
+};
+
+class ErrorChains : public MachineTest {
+protected:
+    std::string Fails(const std::string& source) {
+        Unreadable type;
+        GrafVarArray params;
+        params.Add("y", new _VAR_(&type, false));
+        std::unique_ptr<CFuncVar> script = Compile(source);
+        std::string message;
+        try {
+            VarPtr result(::Run(*script, &params));
+        } catch (const ScriptError& e) {
+            message = e.Message();
+        }
+        params.Clear();
+        return message;
+    }
+    static std::string Property(const std::string& name) {
+        return Cp("свойство \"" + name + "\" не существует или вызывает ошибку");
+    }
+};
+
+TEST_F(ErrorChains, AFailingMemberCarriesItsLayerTwiceAndTheStatement) {
+    const std::string layer = "\r\n<  eip: 3; " + Property("z");
+    EXPECT_EQ(Fails("x = y.z;"),
+              "no such member" + layer + layer + "\r\n<  \";\"~>0: \r\n      x=y#=>.z<=#");
+    const std::string later = "\r\n<  eip: 7; " + Property("z");
+    EXPECT_EQ(Fails("a = 1; x = y.z;"),
+              "no such member" + later + later + "\r\n<  \";\"~>1: \r\n      x=y#=>.z<=#");
+}
+
+// Innermost first: the type's message, op 4, the argument's level, the
+// argument layer of the call (the text of the instruction before eip with
+// the empty slot and its index), the calling level (the text at eip with
+// the operand of the call it was running), the statement.
+TEST_F(ErrorChains, AFailingArgumentAddsALayerPerLevel) {
+    EXPECT_EQ(Fails("Probe(1, y.z);"),
+              "no such member\r\n<  eip: 5; " + Property("z") + "\r\n<  eip: 5; " + Property("z") +
+                  "\r\n<  eip: 5; " + Cp("переменная \"\" не существует") + "\r\n<  eip: 5; " +
+                  Property("\x01") + "\r\n<  \";\"~>0: \r\n      Probe(1,y#=>.z<=# _])_ ");
+}
+
+TEST_F(ErrorChains, AFailingCallNamesTheValueCalled) {
+    const std::string message = RunError("x = 1; y = Fail(x);");
+    EXPECT_EQ(message.rfind("probe failed\r\n<  eip: 10; " +
+                                Cp("вызов функции \"System.<Fail>\" вызвало ошибку") +
+                                "\r\n<  eip: 10; ",
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find("\r\n<  \";\"~>1: \r\n      y=Fail(x _])_ #=>;<=#"), std::string::npos)
+        << message;
+}
+
+TEST_F(ErrorChains, AFailingElementOfALiteralNamesItsKey) {
+    const std::string message = Fails("x = [\"k\" :> y.z];");
+    EXPECT_NE(message.find("\r\n<  eip: 6; " + Cp("\"k :> y\" рушение ассоциации")), std::string::npos)
+        << message;
+}
+
+TEST_F(MachineTest, StatementContextMarksTheInstruction) {
+    std::unique_ptr<CFuncVar> script = Compile("a = 1; if a then { b = 2; c = a.x; }");
+    // 0=3:a 1=16 2=1:1 3=0:1 4=66 5=3:a 6=67 7=64 8=3:b 9=16 10=1:2 11=0:2
+    // 12=3:c 13=16 14=3:a 15=4:x 16=0:3
+    EXPECT_EQ(ErrorContext(*script, 5), "\";\"~>1: \r\n      if #=>a<=# then {b=2");
+    EXPECT_EQ(ErrorContext(*script, 0), "\";\"~>0: \r\n      #=>a<=#=1");
+    EXPECT_EQ(ErrorContext(*script, 15), "\";\"~>2: \r\n      c=a#=>.x<=#");
+}
+
+}  // namespace

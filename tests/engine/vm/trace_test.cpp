@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/engine/vm/vm_fixture.h"
+
+namespace {
+
+using vmtest::MachineTest;
+using vmtest::TempFolder;
+
+class TraceTest : public MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        Trace().SetFolder(folder.Path());
+        Trace().SetEnabled(true);
+        Trace().Start();
+    }
+    static std::size_t Count(const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+    TempFolder folder;
+};
+
+TEST_F(TraceTest, EntriesDumpTheRegisterFileBeforeEveryInstruction) {
+    RunText("x = Probe(\"a\");");
+    Trace().Close();
+    const std::string log = folder.Read("resultTestRunVar.log");
+    // 0=3:x 1=16 2=3:Probe 3=5 4=2:"a" 5=15 6=0:1 7=255
+    const std::string first =
+        "runs in\r\n"
+        "   -------------------\r\n"
+        "   Local: {<-1/0:False> }\r\n"
+        "   Global: {<-1/0:False> }\r\n"
+        "   -> registres\r\n"
+        "   ResA:  nil\r\n"
+        "   ResZ:  nil\r\n"
+        "   R1:  nil\r\n"
+        "   R2:  nil\r\n"
+        "   R3:  nil\r\n"
+        "   R4:  nil\r\n"
+        "   Par: \r\n"
+        "   resP: \r\n"
+        "   String Flags: 000\r\n"
+        "   Operator Flags: 00 00\r\n"
+        "   Register Flag: 0\r\n"
+        "   \r\n"
+        "   -> eip: 0; com: 03; textCom: [[ x ]]; str: x\r\n"
+        "   -------------------\r\n";
+    EXPECT_EQ(log.substr(0, first.size()), first);
+    // inside the argument's level, after the string was loaded
+    const std::string nested =
+        "      -------------------\r\n"
+        "      Local: {<0/1:False> x => Nil:[ Null ]; }\r\n"
+        "      Global: {<-1/0:False> }\r\n"
+        "      -> registres\r\n"
+        "      ResA:  nil\r\n"
+        "      ResZ:  nil\r\n"
+        "      R1: \"a\" ;@del: TRUE\r\n"
+        "      R2:  nil\r\n"
+        "      R3:  nil\r\n"
+        "      R4:  nil\r\n"
+        "      Par: \r\n"
+        "      resP: \r\n"
+        "      String Flags: 010\r\n"
+        "      Operator Flags: 00 00\r\n"
+        "      Register Flag: 1\r\n"
+        "      \r\n"
+        "      -> eip: 5; com: 0F; textCom: [[  _])_  ]]; str: \x01\r\n"
+        "      ~=result@= : a\r\n";
+    EXPECT_NE(log.find(nested), std::string::npos) << log;
+    // the calling level, after the argument
+    const std::string afterArgument =
+        "   ResA:  nil\r\n"
+        "   ResZ: Null ;@del: FALSE\r\n"
+        "   R1: System.<Probe> ;@del: TRUE\r\n"
+        "   R2:  nil\r\n"
+        "   R3:  nil\r\n"
+        "   R4:  nil\r\n"
+        "   Par: \r\n"
+        "     0: a ;@del: TRUE\r\n"
+        "   resP: \r\n"
+        "   String Flags: 000\r\n"
+        "   Operator Flags: 10 00\r\n"
+        "   Register Flag: 1\r\n"
+        "   \r\n"
+        "   -> eip: 6; com: 00; textCom: [[ ; ]]; str: 1\r\n";
+    EXPECT_NE(log.find(afterArgument), std::string::npos) << log;
+    const std::string last = "   ~=result@= : [a]\r\n";
+    EXPECT_EQ(log.substr(log.size() - last.size()), last);
+    EXPECT_EQ(Count(log, "runs in\r\n"), 2u);
+    EXPECT_EQ(Count(log, "-> eip: "), 9u);  // 8 instructions and the argument
+}
+
+TEST_F(TraceTest, AFailureIsWrittenOutAtOnce) {
+    EXPECT_NE(RunError("x = Fail();"), "");
+    const std::string log = folder.Read("resultTestRunVar.log");  // not closed yet
+    EXPECT_NE(log.find("\r\n   ERROR!!! probe failed\r\n<  eip: 5; "), std::string::npos) << log;
+}
+
+TEST_F(TraceTest, FilesRollOverPastTheirLimit) {
+    RunText("i = 0; while i < 300 do i += 1;");
+    Trace().Close();
+    const std::size_t first = std::filesystem::file_size(folder.File("resultTestRunVar.log"));
+    EXPECT_GT(first, TraceLog::kRollOverSize);
+    EXPECT_LT(first, TraceLog::kRollOverSize + 2000);  // by less than one entry
+    ASSERT_TRUE(folder.Has("resultTestRunVar001.log"));
+    EXPECT_EQ(folder.Read("resultTestRunVar001.log").rfind("   -------------------\r\n", 0), 0u);
+    EXPECT_FALSE(folder.Has("resultTestRunVar000.log"));
+}
+
+TEST_F(TraceTest, TheNumberWrapsAfter255) {
+    Trace().SetNumber(255);
+    RunText("i = 0; while i < 200 do i += 1;");
+    Trace().Close();
+    EXPECT_TRUE(folder.Has("resultTestRunVar000.log"));
+    EXPECT_GT(std::filesystem::file_size(folder.File("resultTestRunVar.log")), TraceLog::kRollOverSize);
+}
+
+TEST_F(TraceTest, ATraceThatCannotBeWrittenFailsTheRun) {
+    Trace().Close();
+    Trace().SetFolder(folder.File("missing"));
+    const std::string message = RunError("x = 1;");
+    EXPECT_EQ(message.rfind("Cannot create the trace log \"" + folder.File("missing") + "/resultTestRunVar.log\": ", 0),
+              0u)
+        << message;
+}
+
+TEST_F(MachineTest, NothingIsWrittenWithTheTraceOff) {
+    TempFolder folder;
+    Trace().SetFolder(folder.Path());
+    RunText("x = 1;");
+    EXPECT_FALSE(folder.Has("resultTestRunVar.log"));
+}
+
+}  // namespace
