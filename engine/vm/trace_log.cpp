@@ -98,6 +98,7 @@ void TraceLog::WriteOut() {
         p += n;
         left -= static_cast<std::size_t>(n);
         written_ += static_cast<std::size_t>(n);
+        total_ += static_cast<uint64_t>(n);
     }
     buffer_.clear();
 }

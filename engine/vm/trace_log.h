@@ -57,6 +57,8 @@ public:
     }
     // Bytes in the current file, the buffered ones included.
     std::size_t FileBytes() const { return written_ + buffer_.size(); }
+    // Bytes written out to all files since the process started.
+    uint64_t TotalBytes() const { return total_; }
     // The path of the current (or next) file.
     std::string CurrentPath() const;
 
@@ -90,6 +92,7 @@ private:
     uint8_t number_ = 0;
     bool rolled_ = false;  // a roll-over happened: the name carries the number
     std::size_t written_ = 0;
+    uint64_t total_ = 0;
     std::string buffer_;
 };
 
