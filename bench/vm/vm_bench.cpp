@@ -103,9 +103,9 @@ void BM_LoopTraceToFiles(benchmark::State& state) { RunLoop(state, true, false);
 void BM_LoopTraceToDevNull(benchmark::State& state) { RunLoop(state, true, true); }
 void BM_LoopTraceOff(benchmark::State& state) { RunLoop(state, false, false); }
 
-BENCHMARK(BM_LoopTraceToFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LoopTraceToDevNull)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LoopTraceOff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoopTraceToFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_LoopTraceToDevNull)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_LoopTraceOff)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 
