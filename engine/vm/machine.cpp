@@ -96,12 +96,16 @@ struct Buf {
         Str(Sel) = false;
     }
 
-    void Clean() {
+    void ReleasePar() {
         for (_VAR_*& v : Par) {
             if (v) Release(v);
             v = nullptr;
         }
         Par.clear();
+    }
+
+    void Clean() {
+        ReleasePar();
         for (std::size_t i = Temps.size(); i-- > 0;) {
             bool seen = false;
             for (std::size_t j = Temps.size(); j-- > i + 1 && !seen;) seen = Temps[j] == Temps[i];
@@ -841,9 +845,11 @@ void Machine::OpCall(Buf& b, bool target) {
             Chain(InstructionLayer(eip_, RunErrorText(5, SafeText(callee))));
         }
     } else if (!b.Par.empty()) {
-        // Parentheses without a callee only group: the first argument.
+        // Parentheses without a callee only group: the first argument; the
+        // others are released.
         b.SetCur(b.Par[0]);
         b.Par[0] = nullptr;
+        b.ReleasePar();
     }
     JumpTo(AfterNested());
 }
