@@ -1,7 +1,7 @@
 #include "engine/vm/machine.h"
 
 #include <charconv>
-#include <cstdio>
+#include <string_view>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -14,6 +14,8 @@
 #include "engine/vm/trace_log.h"
 
 namespace {
+
+using namespace std::string_view_literals;
 
 // ---- process-wide run state ----
 
@@ -317,22 +319,29 @@ _VAR_* Machine::Nested() { return Execute(true); }
 
 // ---- tracing ----
 
+// At least two upper-case hexadecimal digits.
 void AppendHex2(std::string& out, unsigned v) {
-    char digits[16];
-    const int n = std::snprintf(digits, sizeof digits, "%02X", v);
-    out.append(digits, static_cast<std::size_t>(n));
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = kDigits[v & 15];
+        v >>= 4;
+    } while (v != 0);
+    if (n < 2) digits[n++] = '0';
+    while (n > 0) out += digits[--n];
 }
 
-void RegisterLine(TraceLog& t, const char* label, _VAR_* v) {
+void RegisterLine(TraceLog& t, std::string_view label, _VAR_* v) {
     std::string& o = t.Buffer();
     t.Indent();
     o += label;
     if (!v) {
-        o += " nil";
+        o += " nil"sv;
     } else {
         o += SafeText(v);
-        o += " ;@del: ";
-        o += v->Temp ? "TRUE" : "FALSE";
+        o += " ;@del: "sv;
+        o += v->Temp ? "TRUE"sv : "FALSE"sv;
     }
     t.EndLine();
 }
@@ -347,68 +356,68 @@ void Machine::TraceEntry(Buf& b) {
         o += a;
         t.EndLine();
     };
-    line("-------------------");
+    line("-------------------"sv);
     t.Indent();
-    o += "Local: {";
+    o += "Local: {"sv;
     o += locals_->Dump();
-    o += "}";
+    o += "}"sv;
     t.EndLine();
     t.Indent();
-    o += "Global: {";
+    o += "Global: {"sv;
     if (GlobalTable) o += GlobalTable->Dump();
-    o += "}";
+    o += "}"sv;
     t.EndLine();
-    line("-> registres");
+    line("-> registres"sv);
     RegisterLine(t, "ResA: ", b.ResA);
     RegisterLine(t, "ResZ: ", b.ResZ);
     RegisterLine(t, "R1: ", b.R1);
     RegisterLine(t, "R2: ", b.R2);
     RegisterLine(t, "R3: ", b.R3);
     RegisterLine(t, "R4: ", b.R4);
-    line("Par: ");
+    line("Par: "sv);
     for (std::size_t i = 0; i < b.Par.size(); ++i) {
         t.Indent();
-        o += "  ";
+        o += "  "sv;
         o += std::to_string(i);
-        o += ": ";
+        o += ": "sv;
         if (!b.Par[i]) {
-            o += " nil";
+            o += " nil"sv;
         } else {
             o += SafeText(b.Par[i]);
-            o += " ;@del: ";
-            o += b.Par[i]->Temp ? "TRUE" : "FALSE";
+            o += " ;@del: "sv;
+            o += b.Par[i]->Temp ? "TRUE"sv : "FALSE"sv;
         }
         t.EndLine();
     }
     t.Indent();
-    o += "resP: ";
+    o += "resP: "sv;
     o += b.resP;
     t.EndLine();
     t.Indent();
-    o += "String Flags: ";
+    o += "String Flags: "sv;
     o += b.StrZ ? '1' : '0';
     o += b.Str1 ? '1' : '0';
     o += b.Str2 ? '1' : '0';
     t.EndLine();
     t.Indent();
-    o += "Operator Flags: ";
+    o += "Operator Flags: "sv;
     AppendHex2(o, b.AssignOp);
     o += ' ';
     AppendHex2(o, b.BinOp);
     t.EndLine();
     t.Indent();
-    o += "Register Flag: ";
+    o += "Register Flag: "sv;
     o += std::to_string(b.Sel);
     t.EndLine();
-    line("");
+    line(""sv);
     t.Indent();
-    o += "-> eip: ";
+    o += "-> eip: "sv;
     o += std::to_string(eip_);
-    o += "; com: ";
+    o += "; com: "sv;
     AppendHex2(o, code_[eip_].Opcode);
-    o += "; textCom: [[ ";
+    o += "; textCom: [[ "sv;
     o += f_.ListingText(eip_);
-    o += " ]]; str: ";
+    o += " ]]; str: "sv;
     o += OperandAt(eip_);
     t.EndLine();
     t.EndEntry();
