@@ -22,5 +22,4 @@ inline constexpr const char* kBufferResultError = "<Buffer>.Result Error";
 inline constexpr const char* kBufferCleanError = "<Buffer>.newClean Error";
 inline constexpr const char* kBufferSelectError = "<Buffer>.Act[<..>] Error";
 inline constexpr const char* kBufferStoreError = "<Buffer>.Act[<..>].MOV Error";
-inline constexpr const char* kRegisterStoreError = "mov <obj> Error";
-inline constexpr const char* kMemberCreateError = "mov <obj>.<setProperty> Error";
+inline constexpr const char* kMemberStoreError = "mov <obj>.<setProperty> Error";
