@@ -485,6 +485,11 @@ _VAR_* _Array_::Member(const std::string& Name, _VAR_* V, bool IsSet) {
     // that is no key leaves the cursor in place but the search that ran
     // past the last element leaves the wrap flag set.
     if (!FindKey(l, Name) && Methods->IndexOfName(Name) >= 0) return _Object_::Member(Name, V, IsSet);
+    // A for-in loop reads Element, Position and EOF at every step: a search
+    // for those names would set the wrap flag that EOF reports and end the
+    // loop after its first element.
+    if ((Name == "EOF" || Name == "Element" || Name == "Position") && !FindKey(l, Name))
+        return _Object_::Member(Name, V, IsSet);
     if (l.Locate(Name)) return l.Current();
     return _Object_::Member(Name, V, IsSet);
 }

@@ -115,6 +115,8 @@ TEST_F(Programs, Loops) {
          "$s=a1b2"},
         {"for over elements", "$s = \"\"; for (v in \"abc\") $s .= v;", "$s=abc"},
         {"for over elements and positions", "$s = \"\"; for (v, k in \"xy\") $s .= k .+ v;", "$s=1x2y"},
+        {"for over the elements of an array", "$s = \"\"; for (v, k in [4, 5, 6]) $s .= k .+ v;",
+         "$s=041526"},
         {"a block body", "$i = 0; $s = 0; while $i < 3 do { $i += 1; $s += $i; }", "$i=3 $s=6"},
     });
 }
