@@ -48,9 +48,10 @@ function(add_project_test name)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   target_compile_definitions(${name} PRIVATE
     PROJECT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PROJECT_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(props "")
+  # A hung test fails after five minutes instead of holding up the run.
+  set(props PROPERTIES TIMEOUT 300)
   if(A_LABELS)
-    set(props PROPERTIES LABELS "${A_LABELS}")
+    list(APPEND props LABELS "${A_LABELS}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
 endfunction()
