@@ -181,7 +181,7 @@ std::string Decimal(int64_t i) { return std::to_string(i); }
 // ---- values ----
 
 _VAR_* NewTreeVar(TreeClass* Node) {
-    auto* v = new _VAR_(varTree::Instance() ? varTree::Instance() : nullptr, true);
+    auto* v = new _VAR_(varTree::Instance(), true);
     auto* ref = static_cast<TreeRef*>(v->Data);
     if (ref && Node) {
         ref->Node = Node;
