@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,25 +8,11 @@
 
 #include "engine/compiler/func_var.h"
 #include "engine/errors/script_error.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-// A fresh folder per test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "compiler_XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using testsupport::TempFolder;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -75,7 +60,7 @@ TEST(CompiledFile, WritesTheDocumentedBytes) {
 }
 
 TEST(CompiledFile, RoundTripThroughAFile) {
-    TempDir dir;
+    TempFolder dir;
     const auto owner = SmallScript();
     const CFuncVar& original = *owner;
     original.SaveToFile(dir.File("small.bin"));
@@ -137,7 +122,7 @@ TEST(CompiledFile, SizeMismatchIsRefused) {
     EXPECT_EQ(LoadError(kSmallFile.substr(0, 10)), sizeError);
     EXPECT_EQ(LoadError(""), sizeError);
 
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir.File("cut.bin"), kSmallFile.substr(0, kSmallFile.size() - 1));
     EXPECT_THROW(CFuncVar::CreateFromFile("cut", dir.File("cut.bin")), ScriptError);
 }
@@ -227,7 +212,7 @@ TEST(CompiledFile, WriterRefusesWhatTheFormCannotHold) {
 }
 
 TEST(CompiledFile, RefusedSaveLeavesNoFile) {
-    TempDir dir;
+    TempFolder dir;
     auto s = SmallScript();
     s->Pool[1] = std::string(300, 'x');
     EXPECT_THROW(s->SaveToFile(dir.File("x.bin")), ScriptError);
@@ -235,7 +220,7 @@ TEST(CompiledFile, RefusedSaveLeavesNoFile) {
 }
 
 TEST(CompiledFile, MissingFileIsAnError) {
-    TempDir dir;
+    TempFolder dir;
     EXPECT_THROW(CFuncVar::CreateFromFile("none", dir.File("none.bin")), ScriptError);
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +8,7 @@
 #include "engine/compiler/func_var.h"
 #include "engine/errors/script_error.h"
 #include "tests/engine/compiler/compiler_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -20,21 +20,7 @@ std::string ReadFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "compiler_XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using testsupport::TempFolder;
 
 TEST(ScriptFiles, EmptyScriptIsTwentyThreeBytes) {
     auto script = CFuncVar::Create("empty", "");
@@ -58,7 +44,7 @@ TEST_P(GoldenScripts, ListingMatchesAndFilesRoundTrip) {
     auto script = CFuncVar::Create(name, ReadFile(kData + name + ".script"));
     EXPECT_TRUE(capture.lines.empty());
 
-    TempDir dir;
+    TempFolder dir;
     script->WriteListing(dir.File("listing"));
     const std::string listing = ReadFile(dir.File("listing"));
     EXPECT_EQ(listing, script->Listing());

@@ -22,6 +22,7 @@
 #include "engine/vm/machine.h"
 #include "engine/vm/trace_log.h"
 #include "platform/locale/codepage.h"
+#include "tests/support/temp_folder.h"
 
 namespace vmtest {
 
@@ -132,21 +133,11 @@ protected:
     }
 };
 
-// A fresh temporary folder, removed with everything in it.
-class TempFolder {
+// A fresh temporary folder, removed with everything in it, that reads
+// back the files a script wrote there.
+class TempFolder : public testsupport::TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vm_test_XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr);
-        path_ = made ? made : "";
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    TempFolder() : testsupport::TempFolder("vm_test") {}
     std::string Read(const std::string& name) const {
         std::ifstream in(File(name), std::ios::binary);
         std::ostringstream s;
@@ -154,9 +145,6 @@ public:
         return s.str();
     }
     bool Has(const std::string& name) const { return std::filesystem::exists(File(name)); }
-
-private:
-    std::string path_;
 };
 
 }  // namespace vmtest

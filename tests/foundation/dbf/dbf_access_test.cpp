@@ -61,7 +61,7 @@ struct ReadCountingFile : TFile {
 }  // namespace
 
 TEST(Open, MissingTableAndModes) {
-    TempDir t;
+    TempFolder t;
     Spit(t / "none.dbt", std::string(512, '\0'));
     TDBF_Data d;
     EXPECT_FALSE(d.Open(t / "none", "rw", okOnce, true, true));
@@ -83,7 +83,7 @@ TEST(Open, MissingTableAndModes) {
 }
 
 TEST(Open, ReadOnlyModeChangesNothing) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "t", 3);
     std::string before = Slurp(t / "t.dbf");
     {
@@ -103,7 +103,7 @@ TEST(Open, ReadOnlyModeChangesNothing) {
 // Mode "w" used to open write-only: the header could not be read and
 // closing wrote an empty header over the table.
 TEST(Open, WriteModeKeepsTheTableReadable) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "t", 2);
     {
         TDBF_Data d;
@@ -122,7 +122,7 @@ TEST(Open, WriteModeKeepsTheTableReadable) {
 }
 
 TEST(OpenKinds, SecondOpenInTheSameProcessConflicts) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "t", 1);
     TDBF_Data a, b;
     ASSERT_TRUE(a.Open(t / "t", "r", okOnce, true, true));
@@ -134,7 +134,7 @@ TEST(OpenKinds, SecondOpenInTheSameProcessConflicts) {
 }
 
 TEST(OpenKinds, AttemptCounts) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "t", 1);
     TDBF_Data holder;
     ASSERT_TRUE(holder.Open(t / "t", "r", okOnce, true, true));
@@ -161,7 +161,7 @@ TEST(OpenKinds, AttemptCounts) {
 // Open kind 1 used to try for ever: a read-only table opened for writing
 // hung its caller. It now gives up after its bound.
 TEST(OpenKinds, WaitingKindsGiveUpAfterTheirBound) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "ro", 1);
     ::chmod((t / "ro.dbf").c_str(), 0444);
     using Clock = std::chrono::steady_clock;
@@ -187,7 +187,7 @@ TEST(OpenKinds, WaitingKindsGiveUpAfterTheirBound) {
 }
 
 TEST(OpenKinds, WaitsForAnotherProcessToReleaseTheTable) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "t", 1);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -220,7 +220,7 @@ TEST(OpenKinds, WaitsForAnotherProcessToReleaseTheTable) {
 }
 
 TEST(Cursor, MovesWithinTheirBounds) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "t", 3);
     TDBF_Data d;
     ASSERT_TRUE(d.Open(t / "t", "r", okOnce, true, true));
@@ -258,7 +258,7 @@ TEST(Cursor, MovesWithinTheirBounds) {
 }
 
 TEST(Records, AppendCountsInTheHeaderOnlyOnClose) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "t", 3);
     TDBF_Data d;
     ASSERT_TRUE(d.Open(t / "t", "rw", okOnce, true, true));
@@ -278,7 +278,7 @@ TEST(Records, AppendCountsInTheHeaderOnlyOnClose) {
 // A table destroyed while open for writing used to leave appended records
 // out of its header.
 TEST(Records, DestroyingAWritableTableWritesItsHeader) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "t", 1);
     {
         auto d = TDBF_Data::CreateOpen(t / "t", "rw", okOnce, true, true);
@@ -289,7 +289,7 @@ TEST(Records, DestroyingAWritableTableWritesItsHeader) {
 }
 
 TEST(Records, MarksAndBlankedDeletedRecords) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "t", 2);
     {
         TDBF_Data d;
@@ -316,7 +316,7 @@ TEST(Records, MarksAndBlankedDeletedRecords) {
 
 // A record write that failed used to count the record and move the cursor.
 TEST(Records, FailedWriteIsReportedAndCountsStay) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "t", 2);
     FaultyFiles faults;
     TDBF_Data d;
@@ -339,7 +339,7 @@ TEST(Records, FailedWriteIsReportedAndCountsStay) {
 }
 
 TEST(Records, ByteAfterTheLastRecordReadsAsALiveRecord) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "t", 1);
     Spit(t / "t.dbf", Slurp(t / "t.dbf").substr(0, 65 + 4 + 1));
     TDBF_Data d;
@@ -355,7 +355,7 @@ TEST(Records, ByteAfterTheLastRecordReadsAsALiveRecord) {
 }
 
 TEST(Cache, ReadsAlignedBlocksAndKeepsThem) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "t", 25);
     UsingFiles<ReadCountingFile> counting;
     TDBF_Data d;
@@ -395,7 +395,7 @@ TEST(Cache, ReadsAlignedBlocksAndKeepsThem) {
 }
 
 TEST(Journal, RecordLinesExact) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "t", 3);
     Spit(t / "t.log", "");
     TDBF_Data d;
@@ -425,7 +425,7 @@ TEST(Journal, RecordLinesExact) {
 }
 
 TEST(Journal, NeverCreatedByOpenAndOnlyForWritableTables) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "t", 1);
     {
         TDBF_Data d;
@@ -443,7 +443,7 @@ TEST(Journal, NeverCreatedByOpenAndOnlyForWritableTables) {
 }
 
 TEST(Journal, UnwritableJournalRaises) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "t", 1);
     Spit(t / "t.log", "");
     ::chmod((t / "t.log").c_str(), 0444);  // exists, cannot be appended to
@@ -455,7 +455,7 @@ TEST(Journal, UnwritableJournalRaises) {
 // Headers whose counts do not fit their fields used to be read past the
 // record buffer.
 TEST(Damaged, TablesWhoseHeaderDoesNotFitAreRefused) {
-    TempDir t;
+    TempFolder t;
     CreateBase(t / "t", MakeFields({{"NAME", 'C', 20, 0}, {"SUM", 'N', 10, 2}}), false);
     const std::string good = Slurp(t / "t.dbf");
     struct Case {
@@ -490,7 +490,7 @@ TEST(Damaged, TablesWhoseHeaderDoesNotFitAreRefused) {
 }
 
 TEST(Damaged, TruncatedDescriptorsAndRecords) {
-    TempDir t;
+    TempFolder t;
     MakeTable(t / "t", 3);
     std::string good = Slurp(t / "t.dbf");
     // Descriptors cut in the middle: the list ends at the last whole one.
@@ -517,14 +517,14 @@ TEST(Damaged, TruncatedDescriptorsAndRecords) {
 }
 
 TEST(Open, NamesResolveWithoutLetterCase) {
-    TempDir t;
+    TempFolder t;
     DBFLogFlag = false;
     fs::create_directory(t / "Data");
     CreateBase(t / "Data/SPRPR", MakeFields({{"M", 'M', 0, 0}}), false);
     fs::rename(t / "Data/SPRPR.dbf", t / "Data/SPRPR.DBF");
     fs::rename(t / "Data/SPRPR.dbt", t / "Data/SPRPR.DBT");
     TDBF_Data d;
-    ASSERT_TRUE(d.Open(t.path + "\\data\\sprpr", "rw", okOnce, true, true));
+    ASSERT_TRUE(d.Open(t.Path() + "\\data\\sprpr", "rw", okOnce, true, true));
     EXPECT_TRUE(d.HasMemoFile());
     d.Append(true);
     d.SetFieldByName("M", Variant::FromString("x"));

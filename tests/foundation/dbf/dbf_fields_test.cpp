@@ -112,7 +112,7 @@ std::string TodayBytes() {
 }
 
 TEST(CreateBase, HeaderAndDescriptorBytesExact) {
-    TempDir t;
+    TempFolder t;
     CreateBase(t / "t", MakeFields({{"NAME", 'C', 20, 0}, {"SUM", 'N', 10, 2}, {"DAY", 'D', 8, 0}}), false);
     std::string expected = Bytes({0x03}) + TodayBytes() + Bytes({0, 0, 0, 0, 129, 0, 39, 0}) +
                            std::string(19, '\0') + "\n";
@@ -125,7 +125,7 @@ TEST(CreateBase, HeaderAndDescriptorBytesExact) {
 }
 
 TEST(CreateBase, MemoTablesInBothFormats) {
-    TempDir t;
+    TempFolder t;
     CreateBase(t / "s", MakeFields({{"NAME", 'C', 20, 0}, {"MEMO", 'M', 0, 0}}), false);
     std::string s = Slurp(t / "s.dbf");
     ASSERT_EQ(s.size(), 128u);
@@ -148,7 +148,7 @@ TEST(CreateBase, MemoTablesInBothFormats) {
 }
 
 TEST(CreateBase, VersionBytesDecideTheFormat) {
-    TempDir t;
+    TempFolder t;
     CreateBase(t / "v", MakeFields({{"A", 'C', 4, 0}}), false);
     std::string base = Slurp(t / "v.dbf");
     struct Case {

@@ -65,7 +65,7 @@ void WriteSample(const std::string& base) {
 }  // namespace
 
 TEST(Interop, EngineTablesReadByDbfdump) {
-    TempDir t;
+    TempFolder t;
     WriteSample(t / "s");
     // Texts in code page 866, numbers as stored, dates as eight digits,
     // memo fields holding their first block; the deleted record marked.
@@ -100,7 +100,7 @@ TEST(Interop, EngineTablesReadByDbfdump) {
 }
 
 TEST(Interop, EngineTablesReadByDbfread) {
-    TempDir t;
+    TempFolder t;
     WriteSample(t / "s");
     const std::string script =
         "import sys, dbfread\n"
@@ -122,7 +122,7 @@ TEST(Interop, EngineTablesReadByDbfread) {
 }
 
 TEST(Interop, ShapelibTablesEditedByTheEngine) {
-    TempDir t;
+    TempFolder t;
     const std::string base = t / "shp";
     ASSERT_EQ(RunCommand("dbfcreate " + base + " -s NAME 10 -n SUM 10 2"), "");
     ASSERT_EQ(RunCommand("dbfadd " + base + " abc 12.5"), "");

@@ -8,7 +8,7 @@ using platform::Variant;
 namespace {
 
 struct MemoTable {
-    TempDir t;
+    TempFolder t;
     TDBF_Data d;
     explicit MemoTable(bool compact) {
         DBFLogFlag = false;
@@ -163,7 +163,7 @@ TEST(Memo, FieldsHoldTheFirstBlock) {
 
 // Memo writes without a memo file used to be dropped without a word.
 TEST(Memo, WritesWithoutAMemoFileRaise) {
-    TempDir t;
+    TempFolder t;
     DBFLogFlag = false;
     CreateBase(t / "m", MakeFields({{"MEMO", 'M', 0, 0}}), false);
     fs::remove(t / "m.dbt");

@@ -11,9 +11,9 @@ namespace {
 
 Variant S(const std::string& s) { return Variant::FromString(s); }
 
-std::set<std::string> Files(const TempDir& t) {
+std::set<std::string> Files(const TempFolder& t) {
     std::set<std::string> out;
-    for (auto& e : fs::directory_iterator(t.path)) out.insert(e.path().filename().string());
+    for (auto& e : fs::directory_iterator(t.Path())) out.insert(e.path().filename().string());
     return out;
 }
 
@@ -50,14 +50,14 @@ std::vector<std::string> Column(const std::string& base, const std::string& fiel
 struct Snapshot {
     std::string dbf, dbt;
     std::set<std::string> files;
-    Snapshot(const TempDir& t, const std::string& name)
+    Snapshot(const TempFolder& t, const std::string& name)
         : dbf(Slurp(t / (name + ".dbf"))), dbt(Slurp(t / (name + ".dbt"))), files(Files(t)) {}
     bool operator==(const Snapshot&) const = default;
 };
 
 class Tables : public ::testing::Test {
 protected:
-    TempDir t;
+    TempFolder t;
     void SetUp() override { DBFLogFlag = false; }
 };
 
@@ -282,7 +282,7 @@ TEST_F(Tables, RecPackOfATruncatedTableKeepsTheRecordsThatExist) {
 TEST_F(Tables, MemoPackRewritesTheMemoFile) {
     for (bool compact : {false, true}) {
         SCOPED_TRACE(compact);
-        TempDir d;
+        TempFolder d;
         CreateBase(d / "a", MakeFields({{"N", 'C', 2, 0}, {"M", 'M', 0, 0}, {"K", 'M', 0, 0}}), compact);
         AddRecords(d / "a", {{{"N", "1"}, {"M", "first"}}, {{"N", "*2"}, {"M", "second"}, {"K", "k2"}}});
         {

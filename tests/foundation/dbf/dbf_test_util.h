@@ -13,20 +13,13 @@
 
 #include "foundation/dbf/dbf_data.h"
 #include "foundation/dbf/dbf_tables.h"
+#include "tests/support/temp_folder.h"
 
 namespace dbftest {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "dbf_test_XXXXXX").string();
-        path = ::mkdtemp(templ.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
+using testsupport::TempFolder;
 
 inline std::string Slurp(const std::string& p) {
     std::ifstream in(p, std::ios::binary);

@@ -24,7 +24,7 @@ std::string Hex(const std::string& s) {
 
 // A one-field table open for writing.
 struct OneField {
-    TempDir t;
+    TempFolder t;
     TDBF_Data d;
     TDBF_Field field;
     OneField(char type, int length, int decimals, bool compact, uint8_t strType = 1) {
@@ -235,7 +235,7 @@ TEST(Values, CodePageModes) {
 }
 
 TEST(Values, LookupByNameAndKey) {
-    TempDir t;
+    TempFolder t;
     DBFLogFlag = false;
     // "ИМЯ" in 1251
     CreateBase(t / "v", MakeFields({{"NAME", 'C', 4, 0}, {"\xC8\xCC\xDF", 'C', 4, 0}}), false);
@@ -278,7 +278,7 @@ TEST(Values, LookupByNameAndKey) {
 }
 
 TEST(Values, BlankRecords) {
-    TempDir t;
+    TempFolder t;
     DBFLogFlag = false;
     auto fields = MakeFields({{"N", 'N', 10, 2}, {"L", 'L', 1, 0}, {"D", 'D', 8, 0}, {"C", 'C', 2, 0}});
     CreateBase(t / "s", fields, false);

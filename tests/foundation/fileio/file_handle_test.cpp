@@ -9,20 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "foundation/fileio/file_handle.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "fileio_test_XXXXXX").string();
-        path = ::mkdtemp(templ.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
+using testsupport::TempFolder;
 
 void Touch(const std::string& p, const std::string& content) {
     std::ofstream(p, std::ios::binary) << content;
@@ -31,7 +24,7 @@ void Touch(const std::string& p, const std::string& content) {
 }  // namespace
 
 TEST(TFile, FailedOpenKeepsTheNamesAndClosesTheOpenFile) {
-    TempDir t;
+    TempFolder t;
     Touch(t / "a.dbf", "0123456789");
     auto f = NewFileHandle();
     ASSERT_TRUE(f->Open(t / "a.dbf", fmRead));
@@ -49,7 +42,7 @@ TEST(TFile, FailedOpenKeepsTheNamesAndClosesTheOpenFile) {
 }
 
 TEST(TFile, HeldFileIsRefusedUntilClosed) {
-    TempDir t;
+    TempFolder t;
     Touch(t / "a.dbf", "x");
     auto f = NewFileHandle();
     auto g = NewFileHandle();
@@ -64,7 +57,7 @@ TEST(TFile, HeldFileIsRefusedUntilClosed) {
 }
 
 TEST(TFile, ReadOnlyFileOpensForReadingOnly) {
-    TempDir t;
+    TempFolder t;
     Touch(t / "ro.dbf", "x");
     ::chmod((t / "ro.dbf").c_str(), 0444);
     auto f = NewFileHandle();
@@ -78,7 +71,7 @@ TEST(TFile, ReadOnlyFileOpensForReadingOnly) {
 }
 
 TEST(TFile, ReadsSeeksAndWrites) {
-    TempDir t;
+    TempFolder t;
     Touch(t / "a", "0123456789ABCDEFGHIJ");
     auto f = NewFileHandle();
     char buf[32];
@@ -101,7 +94,7 @@ TEST(TFile, ReadsSeeksAndWrites) {
 }
 
 TEST(TFile, CreateFileEmptiesAnExistingFile) {
-    TempDir t;
+    TempFolder t;
     Touch(t / "a", "content");
     auto f = NewFileHandle();
     ASSERT_TRUE(f->CreateFile(t / "a"));
@@ -114,11 +107,11 @@ TEST(TFile, CreateFileEmptiesAnExistingFile) {
 }
 
 TEST(TFile, ClassOperationsGoThroughFileClass) {
-    TempDir t;
+    TempFolder t;
     Touch(t / "A.DBF", "abc");
     fs::create_directory(t / "dir");
     EXPECT_TRUE(TFileHandle::FileExists(t / "a.dbf"));  // letter case as on Windows
-    EXPECT_TRUE(TFile::FileExists(t.path + "\\A.DBF"));
+    EXPECT_TRUE(TFile::FileExists(t.Path() + "\\A.DBF"));
     EXPECT_FALSE(TFileHandle::FileExists(t / "dir"));
     EXPECT_EQ(TFileHandle::FileSizeOf(t / "a.dbf"), 3);
     EXPECT_EQ(TFile::FileSizeOf(t / "missing"), -1);

@@ -54,48 +54,48 @@ std::string Classes(const TreeDir& group) {
 }  // namespace
 
 TEST(TreeTextFile, WritesTheGoldenFiles) {
-    TempDir dir;
+    TempFolder dir;
     AutoCounter = 5000000000LL;
     auto sample = SampleTree();
-    SaveTree(*sample, dir.file("sample.tree"), 0, false);
-    EXPECT_EQ(ReadBytes(dir.file("sample.tree")), Golden("sample.tree"));
+    SaveTree(*sample, dir.File("sample.tree"), 0, false);
+    EXPECT_EQ(ReadBytes(dir.File("sample.tree")), Golden("sample.tree"));
 
     AutoCounter = 0;
     auto empty = MakeTree("Empty");
-    SaveTree(*empty, dir.file("empty.tree"), 0, false);
-    EXPECT_EQ(ReadBytes(dir.file("empty.tree")), Golden("empty.tree"));
+    SaveTree(*empty, dir.File("empty.tree"), 0, false);
+    EXPECT_EQ(ReadBytes(dir.File("empty.tree")), Golden("empty.tree"));
 
     AutoCounter = 7;
     auto first = MakeTree("T2", "a[b]");
     auto section = MakeTree("S", "g[h]");
-    SaveTree(*first, dir.file("appended.tree"), 0, false);
+    SaveTree(*first, dir.File("appended.tree"), 0, false);
     AutoCounter = 99;  // an appended section carries no counter
-    SaveTree(*section, dir.file("appended.tree"), 0, true);
-    EXPECT_EQ(ReadBytes(dir.file("appended.tree")), Golden("appended.tree"));
+    SaveTree(*section, dir.File("appended.tree"), 0, true);
+    EXPECT_EQ(ReadBytes(dir.File("appended.tree")), Golden("appended.tree"));
 
     // Saving again overwrites.
     AutoCounter = 0;
-    SaveTree(*empty, dir.file("appended.tree"), 0, false);
-    EXPECT_EQ(ReadBytes(dir.file("appended.tree")), Golden("empty.tree"));
+    SaveTree(*empty, dir.File("appended.tree"), 0, false);
+    EXPECT_EQ(ReadBytes(dir.File("appended.tree")), Golden("empty.tree"));
 }
 
 TEST(TreeTextFile, SavesASubtreeAndAGroupOfAnyKind) {
-    TempDir dir;
+    TempFolder dir;
     AutoCounter = 3;
     auto tree = MakeTree("T", "A[x,y[z]],B");
-    SaveTree(*tree->Items[0], dir.file("sub.tree"), 0, false);
-    EXPECT_EQ(ReadBytes(dir.file("sub.tree")),
+    SaveTree(*tree->Items[0], dir.File("sub.tree"), 0, false);
+    EXPECT_EQ(ReadBytes(dir.File("sub.tree")),
               "#File of Dir\r\n#  version:1.1\r\n#  Type Save: 0 (Save to text)\r\n#  Size Date: 3\r\n"
               "#  Name Tree: A\r\n\r\nAUTO 3\r\n> A\r\n- x\r\n+ y\r\n|- z\r\n");
     // A leaf has nothing below it.
-    SaveTree(*tree->Items[1], dir.file("leaf.tree"), 0, false);
-    EXPECT_EQ(ReadBytes(dir.file("leaf.tree")),
+    SaveTree(*tree->Items[1], dir.File("leaf.tree"), 0, false);
+    EXPECT_EQ(ReadBytes(dir.File("leaf.tree")),
               "#File of Dir\r\n#  version:1.1\r\n#  Type Save: 0 (Save to text)\r\n#  Size Date: 0\r\n"
               "#  Name Tree: B\r\n\r\nAUTO 3\r\n> B\r\n");
 }
 
 TEST(TreeTextFile, RoundTrip) {
-    TempDir dir;
+    TempFolder dir;
     AutoCounter = 0;
     auto tree = MakeTree("old name", "old");
     TreeClass* dropped = tree->Items[0];
@@ -110,10 +110,10 @@ TEST(TreeTextFile, RoundTrip) {
               "TTreeFile:Null ) TTreeFile:B TTreeDir:\xA8\xE6 ( TTreeFile:1 ) TTreeDir:E ( ) TTreeFile: ");
 
     // Written again, only the empty slot differs: it came back as a leaf.
-    SaveTree(*tree, dir.file("again.tree"), 0, false);
+    SaveTree(*tree, dir.File("again.tree"), 0, false);
     std::string want = Golden("sample.tree");
     want.replace(want.find("|# Null"), 7, "|- Null");
-    EXPECT_EQ(ReadBytes(dir.file("again.tree")), want);
+    EXPECT_EQ(ReadBytes(dir.File("again.tree")), want);
 }
 
 TEST(TreeTextFile, AppendedSectionJoinsTheSameTree) {
@@ -145,7 +145,7 @@ TEST(TreeTextFile, KeepAddsAfterTheChildrenThere) {
 }
 
 TEST(TreeTextFile, LoadErrorsStopWhereTheyAre) {
-    TempDir dir;
+    TempFolder dir;
     struct Case {
         std::string content;
         std::string shapeAfter;
@@ -165,26 +165,26 @@ TEST(TreeTextFile, LoadErrorsStopWhereTheyAre) {
          [](TTree& t, const std::string& f) { EXPECT_THROW(LoadTree(t, f, 0, false), TreeConvertError); }},
     };
     for (const auto& c : cases) {
-        const std::string file = dir.file("bad.tree");
+        const std::string file = dir.File("bad.tree");
         WriteBytes(file, c.content);
         auto tree = MakeTree("T");
         c.expectThrow(*tree, file);
         EXPECT_EQ(Shape(*tree), c.shapeAfter) << c.content;
     }
 
-    WriteBytes(dir.file("auto.tree"), "AUTO -9000000000\r\n");
+    WriteBytes(dir.File("auto.tree"), "AUTO -9000000000\r\n");
     auto tree = MakeTree("T");
-    LoadTree(*tree, dir.file("auto.tree"), 0, false);
+    LoadTree(*tree, dir.File("auto.tree"), 0, false);
     EXPECT_EQ(AutoCounter, -9000000000LL);
 }
 
 TEST(TreeTextFile, FileErrorsAndWrongNodes) {
-    TempDir dir;
+    TempFolder dir;
     auto tree = MakeTree("T", "a");
-    EXPECT_THROW(LoadTree(*tree, dir.file("missing.tree"), 0, true), TreeFileError);
-    EXPECT_THROW(SaveTree(*tree, dir.file("missing.tree"), 0, true), TreeFileError);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("missing.tree")));
-    EXPECT_THROW(SaveTree(*tree, dir.file("no/such/folder.tree"), 0, false), TreeFileError);
+    EXPECT_THROW(LoadTree(*tree, dir.File("missing.tree"), 0, true), TreeFileError);
+    EXPECT_THROW(SaveTree(*tree, dir.File("missing.tree"), 0, true), TreeFileError);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing.tree")));
+    EXPECT_THROW(SaveTree(*tree, dir.File("no/such/folder.tree"), 0, false), TreeFileError);
 
     // Loading needs a tree root; the children are dropped first all the same.
     auto group = MakeGroup("g", "kept");
@@ -195,19 +195,19 @@ TEST(TreeTextFile, FileErrorsAndWrongNodes) {
 }
 
 TEST(TreeTextFile, OtherKinds) {
-    TempDir dir;
+    TempFolder dir;
     auto tree = MakeTree("T", "a");
     std::vector<std::string> calls;
     tree->FormatHandlers.push_back(
         {[&](TreeClass& n, const std::string& f) { calls.push_back("save " + n.Name + " " + f); },
          [&](TreeClass& n, const std::string& f) { calls.push_back("load " + n.Name + " " + f); }});
 
-    SaveTree(*tree, dir.file("k1"), 1, false);
+    SaveTree(*tree, dir.File("k1"), 1, false);
     SaveTree(*tree, "f", 2, false);
     SaveTree(*tree, "f", 3, false);  // no such pair
     LoadTree(*tree, "f", 2, true);
     EXPECT_EQ(calls, (std::vector<std::string>{"save T f", "load T f"}));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("k1")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("k1")));
     EXPECT_EQ(Shape(*tree), "a");
 
     TreeClass* a = tree->Items[0];
@@ -238,9 +238,9 @@ TEST(TreeErrorLog, FirstLineOfARunOpensTheLog) {
 }
 
 TEST(TreeErrorLog, FileInTheCurrentFolder) {
-    TempDir dir;
+    TempFolder dir;
     const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
+    std::filesystem::current_path(dir.Path());
 
     // A folder in the file's place: the log cannot be opened and says so.
     std::filesystem::create_directory("ErrorFileLog.log");

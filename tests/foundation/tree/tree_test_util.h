@@ -3,12 +3,12 @@
 // Groups are TTreeDir, leaves TTreeFile.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "foundation/tree/tree_store.h"
+#include "tests/support/temp_folder.h"
 
 namespace treetest {
 
@@ -88,23 +88,6 @@ inline std::string PathOf(const TreeClass* node) {
     return s;
 }
 
-// A fresh folder for a test's files, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "treetest.XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        if (made) path_ = made;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using testsupport::TempFolder;
 
 }  // namespace treetest

@@ -16,6 +16,7 @@
 #include "platform/locale/codepage.h"
 #include "platform/locale/number_text.h"
 #include "platform/workbook/dispatch.h"
+#include "tests/support/temp_folder.h"
 
 using platform::Variant;
 using platform::VarKind;
@@ -25,21 +26,7 @@ namespace {
 
 const std::string kScripts = PROJECT_SOURCE_DIR "/tests/libs/excel/";
 
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/excel-interop-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string File(const std::string& n) const { return path_ + "/" + n; }
-
-private:
-    std::string path_;
-};
+using testsupport::TempFolder;
 
 // Runs one of the Python scripts with openpyxl; its standard output.
 std::string Python(const std::string& script, const std::string& arg) {
@@ -87,7 +74,7 @@ const std::string kTotals = "\xC8\xF2\xEE\xE3\xE8";       // Итоги
 }  // namespace
 
 TEST(ExcelInterop, AWorkbookMadeThroughTheLayerReadsRightElsewhere) {
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.File("made.xlsx");
     TExcelTools tools;
     ASSERT_TRUE(tools.Connect());
@@ -170,7 +157,7 @@ TEST(ExcelInterop, AWorkbookMadeThroughTheLayerReadsRightElsewhere) {
 }
 
 TEST(ExcelInterop, AnotherProgramsWorkbookKeepsWhatWasNotTouched) {
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.File("sample.xlsx");
     Python("make_sample.py", path);
     std::vector<std::string> before = Lines(Python("xlsx_dump.py", path));

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "libs/excel/excel_format.h"
 #include "tests/libs/excel/layer_fixture.h"
+#include "tests/support/temp_folder.h"
 
 using namespace layertest;
 using ::testing::ElementsAre;
@@ -17,21 +16,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/excel-layer-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string File(const std::string& n) const { return path_ + "/" + n; }
-
-private:
-    std::string path_;
-};
+using testsupport::TempFolder;
 
 // Two new books; the second is the active one.
 struct TwoBooks : Layer {
@@ -170,7 +155,7 @@ TEST(ExcelTools, ClipboardAndClearing) {
 }
 
 TEST(ExcelTools, SavingClosingAndQuittingAreBracketedByAlerts) {
-    TempDir dir;
+    TempFolder dir;
     TwoBooks l;
     std::string path = dir.File("out.xlsx");
     EXPECT_TRUE(l.tools.Narrow(S(kBook1)).SaveBookAs(path));
@@ -224,7 +209,7 @@ TEST(ExcelTools, ActivatingNeedsASelection) {
 }
 
 TEST(ExcelTools, AFileThatFailedToOpenIsThereToBeSpared) {
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.File("broken.xlsx");
     std::ofstream(path, std::ios::binary) << "not a workbook";
     Layer l;

@@ -6,7 +6,7 @@
 
 #include "libs/odbc/odbc_cmd.h"
 #include "platform/locale/number_text.h"
-#include "temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 using platform::Variant;
 using platform::VarKind;
@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         ODBCInit(ctx);
         ODBCSetParam(ctx, "Driver", "SQLite3");
-        ODBCSetParam(ctx, "Database", (dir.Path() / "test.db").string());
+        ODBCSetParam(ctx, "Database", dir.File("test.db"));
     }
 
     // Runs a statement that must succeed.
@@ -32,7 +32,7 @@ protected:
     static Variant Text(const std::string& s) { return Variant::FromString(s); }
     static double Date(int y, int m, int d) { return *platform::EncodeDate(y, m, d); }
 
-    TempDir dir;
+    testsupport::TempFolder dir;
     TODBC ctx;
 };
 
@@ -120,8 +120,8 @@ TEST_F(SQLite, QueriesThatDoNotRunLeaveEmptyResults) {
     }
     EXPECT_EQ(Run("SELECT COUNT(*) FROM t")->GetValue(0, 0), Int(1, VarKind::Int32));
 
-    const auto missing = dir.Path() / "missing.db";
-    ODBCSetParam(ctx, "Database", missing.string());
+    const std::string missing = dir.File("missing.db");
+    ODBCSetParam(ctx, "Database", missing);
     ODBCSetParam(ctx, "NoCreat", "1");
     auto refused = ODBCQuery(ctx, "SELECT n FROM t");
     EXPECT_EQ(ctx.LastReturn, SQL_ERROR);

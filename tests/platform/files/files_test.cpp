@@ -12,21 +12,14 @@
 
 #include "platform/files/file_ops.h"
 #include "platform/files/os_path.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
 
 namespace {
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "files_test_XXXXXX").string();
-        path = ::mkdtemp(templ.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
+using testsupport::TempFolder;
 
 void Touch(const std::string& p, const std::string& content = "") {
     std::ofstream(p, std::ios::binary) << content;
@@ -47,7 +40,7 @@ TEST(OsPath, BackslashesAndCodePage) {
 }
 
 TEST(OsPath, ResolvesLetterCaseComponentByComponent) {
-    TempDir t;
+    TempFolder t;
     fs::create_directories(t / "Data/\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82");  // "Отчёт"
     Touch(t / "Data/\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82/SPRPR.DBF");
     Touch(t / "Data/X.DBT");
@@ -55,7 +48,7 @@ TEST(OsPath, ResolvesLetterCaseComponentByComponent) {
     // A path that exists as written is returned unchanged.
     EXPECT_EQ(OsPath(t / "Data/X.DBT"), t / "Data/X.DBT");
     // Latin and Cyrillic letters in any case, "\" separators; "оТЧЁт" in 1251.
-    EXPECT_EQ(OsPath(t.path + "\\data\\\xEE\xD2\xD7\xA8\xF2\\sprpr.dbf"),
+    EXPECT_EQ(OsPath(t.Path() + "\\data\\\xEE\xD2\xD7\xA8\xF2\\sprpr.dbf"),
               t / "Data/\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82/SPRPR.DBF");
     EXPECT_EQ(OsPath(t / "DATA/x.dbt"), t / "Data/X.DBT");
     // A component that matches nothing is kept as written, with all after it.
@@ -64,7 +57,7 @@ TEST(OsPath, ResolvesLetterCaseComponentByComponent) {
 }
 
 TEST(Exclusive, SecondOpenInTheSameProcessIsRefusedUntilClosed) {
-    TempDir t;
+    TempFolder t;
     Touch(t / "a.dbf", "abc");
     int fd = OpenExclusive(t / "a.dbf", FileAccess::Read);
     ASSERT_GE(fd, 0);
@@ -82,7 +75,7 @@ TEST(Exclusive, SecondOpenInTheSameProcessIsRefusedUntilClosed) {
 }
 
 TEST(Exclusive, ReadOnlyFileRefusesWriteAccessEvenForRoot) {
-    TempDir t;
+    TempFolder t;
     Touch(t / "ro.dbf", "x");
     ::chmod((t / "ro.dbf").c_str(), 0444);
     EXPECT_FALSE(HasWriteBit(t / "ro.dbf"));
@@ -98,7 +91,7 @@ TEST(Exclusive, ReadOnlyFileRefusesWriteAccessEvenForRoot) {
 }
 
 TEST(Exclusive, OpenRefusesMissingFilesAndFolders) {
-    TempDir t;
+    TempFolder t;
     errno = 0;
     EXPECT_EQ(OpenExclusive(t / "none", FileAccess::Read), -1);
     EXPECT_EQ(errno, ENOENT);
@@ -108,7 +101,7 @@ TEST(Exclusive, OpenRefusesMissingFilesAndFolders) {
 }
 
 TEST(Exclusive, CreateNeverEmptiesAHeldFile) {
-    TempDir t;
+    TempFolder t;
     Touch(t / "a.dbf", "keep");
     int held = OpenExclusive(t / "a.dbf", FileAccess::Read);
     ASSERT_GE(held, 0);
@@ -130,7 +123,7 @@ TEST(Exclusive, CreateNeverEmptiesAHeldFile) {
 }
 
 TEST(Exclusive, SeekPastTheEndFillsTheGapWithZeros) {
-    TempDir t;
+    TempFolder t;
     int fd = CreateExclusive(t / "g");
     ASSERT_GE(fd, 0);
     EXPECT_EQ(SeekFile(fd, 4, 0), 4);
@@ -145,7 +138,7 @@ TEST(Exclusive, SeekPastTheEndFillsTheGapWithZeros) {
 }
 
 TEST(RenameAndDelete, NeverReplaceAndRefuseHeldFiles) {
-    TempDir t;
+    TempFolder t;
     Touch(t / "a", "A");
     Touch(t / "b", "B");
     EXPECT_FALSE(RenameNoReplace(t / "a", t / "b"));
@@ -170,7 +163,7 @@ TEST(RenameAndDelete, NeverReplaceAndRefuseHeldFiles) {
 }
 
 TEST(AppendFile, AppendsAndCreatesOnlyWhenAsked) {
-    TempDir t;
+    TempFolder t;
     AppendFile f;
     EXPECT_FALSE(f.Open(t / "j.log", false));
     EXPECT_FALSE(f.Write("x"));

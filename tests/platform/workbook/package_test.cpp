@@ -80,7 +80,7 @@ const char* kWorkbookXml =
 }  // namespace
 
 TEST(Package, RoundTripKeepsValuesFormatsMergesAndSheets) {
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.File("book.xlsx");
     double day = *platform::EncodeDate(1999, 12, 31);
     {
@@ -154,7 +154,7 @@ TEST(Package, LineStyleAndWeightPairsThroughTheFile) {
         {-4118, 2, -4118, 2},  {4, 2, 4, 2},          {4, -4138, 4, -4138},   {5, 2, 5, 2},
         {5, -4138, 5, -4138},  {-4119, 2, -4119, 4},  {13, 2, 13, -4138},
     };
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.File("borders.xlsx");
     {
         Ref book = NewApp().Get("Workbooks").Call("Add");
@@ -181,7 +181,7 @@ TEST(Package, LineStyleAndWeightPairsThroughTheFile) {
 TEST(Package, TextsThatXmlCannotHoldAsTheyAre) {
     const std::string texts[] = {std::string("a\0b", 3), "\x01\x1F", "line\r\nnext", "_x0041_", "  blanks  ",
                                  "<&>\"'", "\xC0\xFF\xA8\xB8"};
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.File("texts.xlsx");
     {
         Ref book = NewApp().Get("Workbooks").Call("Add");
@@ -214,7 +214,7 @@ TEST(Package, OtherProgramsFormsAreRead) {
         "<si><r><rPr><b/></rPr><t>ri</t></r><r><t>ch</t></r></si></sst>";
     std::string workbook = kWorkbookXml;
     workbook.insert(workbook.find("<sheets>"), "<workbookPr date1904=\"1\"/>");
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.File("other.xlsx");
     WriteAll(path, Package(workbook, sheet, strings));
     Ref book = Open(path);
@@ -244,7 +244,7 @@ TEST(Package, OtherProgramsFormsAreRead) {
 }
 
 TEST(Package, DamagedAndForeignFilesFailCleanly) {
-    TempDir dir;
+    TempFolder dir;
     struct Case {
         const char* name;
         std::string bytes;
@@ -283,7 +283,7 @@ TEST(Package, DamagedAndForeignFilesFailCleanly) {
 }
 
 TEST(Package, SavingReplacesTheFileWholeOrNotAtAll) {
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.File("report.xls");  // any name gets the package form
     Ref app = NewApp();
     Ref book = app.Get("Workbooks").Call("Add");
@@ -310,7 +310,7 @@ TEST(Package, SavingReplacesTheFileWholeOrNotAtAll) {
 }
 
 TEST(Package, PathsTakeBackslashesAndCyrillicNames) {
-    TempDir dir;
+    TempFolder dir;
     ASSERT_EQ(chdir(dir.Path().c_str()), 0);
     std::filesystem::create_directory(dir.File("sub"));
     Ref app = NewApp();

@@ -16,7 +16,7 @@ using namespace wbtest;
 
 namespace {
 
-std::string MadeHere(const TempDir& dir) {
+std::string MadeHere(const TempFolder& dir) {
     Ref app = NewApp();
     Ref book = app.Get("Workbooks").Call("Add");
     Ref sheet = book.Get("Sheets", {I(1)});
@@ -108,7 +108,7 @@ std::string Damage(std::string s, std::mt19937& rng) {
 }  // namespace
 
 TEST(ReaderFuzz, DamagedPackagesFailCleanly) {
-    TempDir dir;
+    TempFolder dir;
     std::vector<std::string> seeds = {MadeHere(dir), MadeElsewhere()};
     for (const std::string& seed : seeds) ASSERT_NO_THROW(platform::xlsx::ReadWorkbookBytes(seed, "seed"));
     std::mt19937 rng(20240229);

@@ -2,7 +2,6 @@
 // for the files a test makes.
 #pragma once
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/workbook/dispatch.h"
+#include "tests/support/temp_folder.h"
 
 namespace wbtest {
 
@@ -51,22 +51,6 @@ private:
 
 inline Ref NewApp() { return Ref(Variant::FromObject(platform::CreateAutomationObject("Excel.Application"))); }
 
-// A folder of its own for one test, removed at the end.
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/workbook-test-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using testsupport::TempFolder;
 
 }  // namespace wbtest
