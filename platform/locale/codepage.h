@@ -2,6 +2,7 @@
 // UTF-8 of the boundaries: file names on disk, terminals, XML files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -17,5 +18,8 @@ bool Utf8ToCp866(const std::string& s, std::string& out);
 // UTF-16 (as from a wide ODBC column) to 1251; unpaired surrogates and
 // characters outside the code page become "?".
 std::string Utf16ToCp1251(const std::u16string& s);
+
+// Appends the UTF-8 bytes of the code point CP.
+void AppendUtf8(std::string& out, uint32_t cp);
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/locale/codepage.h"
+
 namespace platform::xlsx {
 namespace {
 
@@ -28,19 +30,6 @@ int EscapeAt(std::string_view s, size_t i) {
         v = v * 16 + h;
     }
     return v;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 void AppendHexEscape(std::string& out, uint32_t v) {
