@@ -24,12 +24,6 @@ namespace {
 
 constexpr int64_t kMaxFile = int64_t(512) << 20;
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
-
 bool EndsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
@@ -68,29 +62,12 @@ std::shared_ptr<pugi::xml_document> Parse(const std::string& bytes, const std::s
     return doc;
 }
 
-std::string DirOf(const std::string& part) {
-    size_t slash = part.rfind('/');
-    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-}
-
-std::string RelsOf(const std::string& part) {
-    size_t slash = part.rfind('/');
-    std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
-    return DirOf(part) + "_rels/" + file + ".rels";
-}
-
-int Hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 std::string Resolve(const std::string& dir, const std::string& target) {
     std::string t;
     for (size_t i = 0; i < target.size(); ++i) {
-        if (target[i] == '%' && i + 2 < target.size() && Hex(target[i + 1]) >= 0 && Hex(target[i + 2]) >= 0) {
-            t += static_cast<char>(Hex(target[i + 1]) * 16 + Hex(target[i + 2]));
+        if (target[i] == '%' && i + 2 < target.size() && HexValue(target[i + 1]) >= 0 &&
+            HexValue(target[i + 2]) >= 0) {
+            t += static_cast<char>(HexValue(target[i + 1]) * 16 + HexValue(target[i + 2]));
             i += 2;
         } else {
             t += target[i] == '\\' ? '/' : target[i];

@@ -35,23 +35,6 @@ constexpr const char* kTypeStrings =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
 constexpr const char* kTypeRels = "application/vnd.openxmlformats-package.relationships+xml";
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
-
-std::string DirOf(const std::string& part) {
-    size_t slash = part.rfind('/');
-    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-}
-
-std::string RelsOf(const std::string& part) {
-    size_t slash = part.rfind('/');
-    std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
-    return DirOf(part) + "_rels/" + file + ".rels";
-}
-
 std::string RelTarget(const std::string& dir, const std::string& part) {
     if (!dir.empty() && part.compare(0, dir.size(), dir) == 0) return part.substr(dir.size());
     return "/" + part;
