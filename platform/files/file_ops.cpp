@@ -25,6 +25,24 @@ bool LockOrClose(int fd) {
     return true;
 }
 
+// Calls MOVE (read or write) until COUNT bytes have passed, the file ends or
+// a call fails; an interrupted call is repeated. The bytes that passed, or
+// -1 when a failure came before any.
+template <class Byte, class Move>
+int64_t Transfer(Byte* p, int64_t count, Move move) {
+    int64_t done = 0;
+    while (done < count) {
+        ssize_t n = move(p + done, static_cast<size_t>(count - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return done > 0 ? done : -1;
+        }
+        if (n == 0) break;
+        done += n;
+    }
+    return done;
+}
+
 }  // namespace
 
 int OpenExclusive(const std::string& path, FileAccess access) {
@@ -74,33 +92,12 @@ void CloseFile(int fd) {
 }
 
 int64_t ReadFile(int fd, void* buffer, int64_t count) {
-    auto* p = static_cast<char*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-        ssize_t n = ::read(fd, p + done, static_cast<size_t>(count - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return done > 0 ? done : -1;
-        }
-        if (n == 0) break;
-        done += n;
-    }
-    return done;
+    return Transfer(static_cast<char*>(buffer), count, [fd](char* at, size_t n) { return ::read(fd, at, n); });
 }
 
 int64_t WriteFile(int fd, const void* buffer, int64_t count) {
-    auto* p = static_cast<const char*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(fd, p + done, static_cast<size_t>(count - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return done > 0 ? done : -1;
-        }
-        if (n == 0) break;
-        done += n;
-    }
-    return done;
+    return Transfer(static_cast<const char*>(buffer), count,
+                    [fd](const char* at, size_t n) { return ::write(fd, at, n); });
 }
 
 int64_t SeekFile(int fd, int64_t offset, int origin) {
