@@ -73,6 +73,14 @@ void ReplaceTableFiles(const std::string& base, const std::string& fresh, std::v
         if (Exists(aside + ext)) TFileHandle::DeleteFile(aside + ext);
 }
 
+// Closes the finished copy DST and the table SRC it was made from, then puts
+// the copy's table and memo files (FRESH) in the place of BASE's.
+void SwapInCopy(const std::string& base, TDBF_Data& src, TDBF_Data& dst, const std::string& fresh) {
+    if (!dst.Close()) throw EInOutError(dst.ErrorText());
+    src.Close();
+    ReplaceTableFiles(base, fresh, {".dbf", ".dbt"});
+}
+
 bool HasFieldNamed(const TDBF_Fields& fields, const std::string& name) {
     const std::string upper = platform::Upper1251(name);
     for (const TDBF_Field& f : fields.Items)
@@ -213,9 +221,7 @@ void ReField(const std::string& Base, const TDBF_Fields& Fields) {
         if (!dst.Open(fresh, "rw", okOnce, true, true))
             throw EInOutError("Cannot restructure " + Base + ": " + dst.ErrorText());
         CopyAll(src, dst);
-        if (!dst.Close()) throw EInOutError(dst.ErrorText());
-        src.Close();
-        ReplaceTableFiles(Base, fresh, {".dbf", ".dbt"});
+        SwapInCopy(Base, src, dst, fresh);
     } catch (...) {
         src.Close();
         RemoveTableFiles(fresh);
@@ -307,9 +313,7 @@ int32_t MemoPack(const std::string& Base) {
             }
             if (!dst.WriteCurrent(false, false)) throw EInOutError(dst.ErrorText());
         }
-        if (!dst.Close()) throw EInOutError(dst.ErrorText());
-        src.Close();
-        ReplaceTableFiles(Base, fresh, {".dbf", ".dbt"});
+        SwapInCopy(Base, src, dst, fresh);
     } catch (...) {
         src.Close();
         RemoveTableFiles(fresh);
