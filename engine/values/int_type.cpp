@@ -1,5 +1,6 @@
 #include "engine/values/int_type.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include "engine/columns/excel_columns.h"
@@ -17,6 +18,15 @@ int64_t& ValueOf(_VAR_* v) {
 }
 
 int64_t OperandInt(_VAR_* v) { return v ? v->AsInt() : 0; }
+
+// X's value becomes OP of it and the operand as an integer (the operand is
+// read first); X is the result.
+template <class Op>
+_VAR_* Combined(_VAR_* x, _VAR_* Other, Op op) {
+    const int64_t n = OperandInt(Other);
+    ValueOf(x) = op(ValueOf(x), n);
+    return x;
+}
 
 bool IsFloatOperand(const _VAR_* v) {
     return v && v->ValueType && dynamic_cast<_Float_*>(v->ValueType) != nullptr;
@@ -157,77 +167,17 @@ void _Int_::SetSlice(_VAR_* From, _VAR_* To, _VAR_* V) {
 
 // ---- operators ----
 
-_VAR_* _Int_::Add(_VAR_* Other) {
-    _VAR_* x = Current;
-    const int64_t n = OperandInt(Other);
-    ValueOf(x) = WrapAdd(ValueOf(x), n);
-    return x;
-}
-
-_VAR_* _Int_::Sub(_VAR_* Other) {
-    _VAR_* x = Current;
-    const int64_t n = OperandInt(Other);
-    ValueOf(x) = WrapSub(ValueOf(x), n);
-    return x;
-}
-
-_VAR_* _Int_::Mul(_VAR_* Other) {
-    _VAR_* x = Current;
-    const int64_t n = OperandInt(Other);
-    ValueOf(x) = WrapMul(ValueOf(x), n);
-    return x;
-}
-
-_VAR_* _Int_::Divide(_VAR_* Other) {
-    _VAR_* x = Current;
-    const int64_t n = OperandInt(Other);
-    ValueOf(x) = IntQuotient(ValueOf(x), n);
-    return x;
-}
-
+_VAR_* _Int_::Add(_VAR_* Other) { return Combined(Current, Other, WrapAdd); }
+_VAR_* _Int_::Sub(_VAR_* Other) { return Combined(Current, Other, WrapSub); }
+_VAR_* _Int_::Mul(_VAR_* Other) { return Combined(Current, Other, WrapMul); }
+_VAR_* _Int_::Divide(_VAR_* Other) { return Combined(Current, Other, IntQuotient); }
 _VAR_* _Int_::IntDiv(_VAR_* Other) { return Divide(Other); }
-
-_VAR_* _Int_::Mod(_VAR_* Other) {
-    _VAR_* x = Current;
-    const int64_t n = OperandInt(Other);
-    ValueOf(x) = IntRemainder(ValueOf(x), n);
-    return x;
-}
-
-_VAR_* _Int_::Shl(_VAR_* Other) {
-    _VAR_* x = Current;
-    const int64_t n = OperandInt(Other);
-    ValueOf(x) = ShiftLeft(ValueOf(x), n);
-    return x;
-}
-
-_VAR_* _Int_::Shr(_VAR_* Other) {
-    _VAR_* x = Current;
-    const int64_t n = OperandInt(Other);
-    ValueOf(x) = ShiftRight(ValueOf(x), n);
-    return x;
-}
-
-_VAR_* _Int_::BitAnd(_VAR_* Other) {
-    _VAR_* x = Current;
-    const int64_t n = OperandInt(Other);
-    ValueOf(x) &= n;
-    return x;
-}
-
-_VAR_* _Int_::BitOr(_VAR_* Other) {
-    _VAR_* x = Current;
-    const int64_t n = OperandInt(Other);
-    ValueOf(x) |= n;
-    return x;
-}
-
-_VAR_* _Int_::BitXor(_VAR_* Other) {
-    _VAR_* x = Current;
-    const int64_t n = OperandInt(Other);
-    ValueOf(x) ^= n;
-    return x;
-}
+_VAR_* _Int_::Mod(_VAR_* Other) { return Combined(Current, Other, IntRemainder); }
+_VAR_* _Int_::Shl(_VAR_* Other) { return Combined(Current, Other, ShiftLeft); }
+_VAR_* _Int_::Shr(_VAR_* Other) { return Combined(Current, Other, ShiftRight); }
+_VAR_* _Int_::BitAnd(_VAR_* Other) { return Combined(Current, Other, std::bit_and<int64_t>()); }
+_VAR_* _Int_::BitOr(_VAR_* Other) { return Combined(Current, Other, std::bit_or<int64_t>()); }
+_VAR_* _Int_::BitXor(_VAR_* Other) { return Combined(Current, Other, std::bit_xor<int64_t>()); }
 
 _VAR_* _Int_::Neg() {
     _VAR_* x = Current;
