@@ -84,6 +84,43 @@ bool IsIntOperand(const _VAR_* V) {
     return V && V->ValueType && V->ValueType == BuiltinTypeObject(BuiltinType::Int);
 }
 
+// x & n, x | n, x ^ n with the integer N: whether x has N elements.
+_VAR_* CountIs(_VAR_* x, _VAR_* N) {
+    const int64_t n = N->AsInt();
+    return x->SetBoolValue(ItemsOf(x).Count == n);
+}
+
+// Calls F(L, node) for each element of the array OTHER, L being x's list.
+// With x itself as OTHER the walk is over a copy, so that it never meets
+// its own appends.
+template <class F>
+void EachOfOther(_VAR_* x, _VAR_* Other, F f) {
+    VarPtr own(Other == x ? Other->Clone() : nullptr);
+    const GrafVarArray& from = *ArrayItems(own ? own.get() : Other);
+    GrafVarArray& l = ItemsOf(x);
+    const TGraf* n = from.Head;
+    for (int32_t left = from.Count; left > 0; --left, n = n->Next) f(l, n);
+}
+
+// Whether x and OTHER differ: OTHER is no array, has another count, or
+// ELEMENTDIFFERS(mine, theirs) holds for an element of x and OTHER's element
+// under the same key (Nil where it has none). Order does not matter.
+template <class ElementDiffers>
+bool Differs(_VAR_* x, _VAR_* Other, ElementDiffers elementDiffers) {
+    if (!IsArrayValue(Other)) return true;
+    const GrafVarArray& a = ItemsOf(x);
+    const GrafVarArray& b = *ArrayItems(Other);
+    if (a.Count != b.Count) return true;
+    const TGraf* n = a.Head;
+    for (int32_t left = a.Count; left > 0; --left, n = n->Next) {
+        const TGraf* m = FindKey(b, n->Name);
+        VarPtr nil(m && m->Value ? nullptr : NewNilVar());
+        _VAR_* theirs = nil ? nil.get() : ValueOf(m);
+        if (elementDiffers(ValueOf(n), theirs)) return true;
+    }
+    return false;
+}
+
 int32_t CompareTexts(void* A, void* B, const std::string&, const std::string&) {
     const std::string a = A ? static_cast<_VAR_*>(A)->AsStr() : std::string();
     const std::string b = B ? static_cast<_VAR_*>(B)->AsStr() : std::string();
@@ -269,10 +306,7 @@ _VAR_* _Array_::Sub(_VAR_* Other) {
 
 _VAR_* _Array_::BitAnd(_VAR_* Other) {
     _VAR_* x = Current;
-    if (IsIntOperand(Other)) {
-        const int64_t n = Other->AsInt();
-        return x->SetBoolValue(ItemsOf(x).Count == n);
-    }
+    if (IsIntOperand(Other)) return CountIs(x, Other);
     if (!IsArrayValue(Other) || Other == x) return x;
     GrafVarArray& l = ItemsOf(x);
     const GrafVarArray& keys = *ArrayItems(Other);
@@ -286,37 +320,22 @@ _VAR_* _Array_::BitAnd(_VAR_* Other) {
 
 _VAR_* _Array_::BitOr(_VAR_* Other) {
     _VAR_* x = Current;
-    if (IsIntOperand(Other)) {
-        const int64_t n = Other->AsInt();
-        return x->SetBoolValue(ItemsOf(x).Count == n);
-    }
+    if (IsIntOperand(Other)) return CountIs(x, Other);
     if (!IsArrayValue(Other)) return x;
-    // x | x: work from a copy, so that the walk never meets its own appends.
-    VarPtr own(Other == x ? Other->Clone() : nullptr);
-    const GrafVarArray& from = *ArrayItems(own ? own.get() : Other);
-    GrafVarArray& l = ItemsOf(x);
-    const TGraf* n = from.Head;
-    for (int32_t left = from.Count; left > 0; --left, n = n->Next) {
+    EachOfOther(x, Other, [](GrafVarArray& l, const TGraf* n) {
         if (n->Name.empty())
             l.Add(PositionalKey(l), ValueOf(n)->Clone(), false);
         else if (!FindKey(l, n->Name))
             l.Add(n->Name, ValueOf(n)->Clone(), false);
-    }
+    });
     return x;
 }
 
 _VAR_* _Array_::BitXor(_VAR_* Other) {
     _VAR_* x = Current;
-    if (IsIntOperand(Other)) {
-        const int64_t n = Other->AsInt();
-        return x->SetBoolValue(ItemsOf(x).Count == n);
-    }
+    if (IsIntOperand(Other)) return CountIs(x, Other);
     if (!IsArrayValue(Other)) return x;
-    VarPtr own(Other == x ? Other->Clone() : nullptr);
-    const GrafVarArray& from = *ArrayItems(own ? own.get() : Other);
-    GrafVarArray& l = ItemsOf(x);
-    const TGraf* n = from.Head;
-    for (int32_t left = from.Count; left > 0; --left, n = n->Next) {
+    EachOfOther(x, Other, [](GrafVarArray& l, const TGraf* n) {
         _VAR_* copy = ValueOf(n)->Clone();
         if (n->Name.empty()) {
             l.Add(PositionalKey(l), copy, false);
@@ -333,42 +352,18 @@ _VAR_* _Array_::BitXor(_VAR_* Other) {
         } else {
             l.Add(n->Name, copy, false);
         }
-    }
+    });
     return x;
 }
 
 // Equal: the same count, and every element of x equals the element of the
 // other array under the same key (order does not matter).
 bool _Array_::IsEqual(_VAR_* Other) {
-    _VAR_* x = Current;
-    if (!IsArrayValue(Other)) return false;
-    const GrafVarArray& a = ItemsOf(x);
-    const GrafVarArray& b = *ArrayItems(Other);
-    if (a.Count != b.Count) return false;
-    const TGraf* n = a.Head;
-    for (int32_t left = a.Count; left > 0; --left, n = n->Next) {
-        const TGraf* m = FindKey(b, n->Name);
-        VarPtr nil(m && m->Value ? nullptr : NewNilVar());
-        _VAR_* theirs = nil ? nil.get() : ValueOf(m);
-        if (!ValueOf(n)->IsEqual(theirs)) return false;
-    }
-    return true;
+    return !Differs(Current, Other, [](_VAR_* mine, _VAR_* theirs) { return !mine->IsEqual(theirs); });
 }
 
 bool _Array_::IsNotEqual(_VAR_* Other) {
-    _VAR_* x = Current;
-    if (!IsArrayValue(Other)) return true;
-    const GrafVarArray& a = ItemsOf(x);
-    const GrafVarArray& b = *ArrayItems(Other);
-    if (a.Count != b.Count) return true;
-    const TGraf* n = a.Head;
-    for (int32_t left = a.Count; left > 0; --left, n = n->Next) {
-        const TGraf* m = FindKey(b, n->Name);
-        VarPtr nil(m && m->Value ? nullptr : NewNilVar());
-        _VAR_* theirs = nil ? nil.get() : ValueOf(m);
-        if (ValueOf(n)->IsNotEqual(theirs)) return true;
-    }
-    return false;
+    return Differs(Current, Other, [](_VAR_* mine, _VAR_* theirs) { return mine->IsNotEqual(theirs); });
 }
 
 // ---- cursor ----
