@@ -98,6 +98,15 @@ struct Buf {
         Str(Sel) = false;
     }
 
+    // An element or a range of ResZ is the store's target: no member name,
+    // no earlier selection; a workbook in ResZ takes the last Excel sheet.
+    void TargetElement() {
+        Target = 2;
+        resP.clear();
+        ResA = R4 = nullptr;
+        RememberExcelSheet(ResZ);
+    }
+
     void ReleasePar() {
         for (_VAR_*& v : Par) {
             if (v) Release(v);
@@ -306,6 +315,9 @@ private:
     void OpElse(bool sub);
     void OpGoto(Buf& b);
     _VAR_* Nested();
+    // An entry of a bracket list, as a nested level; a failure there gets
+    // the layer of the instruction that ended the entry.
+    VarPtr ListEntry();
 
     CFuncVar& f_;
     const std::vector<Instruction>& code_;
@@ -316,6 +328,14 @@ private:
 };
 
 _VAR_* Machine::Nested() { return Execute(true); }
+
+VarPtr Machine::ListEntry() {
+    try {
+        return VarPtr(Nested());
+    } catch (...) {
+        Chain(InstructionLayer(eip_, RunErrorText(OpAt(eip_ - 1), std::string())));
+    }
+}
 
 // ---- tracing ----
 
@@ -864,21 +884,11 @@ void Machine::OpCall(Buf& b, bool target) {
 }
 
 void Machine::OpIndex(Buf& b, bool target) {
-    if (target) {
-        b.Target = 2;
-        b.resP.clear();
-        b.ResA = b.R4 = nullptr;
-        RememberExcelSheet(b.ResZ);
-    }
+    if (target) b.TargetElement();
     ++eip_;
     if (b.Cur()) {
         while (eip_ < size_) {
-            VarPtr key;
-            try {
-                key.reset(Nested());
-            } catch (...) {
-                Chain(InstructionLayer(eip_, RunErrorText(OpAt(eip_ - 1), std::string())));
-            }
+            VarPtr key = ListEntry();
             TraceEntry(b);
             if (target) {
                 try {
@@ -912,12 +922,7 @@ void Machine::OpIndex(Buf& b, bool target) {
             ++eip_;  // []: an empty array
         } else {
             while (eip_ < size_) {
-                VarPtr element;
-                try {
-                    element.reset(Nested());
-                } catch (...) {
-                    Chain(InstructionLayer(eip_, RunErrorText(OpAt(eip_ - 1), std::string())));
-                }
+                VarPtr element = ListEntry();
                 TraceEntry(b);
                 if (eip_ < size_ && OpAt(Term()) == 11) {
                     const std::string key = SafeText(element.get());
@@ -941,12 +946,7 @@ void Machine::OpIndex(Buf& b, bool target) {
 }
 
 void Machine::OpSlice(Buf& b, bool target) {
-    if (target) {
-        b.Target = 2;
-        b.resP.clear();
-        b.ResA = b.R4 = nullptr;
-        RememberExcelSheet(b.ResZ);
-    }
+    if (target) b.TargetElement();
     ++eip_;
     if (!b.Cur()) b.SetCur(NewNilVar());
     while (eip_ < size_) {
