@@ -63,10 +63,44 @@ bool SameLatinCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+// SQL types whose values have one size: the kind and the fetch buffer's
+// size (their ColSize is 0).
+struct FixedSizeType {
+    SQLSMALLINT Type;
+    uint8_t Kind;
+    uint32_t BufferSize;
+};
+constexpr FixedSizeType kFixedSizeTypes[] = {
+    {SQL_SMALLINT, fkSmallInt, 4},
+    {SQL_TINYINT, fkSmallInt, 4},
+    {SQL_INTEGER, fkInteger, 4},
+    {SQL_BIT, fkBoolean, 2},
+    {SQL_NUMERIC, fkFloat, 8},
+    {SQL_DECIMAL, fkFloat, 8},
+    {SQL_FLOAT, fkFloat, 8},
+    {SQL_REAL, fkFloat, 8},
+    {SQL_DOUBLE, fkFloat, 8},
+    {SQL_BIGINT, fkLargeInt, 8},
+    {SQL_TYPE_DATE, fkDate, 8},
+    {SQL_TYPE_TIME, fkTime, 8},
+    {SQL_TYPE_TIMESTAMP, fkDateTime, 8},
+    {SQL_LONGVARBINARY, fkBlob, 16},
+    {SQL_LONGVARCHAR, fkMemo, 16},
+    {SQL_WLONGVARCHAR, fkWideMemo, 16},
+};
+
 // Kind, ColSize and BufferSize of a column by its SQL type. C is the
 // reported column size, saturated to 16 bits so that a huge size neither
 // wraps into a tiny buffer nor asks for an enormous one.
 void Classify(SQLSMALLINT type, SQLULEN reported, TField_& f) {
+    for (const FixedSizeType& t : kFixedSizeTypes) {
+        if (t.Type == type) {
+            f.Kind = t.Kind;
+            f.ColSize = 0;
+            f.BufferSize = t.BufferSize;
+            return;
+        }
+    }
     const uint32_t c = static_cast<uint32_t>(std::min<SQLULEN>(reported, 0xFFFF));
     switch (type) {
     case SQL_CHAR:
@@ -86,48 +120,10 @@ void Classify(SQLSMALLINT type, SQLULEN reported, TField_& f) {
         f.ColSize = c + 1;
         f.BufferSize = (f.ColSize + 1) * 2;
         break;
-    case SQL_SMALLINT:
-    case SQL_TINYINT:
-        f.Kind = fkSmallInt; f.ColSize = 0; f.BufferSize = 4;
-        break;
-    case SQL_INTEGER:
-        f.Kind = fkInteger; f.ColSize = 0; f.BufferSize = 4;
-        break;
-    case SQL_BIT:
-        f.Kind = fkBoolean; f.ColSize = 0; f.BufferSize = 2;
-        break;
-    case SQL_NUMERIC:
-    case SQL_DECIMAL:
-    case SQL_FLOAT:
-    case SQL_REAL:
-    case SQL_DOUBLE:
-        f.Kind = fkFloat; f.ColSize = 0; f.BufferSize = 8;
-        break;
-    case SQL_BIGINT:
-        f.Kind = fkLargeInt; f.ColSize = 0; f.BufferSize = 8;
-        break;
-    case SQL_TYPE_DATE:
-        f.Kind = fkDate; f.ColSize = 0; f.BufferSize = 8;
-        break;
-    case SQL_TYPE_TIME:
-        f.Kind = fkTime; f.ColSize = 0; f.BufferSize = 8;
-        break;
-    case SQL_TYPE_TIMESTAMP:
-        f.Kind = fkDateTime; f.ColSize = 0; f.BufferSize = 8;
-        break;
     case SQL_BINARY:
     case SQL_VARBINARY:
         f.Kind = type == SQL_BINARY ? fkBytes : fkVarBytes;
         f.ColSize = c; f.BufferSize = 10;
-        break;
-    case SQL_LONGVARBINARY:
-        f.Kind = fkBlob; f.ColSize = 0; f.BufferSize = 16;
-        break;
-    case SQL_LONGVARCHAR:
-        f.Kind = fkMemo; f.ColSize = 0; f.BufferSize = 16;
-        break;
-    case SQL_WLONGVARCHAR:
-        f.Kind = fkWideMemo; f.ColSize = 0; f.BufferSize = 16;
         break;
     default:
         f.Kind = fkUnknown; f.ColSize = c; f.BufferSize = 10;
