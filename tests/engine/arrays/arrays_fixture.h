@@ -27,6 +27,7 @@
 #include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
 #include "engine/values/var.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace arrays {
 
@@ -207,29 +208,6 @@ inline std::string Script(_VAR_* X, const std::string& Commands) {
     return last;
 }
 
-// The engine with its built-in types, started afresh for every test.
-class ArrayTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        EngineStartup("C:\\bin\\script.exe");
-        start_ = CurrentStack.size();
-    }
-    void TearDown() override {
-        ExpectRestored("end of test");
-        EngineShutdown();
-    }
-
-    // CurrentStack is back where it started and no type has a current
-    // value left over.
-    void ExpectRestored(const std::string& Row) {
-        EXPECT_EQ(CurrentStack.size(), start_) << Row;
-        for (std::size_t k = 0; k < kBuiltinTypeCount; ++k)
-            if (_Type_* type = BuiltinTypeObject(static_cast<BuiltinType>(k))) {
-                EXPECT_EQ(type->Current, nullptr) << Row << " (type " << k << ")";
-            }
-    }
-
-    std::size_t start_ = 0;
-};
+class ArrayTest : public enginetest::EngineTest {};
 
 }  // namespace arrays

@@ -17,6 +17,7 @@
 #include "engine/values/name_tables.h"
 #include "engine/values/string_type.h"
 #include "engine/values/var.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace scalars {
 
@@ -99,31 +100,6 @@ inline VarPtr Apply(_VAR_* L, const std::string& Op, _VAR_* R) {
     return c;
 }
 
-// The engine with its built-in types, started afresh for every test (the
-// cursors live in the type objects).
-class ScalarTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        EngineStartup("C:\\bin\\script.exe");
-        start_ = CurrentStack.size();
-    }
-    void TearDown() override {
-        ExpectRestored("end of test");
-        EngineShutdown();
-    }
-
-    // CurrentStack is back where it started and no type has a current
-    // value left over.
-    void ExpectRestored(const std::string& Row) {
-        EXPECT_EQ(CurrentStack.size(), start_) << Row;
-        for (BuiltinType k : {BuiltinType::Nil, BuiltinType::Int, BuiltinType::Float,
-                              BuiltinType::Bool, BuiltinType::String})
-            if (_Type_* t = BuiltinTypeObject(k)) {
-                EXPECT_EQ(t->Current, nullptr) << Row;
-            }
-    }
-
-    std::size_t start_ = 0;
-};
+class ScalarTest : public enginetest::EngineTest {};
 
 }  // namespace scalars
