@@ -15,16 +15,6 @@ using platform::VariantBlock;
 
 namespace {
 
-template <class F>
-std::string ErrorOf(F f) {
-    try {
-        f();
-    } catch (const AutomationError& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
-
 // An application with one new book; returns its first sheet.
 struct Fixture {
     Ref app = NewApp();

@@ -17,16 +17,6 @@ using platform::AutomationError;
 
 namespace {
 
-template <class F>
-std::string ErrorOf(F f) {
-    try {
-        f();
-    } catch (const AutomationError& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
-
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -1,5 +1,5 @@
-// Calls on the spreadsheet stand-in written as chains, and a fresh folder
-// for the files a test makes.
+// Calls on the spreadsheet stand-in written as chains, the text of the error
+// a call raises, and a fresh folder for the files a test makes.
 #pragma once
 
 #include <unistd.h>
@@ -48,6 +48,17 @@ public:
 private:
     Variant v_;
 };
+
+// The text of the automation error F raises, or "<no error>".
+template <class F>
+std::string ErrorOf(F f) {
+    try {
+        f();
+    } catch (const platform::AutomationError& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
 
 inline Ref NewApp() { return Ref(Variant::FromObject(platform::CreateAutomationObject("Excel.Application"))); }
 
