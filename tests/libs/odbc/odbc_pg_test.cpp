@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "libs/odbc/odbc_cmd.h"
+#include "tests/libs/odbc/odbc_fixture.h"
 #include "platform/locale/codepage.h"
 #include "platform/locale/number_text.h"
 
@@ -132,7 +133,7 @@ private:
 
 [[maybe_unused]] ::testing::Environment* const kServer = ::testing::AddGlobalTestEnvironment(new PostgresServer);
 
-class Postgres : public ::testing::Test {
+class Postgres : public OdbcTest {
 protected:
     void SetUp() override {
         ODBCInit(ctx);
@@ -149,17 +150,6 @@ protected:
         ODBCSetParam(c, "UID", user);
         ODBCSetParam(c, "PWD", password);
     }
-
-    std::unique_ptr<TODBC_Array> Run(const std::string& sql) {
-        auto r = ODBCQuery(ctx, sql);
-        EXPECT_EQ(ctx.LastReturn, 0) << sql;
-        return r;
-    }
-
-    static Variant Int(int64_t v, VarKind k) { return Variant::FromInt(v, k); }
-    static Variant Text(const std::string& s) { return Variant::FromString(s); }
-
-    TODBC ctx;
 };
 
 TEST_F(Postgres, ColumnTypesAndNullsWithBothDrivers) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "libs/odbc/odbc_cmd.h"
+#include "tests/libs/odbc/odbc_fixture.h"
 #include "platform/locale/number_text.h"
 #include "tests/support/temp_folder.h"
 
@@ -13,7 +14,7 @@ using platform::VarKind;
 
 namespace {
 
-class SQLite : public ::testing::Test {
+class SQLite : public OdbcTest {
 protected:
     void SetUp() override {
         ODBCInit(ctx);
@@ -21,19 +22,9 @@ protected:
         ODBCSetParam(ctx, "Database", dir.File("test.db"));
     }
 
-    // Runs a statement that must succeed.
-    std::unique_ptr<TODBC_Array> Run(const std::string& sql) {
-        auto r = ODBCQuery(ctx, sql);
-        EXPECT_EQ(ctx.LastReturn, 0) << sql;
-        return r;
-    }
-
-    static Variant Int(int64_t v, VarKind k) { return Variant::FromInt(v, k); }
-    static Variant Text(const std::string& s) { return Variant::FromString(s); }
     static double Date(int y, int m, int d) { return *platform::EncodeDate(y, m, d); }
 
     testsupport::TempFolder dir;
-    TODBC ctx;
 };
 
 TEST_F(SQLite, ColumnTypesAndNulls) {
