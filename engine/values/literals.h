@@ -1,7 +1,7 @@
 // Turning raw material into script values: constructors of temporaries,
 // variants to values, typing a text by its look, string literal processing
 // (quotes, backslash escapes, "#{...}" embedded code, "%" format
-// specifications), and two small numeric routines of the value types.
+// directives), and two small numeric routines of the value types.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +43,7 @@ int ClassifyLiteral(const std::string& Text, bool Lower, bool Words);
 
 // ---- string literals ----
 
-// One "%" format specification, as handed to the format hook.
+// One "%" format directive, as handed to the format hook.
 struct FormatSpec {
     uint8_t Kind = 0;  // 1 "i", 2 "f", 3 "b", 4 "s", 0 when the text ended first
     bool LeftAlign = false;
@@ -55,7 +55,7 @@ struct FormatSpec {
 // Runs the code of "#{code}" (called with the type name "String").
 using EmbeddedCodeHookFn =
     std::function<std::string(const std::string& TypeName, const std::string& Code)>;
-// Renders one format specification during a String Format call.
+// Renders one format directive during a String Format call.
 using FormatHookFn = std::function<std::string(const FormatSpec& Spec)>;
 
 // Process-wide; empty / none when not installed. The format hook and the
@@ -66,7 +66,7 @@ extern FormatHookFn FormatHook;
 extern GrafVarArray* FormatArgs;
 
 // Matching outer quotes removed, backslash escapes ("\n" gives code 13 and
-// "\r" code 10), embedded code through the hook, "%" specifications through
+// "\r" code 10), embedded code through the hook, "%" directives through
 // the format hook (dropped, type letter included, without it).
 std::string UnescapeString(const std::string& Text);
 

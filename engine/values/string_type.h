@@ -1,7 +1,7 @@
 // Text values: 8-bit code page 1251 strings. An Int right operand mostly
 // stands for a position or a count, any other right operand for a piece of
 // text (its AsStr); several operators retype their result to Int or
-// Boolean. Calling a text formats it ("%" specifications filled from the
+// Boolean. Calling a text formats it ("%" directives filled from the
 // arguments).
 #pragma once
 

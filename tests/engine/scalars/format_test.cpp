@@ -31,7 +31,7 @@ protected:
     }
 };
 
-TEST_F(Format, Specifications) {
+TEST_F(Format, Directives) {
     const struct {
         const char* pattern;
         std::vector<Val> args;
@@ -68,7 +68,7 @@ TEST_F(Format, Specifications) {
     }
 }
 
-// A fixed-point specification that cannot be written raises a clear error;
+// A fixed-point directive that cannot be written raises a clear error;
 // the hook and the argument table are restored on that path too.
 TEST_F(Format, ImpossibleFixedPointRaises) {
     const struct {

@@ -147,9 +147,9 @@ TEST(UnescapeString, EmbeddedCode) {
     EmbeddedCodeHook = nullptr;
 }
 
-// Each specification as the hook receives it: kind, left-align, argument
+// Each directive as the hook receives it: kind, left-align, argument
 // number, width, precision.
-TEST(UnescapeString, FormatSpecifications) {
+TEST(UnescapeString, FormatDirectives) {
     FormatHook = [](const FormatSpec& f) {
         return "[" + std::to_string(f.Kind) + (f.LeftAlign ? "L" : "") + " " +
                std::to_string(f.ArgNo) + " " + std::to_string(f.Width) + "." +
