@@ -12,6 +12,7 @@
 #include "engine/values/literals.h"
 #include "foundation/text/text_utils.h"
 #include "platform/console/console.h"
+#include "platform/locale/case_tables.h"
 
 namespace {
 
@@ -101,12 +102,6 @@ std::vector<Entry> BuildEntries(const std::string& source) {
         if (position <= before) position = before + 1;  // never stands still
     }
     return entries;
-}
-
-std::string AsciiLower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 int Classify(const std::string& text) { return ClassifyLiteral(text, true, true); }
@@ -324,7 +319,7 @@ void Compiler::ProcessWord(const std::string& word, WordKind kind) {
         ++i_;
         return;
     }
-    Keyword(AsciiLower(word));
+    Keyword(platform::LowerLatin(word));
 }
 
 // A word that is no literal: a keyword, or else a variable name.

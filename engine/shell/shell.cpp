@@ -14,6 +14,7 @@
 #include "engine/vm/machine.h"
 #include "foundation/text/text_utils.h"
 #include "platform/console/console.h"
+#include "platform/locale/case_tables.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ ShellState& State() {
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-// Command words and callback names compare without the case of Latin
-// letters.
-std::string LowerWord(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 void WriteEmptyLine() {
     try {
@@ -69,11 +62,11 @@ void Dispatch(const std::string& word, const std::string& command, std::size_t& 
         ShellPrint("Load is " + Quoted(path));
         ExecuteScriptFile(path, kRunScript | kLoadCompiled);
     } else if (word == "excel") {
-        if (LowerWord(NextToken(command, pos, false)) != "close") {
+        if (platform::LowerLatin(NextToken(command, pos, false)) != "close") {
             ShellPrint("excel [close]");
             return;
         }
-        const std::string what = LowerWord(NextToken(command, pos, false));
+        const std::string what = platform::LowerLatin(NextToken(command, pos, false));
         if (what == "on")
             State().excelClose = true;
         else if (what == "off")
@@ -95,7 +88,7 @@ void Dispatch(const std::string& word, const std::string& command, std::size_t& 
 
 void SetCallback(const std::string& Name, ShellCallback Callback) {
     ShellState& st = State();
-    const std::string name = LowerWord(Name);
+    const std::string name = platform::LowerLatin(Name);
     if (name == "loginfo") {
         if (auto* f = std::get_if<LogInfoCallback>(&Callback)) st.logInfo = std::move(*f);
     } else if (name == "console") {
@@ -181,7 +174,7 @@ std::string ExecuteCommand(const std::string& Command) {
     // command.
     ForgetFailedRun();
     std::size_t pos = 1;
-    const std::string word = LowerWord(NextToken(Command, pos, false));
+    const std::string word = platform::LowerLatin(NextToken(Command, pos, false));
     st.errorFlag = false;
     bool failed = false;
     std::string message;

@@ -4,6 +4,7 @@
 
 #include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
+#include "platform/locale/case_tables.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ _VAR_* Combine(_VAR_* x, _VAR_* Other, Op op) {
     const bool b = TruthOf(Other);
     ValueOf(x) = op(ValueOf(x), b);
     return x;
-}
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 }  // namespace
@@ -68,7 +63,7 @@ void _Bool_::ConvertFrom(_Type_* OldType) {
 std::string _Bool_::AsStr() { return ValueOf(Current) ? "True" : "False"; }
 
 void _Bool_::SetStr(const std::string& Text) {
-    const std::string t = LowerAscii(Text);
+    const std::string t = platform::LowerLatin(Text);
     ValueOf(Current) =
         !(t.empty() || t == "false" || t == "f" || t == "no" || t == "off" || t == "0");
 }

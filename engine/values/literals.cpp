@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/values/name_tables.h"
+#include "platform/locale/case_tables.h"
 
 EmbeddedCodeHookFn EmbeddedCodeHook;
 FormatHookFn FormatHook;
@@ -20,12 +21,6 @@ int HexDigit(char c) {
 }
 
 bool IsQuote(char c) { return c == '"' || c == '\''; }
-
-std::string LowerLatin(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 _VAR_* NewTyped(BuiltinType Kind) { return new _VAR_(RequireBuiltinType(Kind), true); }
 
@@ -138,7 +133,7 @@ _VAR_* NewVarFromVariant(const platform::Variant& V) {
 
 int ClassifyLiteral(const std::string& Text, bool Lower, bool Words) {
     if (Text.empty()) return kLiteralEmpty;
-    const std::string t = Lower ? LowerLatin(Text) : Text;
+    const std::string t = Lower ? platform::LowerLatin(Text) : Text;
     if (t == "false" || t == "true") return kLiteralBool;
     if (Words && (t == "no" || t == "yes" || t == "off" || t == "on" || t == "f" || t == "t"))
         return kLiteralBool;
@@ -178,7 +173,7 @@ _VAR_* _VAR_::SetAutoTyped(const std::string& Text, bool Words) {
     if (text.empty() && ValueType == stringType) text = AsStr();
     _Type_* target = stringType;
     if (!text.empty()) {
-        switch (ClassifyLiteral(LowerLatin(text), false, Words)) {
+        switch (ClassifyLiteral(platform::LowerLatin(text), false, Words)) {
             case kLiteralInt: target = RequireBuiltinType(BuiltinType::Int); break;
             case kLiteralFloat: target = RequireBuiltinType(BuiltinType::Float); break;
             case kLiteralBool: target = RequireBuiltinType(BuiltinType::Bool); break;

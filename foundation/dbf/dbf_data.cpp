@@ -27,12 +27,6 @@ uint32_t Get32(const uint8_t* p) {
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 }  // namespace
 
 std::string JournalTime() {
@@ -174,7 +168,7 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
         LastError = "Table file " + dbf + " does not exist";
         return false;
     }
-    const std::string mode = Lower(Mode);
+    const std::string mode = platform::LowerLatin(Mode);
     // "w" alone would open the file write-only, and the header could not be
     // read back; such a table is opened for reading and writing.
     int access = mode == "rw" || mode == "wr" || mode == "w" ? fmReadWrite : fmRead;

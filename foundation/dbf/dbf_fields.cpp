@@ -1,6 +1,7 @@
 #include "foundation/dbf/dbf_fields.h"
 
 #include <algorithm>
+#include "platform/locale/case_tables.h"
 
 namespace {
 
@@ -42,12 +43,6 @@ uint8_t IntegerWidth(uint8_t length) {
     if (length < 15) return 6;
     if (length < 17) return 7;
     return 8;
-}
-
-std::string UpperLatin(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
 }
 
 // Offset of the last field from the one before it.
@@ -152,9 +147,9 @@ TDBF_Field GetFieldDef(const TDBF_Fields& fields, uint8_t index) {
 }
 
 uint8_t FindFieldIndex(const std::vector<TDBF_Field>& items, const std::string& name) {
-    std::string want = UpperLatin(name);
+    std::string want = platform::UpperLatin(name);
     for (size_t i = 0; i < items.size() && i < MaxFields; ++i)
-        if (UpperLatin(items[i].Name) == want) return static_cast<uint8_t>(i);
+        if (platform::UpperLatin(items[i].Name) == want) return static_cast<uint8_t>(i);
     return NoField;
 }
 

@@ -8,16 +8,11 @@
 #include "foundation/tree/tree_store.h"
 #include "platform/files/os_path.h"
 #include "platform/locale/number_text.h"
+#include "platform/locale/case_tables.h"
 
 namespace {
 
 const char* const kLineEnd = "\r\n";
-
-std::string AsciiUpper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 // Blanks and control characters off both ends.
 std::string Trim(const std::string& s) {
@@ -117,7 +112,7 @@ void ReadTextFile(TTree& Tree, const std::string& FileName) {
         }
         if (marker.empty() || marker[0] == '#') continue;
 
-        if (AsciiUpper(marker) == "AUTO") {
+        if (platform::UpperLatin(marker) == "AUTO") {
             int64_t value = 0;
             const char* b = text.data();
             const char* e = b + text.size();

@@ -4,6 +4,7 @@
 
 #include "foundation/tree/tree_file.h"
 #include "platform/locale/number_text.h"
+#include "platform/locale/case_tables.h"
 
 int64_t AutoCounter = 0;
 
@@ -14,14 +15,8 @@ TreeDrawingHooks& TreeDrawing() {
 
 namespace {
 
-std::string AsciiUpper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 bool NamesEqualIgnoringLatinCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && AsciiUpper(a) == AsciiUpper(b);
+    return a.size() == b.size() && platform::UpperLatin(a) == platform::UpperLatin(b);
 }
 
 // Unsigned byte order; a proper prefix is smaller.
@@ -63,7 +58,7 @@ void TreeClass::SetName(const std::string& NewName) {
     for (size_t p; (p = s.find('%')) != std::string::npos;) {
         s.erase(p, 1);
         size_t close = s.find('%', p);
-        std::string key = close == std::string::npos ? std::string() : AsciiUpper(s.substr(p, close - p));
+        std::string key = close == std::string::npos ? std::string() : platform::UpperLatin(s.substr(p, close - p));
         if (key.size() > 25) key.resize(25);
         s.erase(p, key.size() + 1);
 

@@ -4,6 +4,7 @@
 
 #include "platform/automation/automation_object.h"
 #include "platform/locale/number_text.h"
+#include "platform/locale/case_tables.h"
 
 using platform::AutomationError;
 using platform::Variant;
@@ -60,14 +61,8 @@ double Number(const Variant& v, const char* to) {
 bool VariantToBool(const Variant& v) {
     if (v.Kind() == VarKind::String) {
         const std::string& s = v.StringValue();
-        auto same = [&](const char* w) {
-            std::string a = s, b = w;
-            for (char& c : a) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-            for (char& c : b) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-            return a == b;
-        };
-        if (same("True")) return true;
-        if (same("False")) return false;
+        if (platform::SameLatinText(s, "True")) return true;
+        if (platform::SameLatinText(s, "False")) return false;
     }
     if (v.Kind() == VarKind::Bool) return v.BoolValue();
     return Number(v, "Boolean") != 0;

@@ -6,6 +6,7 @@
 
 #include "platform/locale/codepage.h"
 #include "platform/locale/number_text.h"
+#include "platform/locale/case_tables.h"
 
 using platform::Variant;
 
@@ -47,20 +48,6 @@ std::string TrimRight(const std::string& s) {
     size_t e = s.size();
     while (e > 0 && IsBlank(static_cast<unsigned char>(s[e - 1]))) --e;
     return s.substr(0, e);
-}
-
-char LowerLatin(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerLatin(std::string s) {
-    for (char& c : s) c = LowerLatin(c);
-    return s;
-}
-
-bool SameLatinCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerLatin(a[i]) != LowerLatin(b[i])) return false;
-    return true;
 }
 
 // SQL types whose values have one size: the kind and the fetch buffer's
@@ -401,7 +388,7 @@ Variant CellValue(const TODBC& ctx, const TField_& f) {
 
 const TField_* FindField(const TODBC& ctx, const std::string& name) {
     for (const TField_& f : ctx.Columns)
-        if (SameLatinCase(f.ColName, name))
+        if (platform::SameLatinText(f.ColName, name))
             return &f;
     return nullptr;
 }
@@ -452,7 +439,7 @@ void ODBCDone(TODBC& ctx) {
 
 void ODBCSetParam(TODBC& ctx, const std::string& name, const std::string& value) {
     for (auto& p : ctx.Params)
-        if (SameLatinCase(p.first, name)) {
+        if (platform::SameLatinText(p.first, name)) {
             p.second = value;
             return;
         }
@@ -461,7 +448,7 @@ void ODBCSetParam(TODBC& ctx, const std::string& name, const std::string& value)
 
 std::string ODBCGetParam(const TODBC& ctx, const std::string& name) {
     for (const auto& p : ctx.Params)
-        if (SameLatinCase(p.first, name))
+        if (platform::SameLatinText(p.first, name))
             return p.second;
     return {};
 }
@@ -634,9 +621,9 @@ std::string TODBC_Array::ColumnName(int32_t index) const {
 }
 
 int32_t TODBC_Array::FindColumn(const std::string& name) const {
-    const std::string key = LowerLatin(Trim(name));
+    const std::string key = platform::LowerLatin(Trim(name));
     for (size_t i = 0; i < Columns.size(); ++i)
-        if (LowerLatin(Columns[i].ColName) == key)
+        if (platform::LowerLatin(Columns[i].ColName) == key)
             return static_cast<int32_t>(i);
     return -1;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -12,5 +13,11 @@ unsigned char LowerCase1251(unsigned char c);
 
 std::string Upper1251(std::string s);
 std::string Lower1251(std::string s);
+
+// Latin letters only, for words compared "without regard to Latin case"
+// (keywords, commands, field and member names); other bytes unchanged.
+std::string LowerLatin(std::string s);
+std::string UpperLatin(std::string s);
+bool SameLatinText(std::string_view a, std::string_view b);
 
 }  // namespace platform

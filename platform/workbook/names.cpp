@@ -34,16 +34,7 @@ std::string Fold(const std::string& utf8) {
 
 }  // namespace
 
-bool SameMember(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
+bool SameMember(std::string_view a, std::string_view b) { return SameLatinText(a, b); }
 
 bool SameName(const std::string& a, const std::string& b) {
     if (a == b) return true;

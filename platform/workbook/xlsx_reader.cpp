@@ -18,6 +18,7 @@
 #include "platform/workbook/package_zip.h"
 #include "platform/workbook/styles_xml.h"
 #include "platform/workbook/xml_util.h"
+#include "platform/locale/case_tables.h"
 
 namespace platform::xlsx {
 namespace {
@@ -33,11 +34,11 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 class Parts {
 public:
     explicit Parts(PartMap& parts) : parts_(parts) {
-        for (const auto& [name, data] : parts_) lower_[Lower(name)] = name;
+        for (const auto& [name, data] : parts_) lower_[LowerLatin(name)] = name;
     }
-    bool Has(const std::string& name) const { return lower_.count(Lower(name)) != 0; }
+    bool Has(const std::string& name) const { return lower_.count(LowerLatin(name)) != 0; }
     std::string Take(const std::string& name) {
-        auto it = lower_.find(Lower(name));
+        auto it = lower_.find(LowerLatin(name));
         if (it == lower_.end()) throw PackageError("missing part " + name);
         std::string data = std::move(parts_[it->second]);
         parts_.erase(it->second);
@@ -45,7 +46,7 @@ public:
         return data;
     }
     const std::string* Peek(const std::string& name) const {
-        auto it = lower_.find(Lower(name));
+        auto it = lower_.find(LowerLatin(name));
         return it == lower_.end() ? nullptr : &parts_.at(it->second);
     }
 
@@ -394,7 +395,7 @@ void ReadContentTypes(const std::string& bytes, BookModel& book) {
         } else if (name == "Override") {
             std::string part = AttrText(n, "PartName");
             if (!part.empty() && part[0] == '/') part.erase(0, 1);
-            book.contentOverrides[Lower(part)] = AttrText(n, "ContentType");
+            book.contentOverrides[LowerLatin(part)] = AttrText(n, "ContentType");
         }
     }
 }
@@ -409,7 +410,7 @@ void ReadPackage(PartMap& map, BookModel& book) {
         if (EndsWith(r.type, "/officeDocument") && !IsExternal(r)) mainPart = Resolve("", r.target);
     if (mainPart.empty() || !parts.Has(mainPart)) throw PackageError("no workbook in the package");
     book.workbookPart = mainPart;
-    auto ct = book.contentOverrides.find(Lower(mainPart));
+    auto ct = book.contentOverrides.find(LowerLatin(mainPart));
     if (ct != book.contentOverrides.end()) book.workbookContentType = ct->second;
     book.workbookXml = Parse(parts.Take(mainPart), mainPart);
     pugi::xml_node wb = book.workbookXml->document_element();
@@ -491,7 +492,7 @@ void ReadPackage(PartMap& map, BookModel& book) {
         if (!parts.Has(sheet->part)) throw PackageError("missing part " + sheet->part);
         std::string relsOfSheet = RelsOf(sheet->part);
         if (parts.Has(relsOfSheet)) sheet->rels = parts.Take(relsOfSheet);
-        auto sct = book.contentOverrides.find(Lower(sheet->part));
+        auto sct = book.contentOverrides.find(LowerLatin(sheet->part));
         if (sct != book.contentOverrides.end()) sheet->contentType = sct->second;
         if (EndsWith(rel->second.type, "/worksheet")) {
             sheet->xml = Parse(parts.Take(sheet->part), sheet->part);

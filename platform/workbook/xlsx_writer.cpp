@@ -18,6 +18,7 @@
 #include "platform/workbook/package_zip.h"
 #include "platform/workbook/styles_xml.h"
 #include "platform/workbook/xml_util.h"
+#include "platform/locale/case_tables.h"
 
 namespace platform::xlsx {
 namespace {
@@ -431,9 +432,9 @@ std::string RelsXml(const std::vector<Relationship>& rels) {
 
 std::string WorkbookBytes(BookModel& book) {
     std::set<std::string> used;  // part names in lower case
-    for (const auto& [name, data] : book.parts) used.insert(Lower(name));
+    for (const auto& [name, data] : book.parts) used.insert(LowerLatin(name));
     for (const auto& s : book.sheets)
-        if (!s->part.empty()) used.insert(Lower(s->part));
+        if (!s->part.empty()) used.insert(LowerLatin(s->part));
     std::set<std::string> ids;
     for (const Relationship& r : book.workbookRels) ids.insert(r.id);
     for (const auto& s : book.sheets)
@@ -454,8 +455,8 @@ std::string WorkbookBytes(BookModel& book) {
         if (s->part.empty()) {
             std::string name;
             do name = dir + "worksheets/sheet" + std::to_string(nextPart++) + ".xml";
-            while (used.count(Lower(name)));
-            used.insert(Lower(name));
+            while (used.count(LowerLatin(name)));
+            used.insert(LowerLatin(name));
             s->part = name;
         }
         if (s->relId.empty()) s->relId = newId();
@@ -473,10 +474,10 @@ std::string WorkbookBytes(BookModel& book) {
         SheetModel& s = *book.sheets[i];
         if (s.kind == SheetKind::Worksheet) {
             sheetParts.emplace_back(s.part, SheetXml(s, i == book.active, strings));
-            types[Lower(s.part)] = s.contentType.empty() ? kTypeSheet : s.contentType;
+            types[LowerLatin(s.part)] = s.contentType.empty() ? kTypeSheet : s.contentType;
         } else {
             sheetParts.emplace_back(s.part, s.rawPart);
-            if (!s.contentType.empty()) types[Lower(s.part)] = s.contentType;
+            if (!s.contentType.empty()) types[LowerLatin(s.part)] = s.contentType;
         }
         if (!s.rels.empty()) sheetParts.emplace_back(RelsOf(s.part), s.rels);
     }
@@ -490,9 +491,9 @@ std::string WorkbookBytes(BookModel& book) {
     rels.push_back({book.stringsRelId, std::string(kRelBase) + "sharedStrings", RelTarget(dir, book.stringsPart), ""});
 
     std::string workbook = WorkbookXml(book);
-    types[Lower(book.workbookPart)] = book.workbookContentType.empty() ? kTypeMain : book.workbookContentType;
-    types[Lower(book.stylesPart)] = kTypeStyles;
-    types[Lower(book.stringsPart)] = kTypeStrings;
+    types[LowerLatin(book.workbookPart)] = book.workbookContentType.empty() ? kTypeMain : book.workbookContentType;
+    types[LowerLatin(book.stylesPart)] = kTypeStyles;
+    types[LowerLatin(book.stringsPart)] = kTypeStrings;
 
     entries.emplace_back("[Content_Types].xml", std::string());
     auto root = book.parts.find("_rels/.rels");
@@ -514,8 +515,8 @@ std::string WorkbookBytes(BookModel& book) {
     ct += std::string("<Types xmlns=\"") + kTypesNs + "\">";
     bool hasRels = false, hasXml = false;
     for (const auto& [ext, type] : book.contentDefaults) {
-        hasRels |= Lower(ext) == "rels";
-        hasXml |= Lower(ext) == "xml";
+        hasRels |= LowerLatin(ext) == "rels";
+        hasXml |= LowerLatin(ext) == "xml";
         ct += "<Default Extension=\"";
         AppendEscaped(ct, ext);
         ct += "\" ContentType=\"";
@@ -526,7 +527,7 @@ std::string WorkbookBytes(BookModel& book) {
     if (!hasXml) ct += "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
     for (size_t i = 1; i < entries.size(); ++i) {
         const std::string& name = entries[i].first;
-        std::string low = Lower(name);
+        std::string low = LowerLatin(name);
         if (low.size() > 5 && low.compare(low.size() - 5, 5, ".rels") == 0) continue;
         auto t = types.find(low);
         std::string type;

@@ -34,12 +34,6 @@ void AppendHexEscape(std::string& out, uint32_t v) {
 
 }  // namespace
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
-
 std::string DirOf(const std::string& part) {
     size_t slash = part.rfind('/');
     return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);

@@ -14,10 +14,9 @@ namespace platform::xlsx {
 // blanks) are kept, document type declarations are skipped.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
-// Part names: ASCII letters lowered (part names compare without regard to
-// letter case), the folder with its slash ("xl/" of "xl/workbook.xml"), and
-// the part holding a part's relationships ("xl/_rels/workbook.xml.rels").
-std::string Lower(std::string name);
+// Part names (compared without regard to Latin letter case): the folder
+// with its slash ("xl/" of "xl/workbook.xml"), and the part holding a
+// part's relationships ("xl/_rels/workbook.xml.rels").
 std::string DirOf(const std::string& part);
 std::string RelsOf(const std::string& part);
 
