@@ -475,17 +475,19 @@ _VAR_* _Array_::Member(const std::string& Name, _VAR_* V, bool IsSet) {
             if (!IsNilValue(ValueOf(n))) kept.Add(n->Name, ValueOf(n)->Clone(), false);
         return result.release();
     }
-    // A key of x. A script method that is no key is fetched without a
-    // search, so that calling it leaves an iteration alone; any other name
-    // that is no key leaves the cursor in place but the search that ran
-    // past the last element leaves the wrap flag set.
-    if (!FindKey(l, Name) && Methods->IndexOfName(Name) >= 0) return _Object_::Member(Name, V, IsSet);
-    // A for-in loop reads Element, Position and EOF at every step: a search
-    // for those names would set the wrap flag that EOF reports and end the
-    // loop after its first element.
-    if ((Name == "EOF" || Name == "Element" || Name == "Position") && !FindKey(l, Name))
-        return _Object_::Member(Name, V, IsSet);
-    if (l.Locate(Name)) return l.Current();
+    // A key of x moves the cursor to it. A name that is no key goes to the
+    // defaults: a script method, and the names a for-in loop reads at every
+    // step (Element, Position, EOF), without a search, since a failed search
+    // sets the wrap flag that EOF reports and would end the loop at once;
+    // any other name searches, leaving the cursor in place and the wrap
+    // flag set.
+    if (FindKey(l, Name)) {
+        l.Locate(Name);
+        return l.Current();
+    }
+    const bool quiet = Methods->IndexOfName(Name) >= 0 || Name == "EOF" || Name == "Element" ||
+                       Name == "Position";
+    if (!quiet) l.Locate(Name);
     return _Object_::Member(Name, V, IsSet);
 }
 
