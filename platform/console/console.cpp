@@ -31,8 +31,17 @@ void WriteAll(int fd, const std::string& data) {
 
 void IgnoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
-bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
-bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+// Asked once: what the descriptors are does not change while the program
+// runs, and Output may write many lines.
+bool StdoutIsTerminal() {
+    static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    return terminal;
+}
+
+bool StdinIsTerminal() {
+    static const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    return terminal;
+}
 
 void WriteStdout(const std::string& bytes, CodePage cp) {
     WriteAll(STDOUT_FILENO, StdoutIsTerminal() ? ForTerminal(bytes, cp) : bytes);
