@@ -30,13 +30,22 @@ function(add_component_dirs dir)
   endforeach()
 endfunction()
 
+# The warnings of all project code; errors in the test build (VEL_WERROR).
+if(NOT TARGET project_warnings)
+  add_library(project_warnings INTERFACE)
+  target_compile_options(project_warnings INTERFACE -Wall -Wextra -Wshadow)
+  if(VEL_WERROR)
+    target_compile_options(project_warnings INTERFACE -Werror)
+  endif()
+endif()
+
 # add_project_library(name SOURCES a.cpp ... DEPS lib ...)
 function(add_project_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  target_link_libraries(${name} PRIVATE project_warnings)
 endfunction()
 
 # add_project_test(name SOURCES a_test.cpp ... DEPS lib ... [LABELS interop ...])
@@ -44,8 +53,7 @@ endfunction()
 function(add_project_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest_main GTest::gmock)
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest_main GTest::gmock project_warnings)
   target_compile_definitions(${name} PRIVATE
     PROJECT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PROJECT_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # A hung test fails after five minutes instead of holding up the run.

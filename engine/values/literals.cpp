@@ -46,8 +46,8 @@ uint8_t ByteNumber(const std::string& s) {
 }
 
 // The text between "%" and its type letter (0 when the text ended first).
-FormatSpec ParseFormatSpec(std::string Text, char Letter, int64_t& Counter) {
-    FormatSpec f;
+FormatDirective ParseFormatDirective(std::string Text, char Letter, int64_t& Counter) {
+    FormatDirective f;
     const std::size_t colon = Text.find(':');
     if (colon != std::string::npos) {
         int64_t n = 0;
@@ -250,7 +250,7 @@ std::string UnescapeString(const std::string& Text) {
             while (j < n && !IsTypeLetter(s[j])) ++j;
             const char letter = j < n ? s[j] : '\0';
             if (FormatHook) {
-                const FormatSpec spec = ParseFormatSpec(s.substr(i + 1, j - i - 1), letter, counter);
+                const FormatDirective spec = ParseFormatDirective(s.substr(i + 1, j - i - 1), letter, counter);
                 out += FormatHook(spec);
             }
             i = j < n ? j + 1 : n;

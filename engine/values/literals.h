@@ -44,7 +44,7 @@ int ClassifyLiteral(const std::string& Text, bool Lower, bool Words);
 // ---- string literals ----
 
 // One "%" format directive, as handed to the format hook.
-struct FormatSpec {
+struct FormatDirective {
     uint8_t Kind = 0;  // 1 "i", 2 "f", 3 "b", 4 "s", 0 when the text ended first
     bool LeftAlign = false;
     uint16_t ArgNo = 0;  // 1-based argument number
@@ -56,7 +56,7 @@ struct FormatSpec {
 using EmbeddedCodeHookFn =
     std::function<std::string(const std::string& TypeName, const std::string& Code)>;
 // Renders one format directive during a String Format call.
-using FormatHookFn = std::function<std::string(const FormatSpec& Spec)>;
+using FormatHookFn = std::function<std::string(const FormatDirective& Directive)>;
 
 // Process-wide; empty / none when not installed. The format hook and the
 // format argument table are set only while a String Format call runs, which

@@ -705,24 +705,24 @@ _VAR_* _String_::Split(GrafVarArray* Args) {
     return result.release();
 }
 
-std::string _String_::FormatArgument(const FormatSpec& Spec) {
-    VarPtr arg(FormatArgs ? FormatArgs->Get(static_cast<int64_t>(Spec.ArgNo) - 1) : NewNilVar());
+std::string _String_::FormatArgument(const FormatDirective& Directive) {
+    VarPtr arg(FormatArgs ? FormatArgs->Get(static_cast<int64_t>(Directive.ArgNo) - 1) : NewNilVar());
     std::string text;
-    if (Spec.Kind == 2) {
+    if (Directive.Kind == 2) {
         const double x = arg->AsFloat();
         try {
-            text = FormatFixed(0, Spec.Precision, static_cast<long double>(x));
+            text = FormatFixed(0, Directive.Precision, static_cast<long double>(x));
         } catch (const std::range_error& e) {
             RaiseScriptError(e.what());
         }
-    } else if (Spec.Kind == 3) {
+    } else if (Directive.Kind == 3) {
         text = arg->AsBool() ? "True" : "False";
     } else {
         text = arg->AsStr();
     }
-    if (text.size() < Spec.Width) {
-        const std::string pad(Spec.Width - text.size(), ' ');
-        text = Spec.LeftAlign ? text + pad : pad + text;
+    if (text.size() < Directive.Width) {
+        const std::string pad(Directive.Width - text.size(), ' ');
+        text = Directive.LeftAlign ? text + pad : pad + text;
     }
     return text;
 }

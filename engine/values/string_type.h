@@ -84,10 +84,10 @@ public:
     // argument's text, as a new Array of Strings under "0", "1", ...
     _VAR_* Split(GrafVarArray* Args);
 
-    // The format hook of a Format call: the argument named by Spec from
+    // The format hook of a Format call: the argument named by Directive from
     // the format argument table, as text, fixed-point number or boolean
     // word, padded with blanks to the width.
-    static std::string FormatArgument(const FormatSpec& Spec);
+    static std::string FormatArgument(const FormatDirective& Directive);
 };
 
 // The case swap of "!" and "~": A-Z, a-z, and the bytes 192-255 (192-223

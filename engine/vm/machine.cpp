@@ -27,6 +27,8 @@ struct ActiveRun {
 std::vector<ActiveRun> gRuns;
 GrafVarArray* gActArs = nullptr;
 unsigned gLevels = 0;
+uint64_t gStepLimit = 0;
+uint64_t gSteps = 0;  // instructions run by the current top-level run
 
 // The Local dump of the innermost failed run, kept for the error log.
 struct FailedRun {
@@ -473,6 +475,8 @@ _VAR_* Machine::Execute(bool sub) {
     try {
         while (eip_ < size_) {
             executing = eip_;
+            if (gStepLimit != 0 && ++gSteps > gStepLimit)
+                RaiseScriptError("Script stopped after " + std::to_string(gStepLimit) + " steps");
             TraceEntry(b);
             Step(b, sub);
             ++eip_;
@@ -1123,7 +1127,10 @@ std::string ErrorContext(const CFuncVar& Script, std::size_t Position) {
 _VAR_* Run(CFuncVar& Script, GrafVarArray* Parameters) {
     if (gRuns.size() >= kMaxRunNesting)
         RaiseScriptError("Scripts nested deeper than " + std::to_string(kMaxRunNesting) + " runs");
-    if (gRuns.empty()) gFailed.Known = false;
+    if (gRuns.empty()) {
+        gFailed.Known = false;
+        gSteps = 0;
+    }
     bool running = false;
     for (const ActiveRun& r : gRuns) running = running || r.Script == &Script;
     std::unique_ptr<GrafVarArray> own;
@@ -1160,6 +1167,8 @@ _VAR_* Run(CFuncVar& Script, GrafVarArray* Parameters) {
 }
 
 GrafVarArray* ActArs() { return gActArs; }
+
+void SetStepLimit(uint64_t Limit) { gStepLimit = Limit; }
 
 bool FailedRunKnown() { return gFailed.Known; }
 

@@ -29,6 +29,11 @@
 _VAR_* Run(CFuncVar& Script, GrafVarArray* Parameters);
 
 inline constexpr unsigned kMaxRunNesting = 64;
+
+// At most LIMIT instructions per top-level run (0, the default, for no
+// limit); the instruction past the limit fails the run with an error. For
+// tests and fuzzing of scripts that may loop for ever.
+void SetStepLimit(uint64_t Limit);
 inline constexpr unsigned kMaxLevelNesting = 1000;
 
 // Applies operator OP (an opcode) to LEFT and RIGHT, either may be absent.

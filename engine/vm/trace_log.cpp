@@ -25,6 +25,13 @@ TraceLog::~TraceLog() {
     }
 }
 
+void TraceLog::SetSink(Sink sink) {
+    Close();
+    sink_ = sink;
+    memory_.clear();
+    written_ = 0;
+}
+
 void TraceLog::SetFolder(const std::string& folder) { folder_ = folder; }
 
 std::string TraceLog::CurrentPath() const {
@@ -48,6 +55,10 @@ void TraceLog::Start() {
 }
 
 void TraceLog::Close() {
+    if (sink_ == Sink::Memory) {
+        WriteOut();
+        return;
+    }
     if (fd_ < 0) {
         buffer_.clear();
         return;
@@ -66,10 +77,15 @@ void TraceLog::Close() {
 }
 
 void TraceLog::Flush() {
-    if (fd_ >= 0) WriteOut();
+    if (fd_ >= 0 || sink_ == Sink::Memory) WriteOut();
 }
 
 void TraceLog::OpenFile() {
+    if (sink_ == Sink::Memory) {
+        memory_.clear();
+        written_ = 0;
+        return;
+    }
     const std::string path = CurrentPath();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) RaiseIoError("Cannot create the trace log", path, errno);
@@ -78,13 +94,20 @@ void TraceLog::OpenFile() {
 }
 
 void TraceLog::EnsureOpen() {
-    if (fd_ < 0) {
+    if (fd_ < 0 && sink_ == Sink::Files) {
         buffer_.clear();
         OpenFile();
     }
 }
 
 void TraceLog::WriteOut() {
+    if (sink_ == Sink::Memory) {
+        memory_ += buffer_;
+        written_ += buffer_.size();
+        total_ += buffer_.size();
+        buffer_.clear();
+        return;
+    }
     const char* p = buffer_.data();
     std::size_t left = buffer_.size();
     while (left > 0) {

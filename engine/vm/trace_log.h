@@ -36,6 +36,14 @@ public:
     void SetEnabled(bool on) { enabled_ = on; }
     bool Enabled() const { return enabled_; }
 
+    // Where the entries go: the files (the default), or a text in memory
+    // that keeps what the current file would hold (emptied at each
+    // roll-over), for tests and fuzzing that must not touch the disk.
+    enum class Sink : uint8_t { Files, Memory };
+    void SetSink(Sink sink);
+    Sink CurrentSink() const { return sink_; }
+    const std::string& Memory() const { return memory_; }
+
     // Roll-over number 0, depth 0, and "resultTestRunVar.log" rewritten.
     // Raises a ScriptError when the file cannot be made.
     void Start();
@@ -88,6 +96,8 @@ private:
 
     std::string folder_;
     bool enabled_ = true;
+    Sink sink_ = Sink::Files;
+    std::string memory_;
     int fd_ = -1;
     uint8_t number_ = 0;
     bool rolled_ = false;  // a roll-over happened: the name carries the number

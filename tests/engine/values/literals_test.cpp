@@ -150,7 +150,7 @@ TEST(UnescapeString, EmbeddedCode) {
 // Each directive as the hook receives it: kind, left-align, argument
 // number, width, precision.
 TEST(UnescapeString, FormatDirectives) {
-    FormatHook = [](const FormatSpec& f) {
+    FormatHook = [](const FormatDirective& f) {
         return "[" + std::to_string(f.Kind) + (f.LeftAlign ? "L" : "") + " " +
                std::to_string(f.ArgNo) + " " + std::to_string(f.Width) + "." +
                std::to_string(f.Precision) + "]";
