@@ -56,15 +56,18 @@ int Main(int argc, char** argv) {
     Trace().Start();
     Trace().Line("System: {" + SystemTable->Dump() + "}");
     Trace().Line("Consts: {" + ConstsTable->Dump() + "}");
+    // A failed batch run ends with 1, so that a caller can tell a failed
+    // report from a good one; the interactive shell always ends with 0.
+    bool failed = false;
     if (argc < 2) {
         RunInteractiveShell();
     } else {
         std::vector<std::string> args{platform::ProgramPath()};
         for (int i = 1; i < argc; ++i) args.push_back(platform::ArgumentToCp1251(argv[i]));
-        RunBatchCommand(args);
+        failed = RunBatchCommand(args);
     }
     Trace().Close();
-    return 0;
+    return failed ? 1 : 0;
 }
 
 void ReportFatal() {
