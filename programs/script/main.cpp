@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "engine/builtins/builtins.h"
+#include "engine/builtins/tree_maker.h"
 #include "engine/errors/script_error.h"
 #include "engine/shell/shell.h"
 #include "engine/values/engine_startup.h"
 #include "engine/values/name_tables.h"
 #include "engine/vm/trace_log.h"
 #include "foundation/dbf/dbf_data.h"
+#include "libs/tree/tree_maker.h"
 #include "libs/tree/var_tree.h"
 #include "platform/console/console.h"
 #include "platform/console/process.h"
@@ -34,7 +36,9 @@ void StartUp() {
     // object have nothing to do on this platform; both succeed.
     EngineStartup(platform::ProgramPath());
     StartDataLibraries();
+    // The built-in Tree makes its values through the maker registered here.
     VarTreeStartup();
+    TreeMaker = &MakeTreeStore;
     ScriptRunStartup();
 }
 
@@ -42,6 +46,7 @@ void ShutDown() {
     ShellShutdown();
     ReleaseEngineTables();
     ScriptRunShutdown();
+    TreeMaker = nullptr;
     VarTreeShutdown();
     ShutDownDataLibraries();
     EngineShutdown();
