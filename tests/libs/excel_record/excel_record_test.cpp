@@ -84,7 +84,9 @@ TEST_F(LastSheet, OnlyOpenWorkbookValuesHaveARecord) {
     for (const Case& c : cases) {
         const Rec_Excel* rec = ExcelRecordOf(c.value);
         ASSERT_EQ(rec != nullptr, c.sheet != nullptr) << c.name;
-        if (rec) EXPECT_EQ(rec->SheetName, c.sheet) << c.name;
+        if (rec) {
+            EXPECT_EQ(rec->SheetName, c.sheet) << c.name;
+        }
     }
 }
 
