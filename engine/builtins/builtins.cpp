@@ -7,13 +7,13 @@
 #include "engine/builtins/diap.h"
 #include "engine/builtins/hooks.h"
 #include "engine/builtins/read_whole_file.h"
+#include "engine/builtins/tree_maker.h"
 #include "engine/compiler/func_var.h"
 #include "engine/errors/script_error.h"
 #include "engine/vm/machine.h"
 #include "engine/values/array_type.h"
 #include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
-#include "libs/tree/var_tree.h"
 
 namespace {
 
@@ -108,8 +108,9 @@ _VAR_* TGlobal_Func::Diap(void*, GrafVarArray* Args) {
 }
 
 _VAR_* TGlobal_Func::Tree(void*, GrafVarArray* Args) {
+    if (!TreeMaker) RaiseScriptError("Tree: tree values are not available in this program");
     const std::string name = Args->Count == 0 ? std::string("%Time% - %Date%") : ArgText(Args, 0);
-    return NewTreeStoreVar(name);
+    return TreeMaker(name);
 }
 
 // ---- included scripts ----

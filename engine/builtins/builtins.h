@@ -39,7 +39,8 @@ public:
     // the pattern (argument 2) on the left, or on the right when argument
     // 3 is true. A range too large to hold is a run-time error.
     static _VAR_* Diap(void* Data, GrafVarArray* Args);
-    // A new tree named by argument 0, or "%Time% - %Date%".
+    // A new tree named by argument 0, or "%Time% - %Date%", made by the
+    // registered tree maker; without one a run-time error.
     static _VAR_* Tree(void* Data, GrafVarArray* Args);
 };
 

@@ -25,6 +25,9 @@ struct ShellState {
     TextCallback output;
     std::unique_ptr<GrafVarArray> parameters;
     bool errorFlag = false;
+    // Whether the last command failed; unlike the error flag the error log
+    // leaves it alone.
+    bool lastFailed = false;
     bool excelClose = false;
 };
 
@@ -141,6 +144,7 @@ void ShellStartup() {
     ShellState& st = State();
     st.parameters = std::make_unique<GrafVarArray>();
     st.errorFlag = false;
+    st.lastFailed = false;
     st.excelClose = false;
 }
 
@@ -184,6 +188,7 @@ std::string ExecuteCommand(const std::string& Command) {
         failed = true;
         message = CurrentErrorMessage();
     }
+    st.lastFailed = failed;
     ShellPrint("end");
     WriteEmptyLine();
     if (failed) {
@@ -219,11 +224,12 @@ void RunInteractiveShell() {
     }
 }
 
-void RunBatchCommand(const std::vector<std::string>& Args) {
+bool RunBatchCommand(const std::vector<std::string>& Args) {
     SetCallback("loginfo", LogInfoCallback(&WriteScriptErrorLog));
     _VAR_* param = new _VAR_(_Array_::Instance(), false);
     ParameterTable().Add("Param", param);
     GrafVarArray* items = ArrayItems(param);
     for (const std::string& arg : Args) items->Add(std::to_string(items->Count), NewVarFromText(arg, true));
     ExecuteCommand("Run " + Quoted(Args.size() > 1 ? Args[1] : std::string()));
+    return State().lastFailed;
 }

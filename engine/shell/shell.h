@@ -86,5 +86,6 @@ std::string HostOutput(GrafVarArray* Args);
 void RunInteractiveShell();
 // Batch mode: messages go to the script error log, ARGS (in code page
 // 1251, the program's own path first) become the array Param, and the
-// script named by ARGS[1] runs once.
-void RunBatchCommand(const std::vector<std::string>& Args);
+// script named by ARGS[1] runs once. True when the run failed, so that the
+// program can end with a code a caller tells apart.
+bool RunBatchCommand(const std::vector<std::string>& Args);

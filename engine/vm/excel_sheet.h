@@ -1,35 +1,18 @@
-// The storage record of an Excel workbook value, and the last Excel sheet:
-// the sheet of the last Excel value that a statement indexed or sliced as
-// its assignment target. The machine gives the notice; the table views read
-// the sheet.
+// The notice of an indexed assignment target: when a statement opens the
+// index or the slice of its assignment target, the machine hands the value
+// being indexed to RememberExcelSheet. The workbook library keeps the last
+// Excel sheet from it through the hook it registers at start-up; the
+// machine knows nothing of workbooks.
 #pragma once
 
-#include <cstdint>
-#include <string>
+class _VAR_;
 
-#include "engine/values/var.h"
+// Hears of every value indexed or sliced as an assignment target.
+using IndexedTargetHookFn = void (*)(_VAR_* Value);
 
-// Shared by the copies of one workbook value.
-struct Rec_Excel {
-    std::string BookName;   // the workbook's name without its folder
-    std::string SheetName;  // the current sheet; empty until first filled
-    int32_t Row = 0;        // the current sheet row (1-based); 0 in a new value
-};
+// None until a library registers one; the library's shut-down empties it.
+extern IndexedTargetHookFn IndexedTargetHook;
 
-// Implemented by the type object of Excel workbook values, and so by every
-// type derived from it: the record of a value of that type.
-class ExcelRecordSource {
-public:
-    virtual ~ExcelRecordSource() = default;
-    virtual Rec_Excel* ExcelRecord(_VAR_* Value) = 0;
-};
-
-// When Value is given and its type is an Excel workbook type, the last
-// Excel sheet becomes the SheetName of its record; otherwise nothing changes.
+// Called by the machine: hands VALUE to the registered hook when there is
+// one and a value is given; otherwise does nothing.
 void RememberExcelSheet(_VAR_* Value);
-
-// The last Excel sheet; empty at start.
-const std::string& LastExcelSheet();
-
-// Empties the last Excel sheet (the data libraries' shut-down).
-void ClearLastExcelSheet();

@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "engine/builtins/builtins.h"
+#include "engine/builtins/tree_maker.h"
 #include "engine/errors/script_error.h"
 #include "engine/shell/shell.h"
 #include "engine/values/engine_startup.h"
 #include "engine/values/name_tables.h"
 #include "engine/vm/trace_log.h"
 #include "foundation/dbf/dbf_data.h"
+#include "libs/excel_record/excel_record.h"
+#include "libs/tree/tree_maker.h"
 #include "libs/tree/var_tree.h"
 #include "platform/console/console.h"
 #include "platform/console/process.h"
@@ -25,16 +28,19 @@ namespace {
 // The data libraries (dBase tables, workbooks, ODBC queries) make their
 // value types and put their creators "DBF", "Excel" and "ODBC" into the
 // System table here, after the engine's types and tables and before the
-// tree values; their shut-down goes in ShutDownDataLibraries.
-void StartDataLibraries() {}
-void ShutDownDataLibraries() {}
+// tree values; their shut-down goes in ShutDownDataLibraries. The machine
+// tells the workbook record which sheet a statement indexed last.
+void StartDataLibraries() { ExcelRecordStartup(); }
+void ShutDownDataLibraries() { ExcelRecordShutdown(); }
 
 void StartUp() {
     // Registering the clipboard format and making the workbook automation
     // object have nothing to do on this platform; both succeed.
     EngineStartup(platform::ProgramPath());
     StartDataLibraries();
+    // The built-in Tree makes its values through the maker registered here.
     VarTreeStartup();
+    TreeMaker = &MakeTreeStore;
     ScriptRunStartup();
 }
 
@@ -42,6 +48,7 @@ void ShutDown() {
     ShellShutdown();
     ReleaseEngineTables();
     ScriptRunShutdown();
+    TreeMaker = nullptr;
     VarTreeShutdown();
     ShutDownDataLibraries();
     EngineShutdown();
@@ -56,15 +63,18 @@ int Main(int argc, char** argv) {
     Trace().Start();
     Trace().Line("System: {" + SystemTable->Dump() + "}");
     Trace().Line("Consts: {" + ConstsTable->Dump() + "}");
+    // A failed batch run ends with 1, so that a caller can tell a failed
+    // report from a good one; the interactive shell always ends with 0.
+    bool failed = false;
     if (argc < 2) {
         RunInteractiveShell();
     } else {
         std::vector<std::string> args{platform::ProgramPath()};
         for (int i = 1; i < argc; ++i) args.push_back(platform::ArgumentToCp1251(argv[i]));
-        RunBatchCommand(args);
+        failed = RunBatchCommand(args);
     }
     Trace().Close();
-    return 0;
+    return failed ? 1 : 0;
 }
 
 void ReportFatal() {

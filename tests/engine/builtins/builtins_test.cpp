@@ -66,6 +66,18 @@ TEST_F(Builtins, TreeNames) {
     EXPECT_TRUE(std::regex_match(when, std::regex(R"(\d{1,2}:\d\d:\d\d - \d\d\.\d\d\.\d{4}\n)"))) << when;
 }
 
+TEST_F(Builtins, TreeWithoutARegisteredMakerIsARunTimeError) {
+    TreeMaker = nullptr;
+    for (const char* text : {"t = Tree();", "t = Tree('x');", "Output(Tree('x').Name);"}) {
+        const std::string message = Error(text);
+        EXPECT_NE(message.find("Tree: tree values are not available in this program"), std::string::npos)
+            << text << ": " << message;
+        EXPECT_NE(message.find("eip: "), std::string::npos) << text << ": " << message;
+    }
+    // The other built-ins go on working.
+    EXPECT_EQ(Run("Output(Diap(1, 2).Join(','));"), "1,2\n");
+}
+
 TEST_F(Builtins, IncludedScriptsSeeCopiesOfTheirArguments) {
     std::ofstream(In("inc.script"), std::ios::binary)
         << "Output('in: ', Param[0], ' ', Param[1], ' ', Param.Size);\n"

@@ -1,5 +1,6 @@
 // Runs script texts on a started engine with the built-in functions and
-// tree values, collecting what Output writes.
+// tree values (their maker registered as the program registers it),
+// collecting what Output writes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,12 +12,14 @@
 
 #include "engine/builtins/builtins.h"
 #include "engine/builtins/hooks.h"
+#include "engine/builtins/tree_maker.h"
 #include "engine/compiler/func_var.h"
 #include "engine/errors/script_error.h"
 #include "engine/values/engine_startup.h"
 #include "engine/values/name_tables.h"
 #include "engine/vm/machine.h"
 #include "engine/vm/trace_log.h"
+#include "libs/tree/tree_maker.h"
 #include "libs/tree/var_tree.h"
 
 class ScriptFixture : public ::testing::Test {
@@ -28,6 +31,7 @@ protected:
         Trace().SetEnabled(false);
         EngineStartup("script");
         VarTreeStartup();
+        TreeMaker = &MakeTreeStore;
         ::testing::internal::CaptureStdout();
         ScriptRunStartup();
         ::testing::internal::GetCapturedStdout();
@@ -38,6 +42,7 @@ protected:
     void TearDown() override {
         ReleaseEngineTables();
         ScriptRunShutdown();
+        TreeMaker = nullptr;
         VarTreeShutdown();
         EngineShutdown();
         std::filesystem::remove_all(dir_);

@@ -102,7 +102,7 @@ TEST_F(ScriptProgram, InputAutoTypesTheLineWithoutBooleanWords) {
 TEST_F(ScriptProgram, AFailedRunWritesTheErrorLogBesideTheProgram) {
     Script("fail.script", "x = 1;\nOutput(\"before\");\ny = x / 0;\nOutput(\"after\");\n");
     const ScriptRun r = Batch({"fail.script", "12", "'two words'"});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(r.out, "Programm Run\r\nbefore\r\n\r\n");
     const std::string param = "<3/4:False> 0 => Str:[ " + exe_.string() +
                               " ]; 1 => Str:[ fail.script ]; 2 => Int:[ 12 ]; 3 => Str:[ two words ]; ";
@@ -119,9 +119,40 @@ TEST_F(ScriptProgram, AFailedRunWritesTheErrorLogBesideTheProgram) {
               "Global: <-1/0:False> \r\n");
 }
 
+TEST_F(ScriptProgram, TheExitCodeTellsAFailedBatchRunFromAGoodOne) {
+    Script("inc.script", "Output('in');\nz = 1 / 0;\n");
+    const std::string tooDeep(513, '{');
+    struct Case {
+        const char* name;
+        const char* text;  // the script; none for a file that is not there
+        int code;
+        const char* out;   // standard output after "Programm Run"
+    };
+    const Case cases[] = {
+        {"good run", "Output('ok');\n", 0, "ok\r\n\r\n"},
+        {"empty script", "", 0, "\r\n"},
+        {"run-time error", "Output('before');\ny = 1 / 0;\nOutput('after');\n", 1, "before\r\n\r\n"},
+        {"error in an included script", "i = Include('inc.script');\ni();\nOutput('after');\n", 1,
+         "in\r\n\r\n"},
+        {"compile error", tooDeep.c_str(), 1, "\r\n"},
+        {"missing file", nullptr, 1, "\r\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir_ / "s.script");
+        fs::remove(dir_ / "ErrorScript.log");
+        if (c.text) Script("s.script", c.text);
+        const ScriptRun r = Batch({"s.script"});
+        EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, std::string("Programm Run\r\n") + c.out) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+        // The log is written exactly when the code says the run failed.
+        EXPECT_EQ(fs::exists(dir_ / "ErrorScript.log"), c.code == 1) << c.name;
+    }
+}
+
 TEST_F(ScriptProgram, AFileThatCannotBeReadLeavesNoVariables) {
     const ScriptRun r = Batch({"missing.script", ""});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(r.out, "Programm Run\r\n\r\n");
     EXPECT_EQ(Log(), "ERROR: Cannot open file \"missing.script\": No such file or directory\r\n"
                      "\r\n"
@@ -135,14 +166,16 @@ TEST_F(ScriptProgram, TheErrorLogFallsBackToTheCurrentFolder) {
     const fs::path work = dir_ / "work";
     fs::create_directory(work);
     const ScriptRun r = RunProgram(exe_.string(), {"missing.script"}, work);
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(r.out, "Programm Run\r\n\r\n");
     EXPECT_EQ(ReadFileBytes(work / "ErrorScript.log").substr(0, 24), "ERROR: Cannot open file ");
-    // With neither place writable the run still ends normally.
+    // With neither place writable the run still ends as a failed run, with
+    // nothing on standard error.
     fs::remove(work / "ErrorScript.log");
     fs::create_directory(work / "ErrorScript.log");
     const ScriptRun again = RunProgram(exe_.string(), {"missing.script"}, work);
-    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.code, 1) << again.err;
+    EXPECT_EQ(again.err, "");
     EXPECT_EQ(again.out, "Programm Run\r\n\r\n");
 }
 

@@ -1,0 +1,3 @@
+#include "engine/builtins/tree_maker.h"
+
+TreeMakerFn TreeMaker = nullptr;
