@@ -35,7 +35,7 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 
-install=(apt-get install -y -qq --no-install-recommends "${missing[@]}")
+install=(apt-get install --no-install-recommends "${missing[@]}")
 if [[ $(id -u) -eq 0 ]]; then
   as_root=(env DEBIAN_FRONTEND=noninteractive)
 elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
@@ -48,4 +48,4 @@ else
 fi
 echo "installing: ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
-"${as_root[@]}" "${install[@]}" </dev/null
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
