@@ -35,7 +35,6 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 
-install=(apt-get install --no-install-recommends "${missing[@]}")
 if [[ $(id -u) -eq 0 ]]; then
   as_root=(env DEBIAN_FRONTEND=noninteractive)
 elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
@@ -43,7 +42,7 @@ elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
 else
   echo "missing Debian packages: ${missing[*]}" >&2
   echo "run as root:" >&2
-  echo "  apt-get update && ${install[*]}" >&2
+  echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 echo "installing: ${missing[*]}"
