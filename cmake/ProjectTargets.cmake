@@ -77,11 +77,11 @@ function(add_project_test name)
   # The environment goes on the cases once ctest has listed them: a list value
   # does not survive gtest_discover_tests' PROPERTIES.
   if(VEL_TEST_ENVIRONMENT)
-    set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
-    file(WRITE ${file}
+    set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    file(WRITE ${env_file}
       "if(${name}_TESTS)\n"
       "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION [==[${VEL_TEST_ENVIRONMENT}]==])\n"
       "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
   endif()
 endfunction()
