@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a release build of `script` and runs the
-# example script examples/demo.script in a fresh folder, then shows what the
-# script wrote there.
+# Installs what is missing of the build packages (no test packages), builds
+# a release build of `script` and runs the example script examples/demo.script
+# in a fresh folder, then shows what the script wrote there.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/tools/install-deps.sh"

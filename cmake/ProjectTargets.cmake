@@ -39,6 +39,18 @@ if(NOT TARGET project_warnings)
   endif()
 endif()
 
+# The environment of every project test in a sanitizer build, as ctest's
+# ENVIRONMENT_MODIFICATION entries: leak checks with the suppressions of
+# outside libraries, stack traces and a stop at the first undefined behaviour.
+# The options go before any the caller's environment holds, so those win.
+set(VEL_TEST_ENVIRONMENT "")
+if(VEL_SANITIZE)
+  set(VEL_TEST_ENVIRONMENT
+    "ASAN_OPTIONS=path_list_prepend:detect_leaks=1:abort_on_error=0"
+    "LSAN_OPTIONS=path_list_prepend:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=path_list_prepend:print_stacktrace=1:halt_on_error=1")
+endif()
+
 # add_project_library(name SOURCES a.cpp ... DEPS lib ...)
 function(add_project_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
@@ -61,5 +73,15 @@ function(add_project_test name)
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS ${props})
+  # The environment goes on the cases once ctest has listed them: a list value
+  # does not survive gtest_discover_tests' PROPERTIES.
+  if(VEL_TEST_ENVIRONMENT)
+    set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    file(WRITE ${env_file}
+      "if(${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION [==[${VEL_TEST_ENVIRONMENT}]==])\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+  endif()
 endfunction()

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,14 +32,52 @@ using platform::VarKind;
 
 namespace {
 
-const std::string kBin = "/usr/lib/postgresql/15/bin/";
 const std::string kPassword = "s3cret";
+
+// The folder of the server's programs (initdb, pg_ctl): the one pg_config
+// names when it holds them, else the newest versioned folder under
+// /usr/lib/postgresql/ that does; empty when there is none.
+std::string ServerBinDir() {
+    namespace fs = std::filesystem;
+    auto holds_server = [](const fs::path& dir) {
+        std::error_code ec;
+        return fs::exists(dir / "initdb", ec) && fs::exists(dir / "pg_ctl", ec);
+    };
+    std::string reported;
+    if (FILE* p = popen("pg_config --bindir 2>/dev/null", "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) reported.append(buf, n);
+        pclose(p);
+    }
+    while (!reported.empty() && std::isspace(static_cast<unsigned char>(reported.back()))) reported.pop_back();
+    if (!reported.empty() && holds_server(reported)) return reported + "/";
+
+    std::string best;
+    double best_version = -1;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator("/usr/lib/postgresql", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])) || !holds_server(e.path() / "bin"))
+            continue;
+        const double version = std::strtod(name.c_str(), nullptr);
+        if (version > best_version) {
+            best_version = version;
+            best = (e.path() / "bin").string() + "/";
+        }
+    }
+    return best;
+}
 
 class PostgresServer : public ::testing::Environment {
 public:
     static int Port() { return port_; }
 
     void SetUp() override {
+        bin_ = ServerBinDir();
+        ASSERT_FALSE(bin_.empty()) << "no PostgreSQL server programs: neither `pg_config --bindir` nor a folder "
+                                      "/usr/lib/postgresql/<version>/bin holds initdb and pg_ctl "
+                                      "(package postgresql)";
         // Under /tmp whatever TMPDIR says: the cluster's owner must reach it.
         std::string tmpl = "/tmp/odbc-pg-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
@@ -56,14 +96,14 @@ public:
             ASSERT_EQ(chown((dir_ + "/pw").c_str(), uid_, gid_), 0);
         }
 
-        ASSERT_EQ(Run({kBin + "initdb", "-D", data_, "-U", "postgres", "-E", "UTF8", "--locale=C", "-N",
+        ASSERT_EQ(Run({bin_ + "initdb", "-D", data_, "-U", "postgres", "-E", "UTF8", "--locale=C", "-N",
                        "--auth-local=trust", "--auth-host=scram-sha-256", "--pwfile=" + dir_ + "/pw"}), 0)
             << Log();
         for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
             const int port = FreePort();
             const std::string options = "-c listen_addresses=127.0.0.1 -c port=" + std::to_string(port) +
                                         " -c unix_socket_directories=" + dir_ + " -c fsync=off";
-            if (Run({kBin + "pg_ctl", "-D", data_, "-l", dir_ + "/server.log", "-w", "-t", "60", "-o", options,
+            if (Run({bin_ + "pg_ctl", "-D", data_, "-l", dir_ + "/server.log", "-w", "-t", "60", "-o", options,
                      "start"}) == 0)
                 port_ = port;
         }
@@ -71,9 +111,9 @@ public:
     }
 
     void TearDown() override {
-        if (port_ != 0) Run({kBin + "pg_ctl", "-D", data_, "-m", "fast", "-w", "stop"});
+        if (port_ != 0) Run({bin_ + "pg_ctl", "-D", data_, "-m", "fast", "-w", "stop"});
         std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
 
 private:
@@ -126,7 +166,7 @@ private:
     }
 
     static inline int port_ = 0;
-    std::string dir_, data_;
+    std::string bin_, dir_, data_;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
 };
