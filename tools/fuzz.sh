@@ -14,7 +14,8 @@
 #   crashes/<target>/  crash-*, leak-*, oom-* and timeout-* inputs
 #   logs/<target>.log  the fuzzer's output; its last "#N:" line gives the
 #                      executions and the oom/timeout/crash counts
-# A crashing input replays with build/fuzz/fuzz/fuzz_<target> <file>.
+# A crashing input replays with build/fuzz/fuzz/fuzz_<target> <file> (an
+# absolute path: some targets work in a scratch folder of their own).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,7 +25,7 @@ while getopts "t:j:h" opt; do
   case $opt in
     t) seconds=$OPTARG ;;
     j) parallel=$OPTARG ;;
-    *) sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,21p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
