@@ -7,6 +7,7 @@
 // 2-byte pool index for the opcodes that carry an operand); and a 4-byte
 // trailer holding the number of bytes before it.
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -183,15 +184,18 @@ void CFuncVar::SaveToFile(const std::string& path) const { WriteWholeFile(path, 
 // ---- reading ---------------------------------------------------------------
 
 void CFuncVar::LoadFromBytes(const std::string& bytes) {
-    if (bytes.size() < kHeaderSize) RaiseScriptError(kSizeMismatch);
-    if (bytes.compare(0, 3, kMagic, 3) != 0 || static_cast<unsigned char>(bytes[3]) != kVersion) {
-        Code.clear();
-        Labels.clear();
-        Pool.clear();
-        return;
-    }
-    if (bytes.size() < kHeaderSize + kTrailerSize ||
-        Read32(bytes, bytes.size() - kTrailerSize) != bytes.size() - kTrailerSize)
+    // What the file is, before anything of it is trusted: the magic as far
+    // as the file goes, the version, room for header and trailer, the
+    // trailer's size.
+    if (bytes.compare(0, 3, kMagic, std::min<std::size_t>(bytes.size(), 3)) != 0)
+        RaiseScriptError("not a compiled script (wrong magic)");
+    if (bytes.size() >= 4 && static_cast<unsigned char>(bytes[3]) != kVersion)
+        RaiseScriptError("unsupported version " + std::to_string(static_cast<unsigned char>(bytes[3])) +
+                         " of the compiled script file (this program reads version " +
+                         std::to_string(kVersion) + ")");
+    if (bytes.size() < kHeaderSize + kTrailerSize)
+        RaiseScriptError("too short for a compiled script (" + std::to_string(bytes.size()) + " bytes)");
+    if (Read32(bytes, bytes.size() - kTrailerSize) != bytes.size() - kTrailerSize)
         RaiseScriptError(kSizeMismatch);
 
     const uint32_t codeCount = Read32(bytes, 4);
@@ -257,7 +261,12 @@ void CFuncVar::LoadFromBytes(const std::string& bytes) {
 
 std::unique_ptr<CFuncVar> CFuncVar::CreateFromFile(const std::string& name, const std::string& path) {
     auto script = std::make_unique<CFuncVar>(name);
-    script->LoadFromBytes(ReadWholeFile(path));
+    const std::string bytes = ReadWholeFile(path);
+    try {
+        script->LoadFromBytes(bytes);
+    } catch (const ScriptError& e) {
+        RaiseScriptError("Cannot load \"" + path + "\": " + e.Message());
+    }
     return script;
 }
 

@@ -44,7 +44,8 @@ TreeDir* AsGroup(TreeClass* node) { return dynamic_cast<TreeDir*>(node); }
 // ---------------------------------------------------------------------------
 // TreeClass
 
-TreeClass::TreeClass(TreeDir* Parent, const std::string& Name) : TreeClass(Parent, Name, "TreeClass") {}
+TreeClass::TreeClass(TreeDir* ParentNode, const std::string& NewName)
+    : TreeClass(ParentNode, NewName, "TreeClass") {}
 
 TreeClass::TreeClass(TreeDir* ParentNode, const std::string& NewName, const char* ClassName)
     : Parent(ParentNode), ClassName_(ClassName), Life_(std::make_shared<const char>(0)) {
@@ -414,8 +415,8 @@ void TreeDir::CollectData(VPArray& Out) {
 // ---------------------------------------------------------------------------
 // TTreeDir
 
-TTreeDir::TTreeDir(TreeDir* Parent, const std::string& Name, const char* ClassName)
-    : TreeDir(Parent, Name, ClassName) {
+TTreeDir::TTreeDir(TreeDir* ParentNode, const std::string& NewName, const char* ClassName)
+    : TreeDir(ParentNode, NewName, ClassName) {
     OnDraw = [this](int32_t Height, int32_t X, int32_t& Y, int32_t DrawRow, int32_t SelectedRow,
                     int32_t& SelectedX) {
         auto& draw = TreeDrawing().DrawDir;
@@ -434,8 +435,8 @@ TreeClass* TTreeDir::CloneTo(TreeClass* Dest) {
 // TTree
 
 TTree::TTree(TreeCanvas* TreeCanvasRef, TreeScrollBar* HorizontalBar, TreeScrollBar* VerticalBar,
-             const std::string& Name, const char* ClassName)
-    : TreeDir(nullptr, Name, ClassName), ScrollX(HorizontalBar), ScrollY(VerticalBar), Canvas(TreeCanvasRef) {
+             const std::string& NewName, const char* ClassName)
+    : TreeDir(nullptr, NewName, ClassName), ScrollX(HorizontalBar), ScrollY(VerticalBar), Canvas(TreeCanvasRef) {
     if (Canvas) Canvas->SetPixel(0, 0, kTreeWhite);
     for (TreeScrollBar* bar : {ScrollX, ScrollY}) {
         if (!bar) continue;

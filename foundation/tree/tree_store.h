@@ -113,18 +113,18 @@ private:
 // Leaf of a tree.
 class TTreeFile : public TreeClass {
 public:
-    TTreeFile(TreeDir* Parent, const std::string& Name) : TTreeFile(Parent, Name, "TTreeFile") {}
+    TTreeFile(TreeDir* ParentNode, const std::string& NewName) : TTreeFile(ParentNode, NewName, "TTreeFile") {}
 
 protected:
-    TTreeFile(TreeDir* Parent, const std::string& Name, const char* ClassName)
-        : TreeClass(Parent, Name, ClassName) {}
+    TTreeFile(TreeDir* ParentNode, const std::string& NewName, const char* ClassName)
+        : TreeClass(ParentNode, NewName, ClassName) {}
 };
 
 // Group: an ordered list of children (an element may be null), a cursor and
 // an expanded flag.
 class TreeDir : public TreeClass {
 public:
-    TreeDir(TreeDir* Parent, const std::string& Name) : TreeDir(Parent, Name, "TreeDir") {}
+    TreeDir(TreeDir* ParentNode, const std::string& NewName) : TreeDir(ParentNode, NewName, "TreeDir") {}
 
     std::vector<TreeClass*> Items;  // Count always equals its length
     int32_t Cursor = 0;
@@ -184,8 +184,8 @@ public:
     virtual void CollectData(VPArray& Out);
 
 protected:
-    TreeDir(TreeDir* Parent, const std::string& Name, const char* ClassName)
-        : TreeClass(Parent, Name, ClassName) {}
+    TreeDir(TreeDir* ParentNode, const std::string& NewName, const char* ClassName)
+        : TreeClass(ParentNode, NewName, ClassName) {}
     // Copies the group fields into Dest, then the base fields.
     void CopyGroupTo(TreeDir& Dest) const;
 
@@ -199,11 +199,11 @@ private:
 // Group that draws itself.
 class TTreeDir : public TreeDir {
 public:
-    TTreeDir(TreeDir* Parent, const std::string& Name) : TTreeDir(Parent, Name, "TTreeDir") {}
+    TTreeDir(TreeDir* ParentNode, const std::string& NewName) : TTreeDir(ParentNode, NewName, "TTreeDir") {}
     TreeClass* CloneTo(TreeClass* Dest) override;
 
 protected:
-    TTreeDir(TreeDir* Parent, const std::string& Name, const char* ClassName);
+    TTreeDir(TreeDir* ParentNode, const std::string& NewName, const char* ClassName);
 };
 
 // Save and load procedures of an extra file format (kinds 2 and up).
@@ -216,8 +216,9 @@ struct TreeFormatHandler {
 // nor the two size integers, nor any Data.
 class TTree : public TreeDir {
 public:
-    TTree(TreeCanvas* Canvas, TreeScrollBar* ScrollX, TreeScrollBar* ScrollY, const std::string& Name)
-        : TTree(Canvas, ScrollX, ScrollY, Name, "TTree") {}
+    TTree(TreeCanvas* TreeCanvasRef, TreeScrollBar* HorizontalBar, TreeScrollBar* VerticalBar,
+          const std::string& NewName)
+        : TTree(TreeCanvasRef, HorizontalBar, VerticalBar, NewName, "TTree") {}
 
     TreeScrollBar* ScrollX = nullptr;
     TreeScrollBar* ScrollY = nullptr;
@@ -255,8 +256,8 @@ public:
     void ReplaceByPath(const std::string& Path, TreeClass* Node) override;
 
 protected:
-    TTree(TreeCanvas* Canvas, TreeScrollBar* ScrollX, TreeScrollBar* ScrollY, const std::string& Name,
-          const char* ClassName);
+    TTree(TreeCanvas* TreeCanvasRef, TreeScrollBar* HorizontalBar, TreeScrollBar* VerticalBar,
+          const std::string& NewName, const char* ClassName);
 
 private:
     // Find, also giving the group whose child list holds the node reached.

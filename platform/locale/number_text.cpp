@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 namespace platform {
 
@@ -51,6 +52,33 @@ std::string FloatToText(double x) {
     return out;
 }
 
+namespace {
+
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+// Whether T, a number too large for a double spelled for from_chars,
+// lies below the largest double plus half a unit of its 15th significant
+// digit (1,79769313486232E308 and the like). Checked a tenth of it, which
+// still fits.
+bool WithinLargest(const std::string& t) {
+    std::string tenth = t;
+    const size_t e = tenth.find('e');
+    if (e == std::string::npos) {
+        tenth += "e-1";
+    } else {
+        const size_t digits = tenth.compare(e + 1, 1, "+") == 0 ? e + 2 : e + 1;
+        int64_t exponent = 0;
+        auto r = std::from_chars(tenth.data() + digits, tenth.data() + tenth.size(), exponent);
+        if (r.ec != std::errc() || exponent > 400) return false;
+        tenth.replace(e + 1, std::string::npos, std::to_string(exponent - 1));
+    }
+    double v = 0;
+    auto r = std::from_chars(tenth.data(), tenth.data() + tenth.size(), v);
+    return r.ec == std::errc() && v < 1.797693134862325e307;
+}
+
+}  // namespace
+
 std::optional<double> TextToFloat(const std::string& s) {
     size_t b = 0, e = s.size();
     while (b < e && s[b] == ' ') ++b;
@@ -84,9 +112,11 @@ std::optional<double> TextToFloat(const std::string& s) {
     if (res.ec == std::errc::invalid_argument || res.ptr != t.data() + t.size())
         return std::nullopt;
     if (res.ec == std::errc::result_out_of_range) {
-        // Overflow is not a number; underflow reads as zero.
+        // Overflow is not a number, except for the texts that round to the
+        // largest number at 15 significant digits, as FloatToText writes
+        // it; underflow reads as zero.
         bool huge = t.find("e-") == std::string::npos;
-        if (huge) return std::nullopt;
+        if (huge) return WithinLargest(t) ? std::optional<double>(negative ? -kLargest : kLargest) : std::nullopt;
         v = 0;
     }
     return negative ? -v : v;

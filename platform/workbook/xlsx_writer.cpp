@@ -107,6 +107,10 @@ private:
     uint64_t count_ = 0;
 };
 
+bool EndsWithRels(const std::string& name) {
+    return name.size() > 5 && LowerLatin(name.substr(name.size() - 5)) == ".rels";
+}
+
 int SheetRank(std::string_view name) {
     static const char* const order[] = {
         "sheetPr",         "dimension",        "sheetViews",     "sheetFormatPr",   "cols",
@@ -428,6 +432,20 @@ std::string RelsXml(const std::vector<Relationship>& rels) {
     return out;
 }
 
+// Whether a relationship of the book may name the part NAME: its file name
+// appears in one of the relationship texts kept as read.
+bool MayBeNamed(const BookModel& book, const std::string& name) {
+    const std::string file = LowerLatin(name.substr(name.rfind('/') + 1));
+    auto names = [&](const std::string& rels) { return LowerLatin(rels).find(file) != std::string::npos; };
+    for (const auto& [part, data] : book.parts)
+        if (EndsWithRels(part) && names(data)) return true;
+    for (const auto& s : book.sheets)
+        if (names(s->rels)) return true;
+    for (const Relationship& r : book.workbookRels)
+        if (names(r.target)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string WorkbookBytes(BookModel& book) {
@@ -435,6 +453,8 @@ std::string WorkbookBytes(BookModel& book) {
     for (const auto& [name, data] : book.parts) used.insert(LowerLatin(name));
     for (const auto& s : book.sheets)
         if (!s->part.empty()) used.insert(LowerLatin(s->part));
+    for (const std::string* part : {&book.workbookPart, &book.stylesPart, &book.stringsPart})
+        if (!part->empty()) used.insert(LowerLatin(*part));
     std::set<std::string> ids;
     for (const Relationship& r : book.workbookRels) ids.insert(r.id);
     for (const auto& s : book.sheets)
@@ -450,19 +470,48 @@ std::string WorkbookBytes(BookModel& book) {
         return id;
     };
     std::string dir = DirOf(book.workbookPart);
+    // A generated part never takes the name of a part kept as read (one
+    // that nothing refers to may still sit at the usual name).
+    auto freshPart = [&](const std::string& stem) {
+        std::string name = dir + stem + ".xml";
+        for (int n = 2; used.count(LowerLatin(name)); ++n) name = dir + stem + std::to_string(n) + ".xml";
+        used.insert(LowerLatin(name));
+        return name;
+    };
     int nextPart = 1;
     for (const auto& s : book.sheets) {
         if (s->part.empty()) {
             std::string name;
+            // Nor the name whose relationships part is kept: it would
+            // become the new sheet's.
             do name = dir + "worksheets/sheet" + std::to_string(nextPart++) + ".xml";
-            while (used.count(LowerLatin(name)));
+            while (used.count(LowerLatin(name)) || used.count(LowerLatin(RelsOf(name))));
             used.insert(LowerLatin(name));
             s->part = name;
         }
         if (s->relId.empty()) s->relId = newId();
     }
-    if (book.stylesPart.empty()) book.stylesPart = dir + "styles.xml";
-    if (book.stringsPart.empty()) book.stringsPart = dir + "sharedStrings.xml";
+    // Formats and strings made here go to their usual names, where readers
+    // that do not follow the relationships look for them. A kept part that
+    // sits there and that no relationship names moves aside to a name of
+    // its own; one that may be named keeps its place, and the generated
+    // part takes a fresh name.
+    std::map<std::string, std::string> movedTo, movedFrom;  // kept name -> written; lower-case written -> kept
+    auto usualPart = [&](const std::string& stem) {
+        const std::string usual = dir + stem + ".xml";
+        if (used.insert(LowerLatin(usual)).second) return usual;
+        for (const auto& [name, data] : book.parts) {
+            if (LowerLatin(name) != LowerLatin(usual)) continue;
+            if (MayBeNamed(book, name)) break;
+            const std::string aside = freshPart(stem);
+            movedTo[name] = aside;
+            movedFrom[LowerLatin(aside)] = LowerLatin(name);
+            return usual;
+        }
+        return freshPart(stem);
+    };
+    if (book.stylesPart.empty()) book.stylesPart = usualPart("styles");
+    if (book.stringsPart.empty()) book.stringsPart = usualPart("sharedStrings");
     if (book.stylesRelId.empty()) book.stylesRelId = newId();
     if (book.stringsRelId.empty()) book.stringsRelId = newId();
 
@@ -508,8 +557,11 @@ std::string WorkbookBytes(BookModel& book) {
     for (auto& e : sheetParts) entries.push_back(std::move(e));
     entries.emplace_back(book.stylesPart, WriteStyles(book.styles));
     entries.emplace_back(book.stringsPart, strings.Xml(stylesPrefix));
-    for (const auto& [name, data] : book.parts)
-        if (name != "_rels/.rels") entries.emplace_back(name, data);
+    for (const auto& [name, data] : book.parts) {
+        if (name == "_rels/.rels") continue;
+        auto moved = movedTo.find(name);
+        entries.emplace_back(moved == movedTo.end() ? name : moved->second, data);
+    }
 
     std::string ct = kXmlHead;
     ct += std::string("<Types xmlns=\"") + kTypesNs + "\">";
@@ -533,7 +585,8 @@ std::string WorkbookBytes(BookModel& book) {
         std::string type;
         if (t != types.end()) {
             type = t->second;
-        } else if (auto o = book.contentOverrides.find(low); o != book.contentOverrides.end()) {
+        } else if (auto o = book.contentOverrides.find(movedFrom.count(low) ? movedFrom[low] : low);
+                   o != book.contentOverrides.end()) {
             type = o->second;
         } else {
             continue;

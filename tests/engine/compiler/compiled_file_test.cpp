@@ -103,36 +103,68 @@ TEST(CompiledFile, UnusedLabelNameIsAddedToTheWrittenPool) {
     EXPECT_EQ(s.Pool.size(), 1u);  // the script itself is unchanged
 }
 
-TEST(CompiledFile, OtherMagicOrVersionGivesAnEmptyScript) {
-    for (std::size_t offset : {0u, 3u}) {  // a magic letter, the version
-        std::string bytes = kSmallFile;
-        bytes[offset] ^= 1;
-        auto script = SmallScript();
-        script->LoadFromBytes(bytes);
-        EXPECT_TRUE(script->Code.empty()) << offset;
-        EXPECT_TRUE(script->Labels.empty()) << offset;
-        EXPECT_TRUE(script->Pool.empty()) << offset;
-    }
-}
-
-TEST(CompiledFile, SizeMismatchIsRefused) {
-    const std::string sizeError = "Size file not corected save";
-    EXPECT_EQ(LoadError(kSmallFile.substr(0, kSmallFile.size() - 1)), sizeError);
-    EXPECT_EQ(LoadError(kSmallFile + "x"), sizeError);
-    EXPECT_EQ(LoadError(kSmallFile.substr(0, 10)), sizeError);
-    EXPECT_EQ(LoadError(""), sizeError);
-
-    TempFolder dir;
-    WriteFile(dir.File("cut.bin"), kSmallFile.substr(0, kSmallFile.size() - 1));
-    EXPECT_THROW(CFuncVar::CreateFromFile("cut", dir.File("cut.bin")), ScriptError);
-}
-
 // Replaces the byte at OFFSET; the trailer stays right, so only the field
 // checks can catch the damage.
 std::string Patch(std::size_t offset, const std::string& bytes) {
     std::string s = kSmallFile;
     s.replace(offset, bytes.size(), bytes);
     return s;
+}
+
+// A file that is no compiled script of this version is refused with what
+// is wrong with it, and the script keeps what it held.
+TEST(CompiledFile, WhatIsNotACompiledScriptIsRefused) {
+    std::string version3 = kSmallFile;
+    version3[3] = '\x03';
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"empty file", "", "too short for a compiled script (0 bytes)"},
+        {"the magic alone", "sBD", "too short for a compiled script (3 bytes)"},
+        {"header without trailer", kSmallFile.substr(0, 16), "too short for a compiled script (16 bytes)"},
+        {"a text file", "x = 1;\r\nOutput(x);\r\n", "not a compiled script (wrong magic)"},
+        {"a short text file", "x", "not a compiled script (wrong magic)"},
+        {"magic letter changed", "sBE" + kSmallFile.substr(3), "not a compiled script (wrong magic)"},
+        {"version 3", version3,
+         "unsupported version 3 of the compiled script file (this program reads version 2)"},
+        {"last byte cut off", kSmallFile.substr(0, kSmallFile.size() - 1), "Size file not corected save"},
+        {"a byte added", kSmallFile + "x", "Size file not corected save"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LoadError(c.bytes), c.expected) << c.name;
+        auto script = SmallScript();
+        EXPECT_THROW(script->LoadFromBytes(c.bytes), ScriptError) << c.name;
+        EXPECT_EQ(script->Code.size(), 8u) << c.name;
+        EXPECT_EQ(script->Pool.size(), 5u) << c.name;
+    }
+}
+
+// Loading a file names the file in front of what is wrong with it.
+TEST(CompiledFile, LoadErrorsNameTheFile) {
+    TempFolder dir;
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"notes.txt", "just some text", "not a compiled script (wrong magic)"},
+        {"empty.bin", "", "too short for a compiled script (0 bytes)"},
+        {"cut.bin", kSmallFile.substr(0, kSmallFile.size() - 1), "Size file not corected save"},
+        {"pool.bin", Patch(12, std::string("\x00\x00\x00\x00", 4)), "Compiled file is damaged: the pool is empty"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir.File(c.file), c.bytes);
+        try {
+            CFuncVar::CreateFromFile("x", dir.File(c.file));
+            ADD_FAILURE() << c.file << ": loaded";
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(e.Message(), "Cannot load \"" + dir.File(c.file) + "\": " + c.reason);
+        }
+    }
 }
 
 TEST(CompiledFile, DamagedFieldsAreRefusedWithAClearError) {

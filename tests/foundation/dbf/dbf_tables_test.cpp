@@ -287,11 +287,11 @@ TEST_F(Tables, MemoPackRewritesTheMemoFile) {
         AddRecords(d / "a", {{{"N", "1"}, {"M", "first"}}, {{"N", "*2"}, {"M", "second"}, {"K", "k2"}}});
         {
             // Record 1's memo grows until it lives far behind record 2's.
-            TDBF_Data t;
-            ASSERT_TRUE(t.Open(d / "a", "rw", okOnce, true, true));
-            for (int i = 1; i <= 4; ++i) t.SetFieldByName("M", S(std::string(600 * i, 'a' + i)));
-            ASSERT_TRUE(t.WriteCurrent(true, false));
-            t.WriteMemo(0, std::string(1000, 'o'));  // a memo no record names
+            TDBF_Data table;
+            ASSERT_TRUE(table.Open(d / "a", "rw", okOnce, true, true));
+            for (int i = 1; i <= 4; ++i) table.SetFieldByName("M", S(std::string(600 * i, 'a' + i)));
+            ASSERT_TRUE(table.WriteCurrent(true, false));
+            table.WriteMemo(0, std::string(1000, 'o'));  // a memo no record names
         }
         Spit(d / "a.log", "");
         const int64_t before = fs::file_size(d / "a.dbt");

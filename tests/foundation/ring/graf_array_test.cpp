@@ -223,7 +223,7 @@ const SequenceCase kSequences[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Ring, RingSequence, testing::ValuesIn(kSequences),
-                         [](const auto& info) { return std::string(info.param.title); });
+                         [](const auto& p) { return std::string(p.param.title); });
 
 // A replaced value is not handed to OnFree: the caller keeps it.
 TEST(Ring, SetByKeyReplacesWithoutFreeing) {

@@ -16,7 +16,7 @@ namespace {
 // A leaf class of its own, as the front-ends derive them.
 class MarkLeaf : public TTreeFile {
 public:
-    MarkLeaf(TreeDir* Parent, const std::string& Name) : TTreeFile(Parent, Name, "TMarkLeaf") {}
+    MarkLeaf(TreeDir* ParentNode, const std::string& NewName) : TTreeFile(ParentNode, NewName, "TMarkLeaf") {}
 };
 
 // Collects the tree error log's lines for the duration of a test.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 using namespace platform;
 
@@ -39,6 +41,27 @@ TEST(TextToFloat, ReadsCommaSeparatedNumbers) {
             EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
         }
     }
+}
+
+// The text written for the largest numbers rounds above them: it reads
+// back as the largest number; anything further out stays no number.
+TEST(TextToFloat, WrittenLargestNumbersReadBack) {
+    const double largest = std::numeric_limits<double>::max();
+    for (double x : {largest, -largest, std::nextafter(largest, 0.0), 1.7976931348623e308}) {
+        const std::string text = FloatToText(x);
+        auto v = TextToFloat(text);
+        ASSERT_TRUE(v.has_value()) << text;
+        EXPECT_EQ(FloatToText(*v), text);
+    }
+    struct Case {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {"1,79769313486232E308", true},  {"-1,79769313486232E+308", true}, {"17976931348623200E292", true},
+        {"1,79769313486233E308", false}, {"1,8E308", false},               {"1E309", false},
+        {"1E99999999999999999999", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextToFloat(c.text).has_value(), c.ok) << c.text;
 }
 
 TEST(DateText, ShortDateAndTime) {

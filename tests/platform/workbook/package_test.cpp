@@ -11,6 +11,7 @@
 #include "platform/workbook/xlsx_reader.h"
 #include "platform/workbook/xlsx_writer.h"
 #include "tests/platform/workbook/stand_in.h"
+#include "tests/platform/workbook/stray_parts.h"
 
 using namespace wbtest;
 using platform::AutomationError;
@@ -270,6 +271,41 @@ TEST(Package, DamagedAndForeignFilesFailCleanly) {
     EXPECT_NE(ErrorOf([&] { app.Get("Workbooks").Call("Open", {S(dir.File("missing.xlsx"))}); }).find("not be found"),
               std::string::npos);
     EXPECT_NE(ErrorOf([&] { app.Get("Workbooks").Call("Open", {S(dir.Path())}); }), "<no error>");
+}
+
+// A part that nothing refers to never stands in for a part the writer
+// makes: the book opens again with its cells as they were, and the stray
+// part is kept (moved aside from the usual name unless something may name
+// it there).
+TEST(Package, StrayPartsAtTheUsualNamesAreKeptApart) {
+    for (const StrayPartBook& b : StrayPartBooks()) {
+        SCOPED_TRACE(b.name);
+        TempFolder dir;
+        const std::string path = dir.File("other.xlsx"), saved = dir.File("saved.xlsx");
+        WriteAll(path, StrayPartPackage(b));
+        Open(path).Call("SaveAs", {S(saved)});
+        Ref again = Open(saved).Get("Sheets", {S("Data")});
+        EXPECT_EQ(At(again, "A1").Get("Value").Text(), "name");
+        EXPECT_TRUE(At(again, "B1").Get("Value").V() == D(12.5));
+        EXPECT_TRUE(At(again, "C1").Get("Value").V() == B(true));
+        EXPECT_EQ(At(again, "A2").Get("Value").Text(), " padded ");
+        EXPECT_EQ(At(again, "B2").Get("Value").V().ErrorCode() & 0xFFFF, 2042);
+
+        auto parts = platform::xlsx::ReadZip(ReadAll(saved));
+        int strays = 0;
+        for (const auto& [name, bytes] : parts)
+            if (bytes == b.strayBytes) {
+                ++strays;
+                EXPECT_EQ(name == b.strayPart, b.named) << name;
+            }
+        EXPECT_EQ(strays, 1);
+        // Saving the book read back changes no part name again.
+        const std::string twice = dir.File("twice.xlsx");
+        Open(saved).Call("SaveAs", {S(twice)});
+        auto again2 = platform::xlsx::ReadZip(ReadAll(twice));
+        ASSERT_EQ(again2.size(), parts.size());
+        for (auto a = parts.begin(), c = again2.begin(); a != parts.end(); ++a, ++c) EXPECT_EQ(a->first, c->first);
+    }
 }
 
 TEST(Package, SavingReplacesTheFileWholeOrNotAtAll) {
