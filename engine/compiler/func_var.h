@@ -47,9 +47,9 @@ public:
     // with "compilings Error".
     static std::unique_ptr<CFuncVar> Create(const std::string& name, const std::string& source);
 
-    // Reads a compiled script file. A file that does not begin with the
-    // magic and version gives a script without code; a damaged file is
-    // refused with a ScriptError.
+    // Reads a compiled script file. A file that is too short, does not
+    // begin with the magic or carries another version, and a damaged file,
+    // are refused with a ScriptError that names the file.
     static std::unique_ptr<CFuncVar> CreateFromFile(const std::string& name, const std::string& path);
 
     // Replaces code, labels and pool with the compilation of SOURCE.
