@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/compiler/opcodes.h"
 #include "tests/engine/vm/vm_fixture.h"
 
 namespace {
@@ -267,19 +268,19 @@ TEST_F(MachineTest, ActArsIsTheInnermostRunningTable) {
 TEST_F(MachineTest, ApplyOperatorConsumesItsOperandsOnce) {
     // in place: the left operand is the result
     _VAR_* left = NewIntVar(2);
-    VarPtr sum(ApplyOperator(left, NewIntVar(3), 17));
+    VarPtr sum(ApplyOperator(left, NewIntVar(3), OpAddAssign));
     EXPECT_EQ(sum.get(), left);
     EXPECT_EQ(sum->AsStr(), "5");
     // on a copy, both released
-    VarPtr product(ApplyOperator(NewIntVar(2), NewIntVar(3), 34));
+    VarPtr product(ApplyOperator(NewIntVar(2), NewIntVar(3), OpMul));
     EXPECT_EQ(product->AsStr(), "6");
     // unary minus has no left operand
-    VarPtr negative(ApplyOperator(nullptr, NewIntVar(3), 33));
+    VarPtr negative(ApplyOperator(nullptr, NewIntVar(3), OpSub));
     EXPECT_EQ(negative->AsStr(), "-3");
     // === needs equal type names
-    VarPtr same(ApplyOperator(NewIntVar(1), NewStrVar("1"), 58));
+    VarPtr same(ApplyOperator(NewIntVar(1), NewStrVar("1"), OpIdentical));
     EXPECT_EQ(same->AsStr(), "False");
-    VarPtr differ(ApplyOperator(NewIntVar(1), NewStrVar("1"), 59));
+    VarPtr differ(ApplyOperator(NewIntVar(1), NewStrVar("1"), OpNotIdentical));
     EXPECT_EQ(differ->AsStr(), "True");
 }
 

@@ -30,7 +30,8 @@ TEST_F(TraceTest, EntriesDumpTheRegisterFileBeforeEveryInstruction) {
     RunText("x = Probe(\"a\");");
     Trace().Close();
     const std::string log = folder.Read("resultTestRunVar.log");
-    // 0=3:x 1=16 2=3:Probe 3=5 4=2:"a" 5=15 6=0:1 7=255
+    // 0 OpVariable x, 1 OpAssign, 2 OpVariable Probe, 3 OpParen, 4 OpString "a",
+    // 5 OpClose, 6 OpStatementEnd 1, 7 OpHalt
     const std::string first =
         "runs in\r\n"
         "   -------------------\r\n"
