@@ -16,6 +16,18 @@ void ReleaseQuietly(_VAR_* v) {
 
 }  // namespace
 
+void TempList::ReleaseAll() {
+    // A value released here may end others that are kept (they forget
+    // their slots), so every slot is read again when it is reached.
+    for (std::size_t i = slots_.size(); i-- > 0;) {
+        _VAR_* v = slots_[i];
+        if (!v) continue;
+        v->Unkeep();
+        ReleaseQuietly(v);
+    }
+    slots_.clear();
+}
+
 void Buf::TargetElement() {
     Target = 2;
     resP.clear();
@@ -33,12 +45,7 @@ void Buf::ReleasePar() {
 
 void Buf::Clean() {
     ReleasePar();
-    for (std::size_t i = Temps.size(); i-- > 0;) {
-        bool seen = false;
-        for (std::size_t j = Temps.size(); j-- > i + 1 && !seen;) seen = Temps[j] == Temps[i];
-        if (!seen) ReleaseQuietly(Temps[i]);
-    }
-    Temps.clear();
+    Temps.ReleaseAll();
     ResA = ResZ = R1 = R2 = R3 = R4 = nullptr;
     resP.clear();
     StrZ = Str1 = Str2 = false;

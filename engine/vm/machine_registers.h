@@ -9,13 +9,36 @@
 
 namespace vm {
 
+// The temporaries that the registers of one level will release, the last
+// kept first. A value is kept once however many registers hold it; one
+// that a table or object takes over meanwhile (an array that adopts its
+// operand, a method value that holds its owner) or that ends elsewhere is
+// forgotten, so the clean-up never releases it again. Keeping, forgetting
+// and releasing each cost constant time.
+class TempList final : public TempKeeper {
+public:
+    TempList() = default;
+    TempList(const TempList&) = delete;
+    TempList& operator=(const TempList&) = delete;
+    ~TempList() { ReleaseAll(); }
+
+    // Keeps V for release when it is a temporary that no keeper has yet.
+    void Keep(_VAR_* v) {
+        if (v && v->KeepFor(this, slots_.size())) slots_.push_back(v);
+    }
+    void Forget(std::size_t Slot) override { slots_[Slot] = nullptr; }
+    // Releases every value still kept; errors while releasing are ignored.
+    void ReleaseAll();
+
+private:
+    std::vector<_VAR_*> slots_;
+};
+
 // Registers hold plain references. A value that is a temporary when it
-// enters a register is recorded in Temps and released when the registers
-// are cleaned, exactly once however many registers held it, the last
-// recorded first (so a Function value goes before the owner it holds).
-// Values that were owned when they entered are never touched again: their
-// table may free them while the statement runs (x = x[1]). Par slots own
-// their values until a call takes them over.
+// enters a register is kept in Temps and released when the registers are
+// cleaned. Values that were owned when they entered are never touched
+// again: their table may free them while the statement runs (x = x[1]).
+// Par slots own their values until a call takes them over.
 struct Buf {
     _VAR_* ResA = nullptr;
     _VAR_* ResZ = nullptr;
@@ -34,16 +57,14 @@ struct Buf {
     uint8_t Sel = 0;
     bool NoOp = true;
     uint8_t Target = 0;  // 0 variable, 1 member, 2 element or range
-    std::vector<_VAR_*> Temps;
+    TempList Temps;
     _VAR_* Result = nullptr;  // the level's result value
 
     _VAR_*& Reg(uint8_t sel) { return sel == 0 ? ResZ : sel == 1 ? R1 : R2; }
     bool& Str(uint8_t sel) { return sel == 0 ? StrZ : sel == 1 ? Str1 : Str2; }
     _VAR_*& Cur() { return Reg(Sel); }
 
-    void Own(_VAR_* v) {
-        if (v && v->Temp) Temps.push_back(v);
-    }
+    void Own(_VAR_* v) { Temps.Keep(v); }
     void Set(_VAR_*& r, _VAR_* v) {
         r = v;
         Own(v);

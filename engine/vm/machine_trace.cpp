@@ -33,7 +33,7 @@ void RegisterLine(TraceLog& t, std::string_view label, _VAR_* v) {
     } else {
         o += SafeText(v);
         o += " ;@del: "sv;
-        o += v->Temp ? "TRUE"sv : "FALSE"sv;
+        o += v->IsTemp() ? "TRUE"sv : "FALSE"sv;
     }
     t.EndLine();
 }
@@ -79,7 +79,7 @@ void Machine::TraceEntry(Buf& b) {
         } else {
             o += SafeText(b.Par[i]);
             o += " ;@del: "sv;
-            o += b.Par[i]->Temp ? "TRUE"sv : "FALSE"sv;
+            o += b.Par[i]->IsTemp() ? "TRUE"sv : "FALSE"sv;
         }
         t.EndLine();
     }

@@ -219,6 +219,28 @@ TEST_F(MachineTest, EndlessSelfCallsStopAtTheNestingLimit) {
     EXPECT_EQ(script->Local.Count, 0);
 }
 
+// A run that passes the step limit fails with its error; every top-level
+// run counts afresh, and nested runs count with the run around them.
+TEST_F(MachineTest, AScriptThatLoopsStopsAtTheStepLimit) {
+    SetStepLimit(500);
+    const std::string message = RunError("$i = 0; while 1 do $i += 1;");
+    EXPECT_EQ(message.rfind("Script stopped after 500 steps\r\n<  eip: ", 0), 0u) << message;
+    EXPECT_NE(message.find("#=>"), std::string::npos) << message;
+    EXPECT_NE(Globals(), "$i=0");
+    EXPECT_EQ(RunError("$i = 0; while $i < 20 do $i += 1;"), "");
+    EXPECT_EQ(RunError("$i = 0; while $i < 20 do $i += 1;"), "");  // counted afresh
+    EXPECT_EQ(Globals(), "$i=20");
+
+    std::unique_ptr<CFuncVar> inner = Compile("j = 0; while j < 10 do j += 1;");
+    vmtest::AgainBody() = [&](GrafVarArray*) { return ::Run(*inner, nullptr); };
+    EXPECT_EQ(RunError("Again();"), "");
+    EXPECT_NE(RunError("Again(); Again(); Again(); Again(); Again(); Again();"), "");
+    EXPECT_EQ(inner->Local.Count, 0);
+
+    SetStepLimit(0);
+    EXPECT_EQ(RunError("$i = 0; while $i < 2000 do $i += 1;"), "");
+}
+
 TEST_F(MachineTest, DeeplyNestedExpressionsStopAtTheLevelLimit) {
     auto nested = [](int depth) {
         return "$x = " + std::string(depth, '(') + "1" + std::string(depth, ')') + ";";

@@ -131,6 +131,29 @@ TEST_F(TraceTest, ATraceThatCannotBeWrittenFailsTheRun) {
         << message;
 }
 
+// In memory the entries are the same as in the file; no file is made,
+// and a roll-over empties the text as it would start a new file.
+TEST_F(TraceTest, TheMemorySinkTakesTheEntriesAndWritesNoFile) {
+    RunText("x = Probe(\"a\");");
+    Trace().Close();
+    const std::string file = folder.Read("resultTestRunVar.log");
+    std::filesystem::remove(folder.File("resultTestRunVar.log"));
+
+    Trace().SetSink(TraceLog::Sink::Memory);
+    Trace().Start();
+    RunText("x = Probe(\"a\");");
+    Trace().Flush();
+    EXPECT_EQ(Trace().Memory(), file);
+    RunText("i = 0; while i < 300 do i += 1;");
+    Trace().Flush();
+    EXPECT_GT(Trace().Number(), 0);
+    EXPECT_LT(Trace().Memory().size(), TraceLog::kRollOverSize + 2000);
+    EXPECT_EQ(Trace().Memory().rfind("   -------------------\r\n", 0), 0u);
+    Trace().SetSink(TraceLog::Sink::Files);
+    EXPECT_EQ(Trace().Memory(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
 TEST_F(MachineTest, NothingIsWrittenWithTheTraceOff) {
     TempFolder folder;
     Trace().SetFolder(folder.Path());
