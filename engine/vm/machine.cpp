@@ -96,7 +96,9 @@ _VAR_* Machine::Execute(bool sub) {
 void Machine::Finish(Buf& b, bool sub, _VAR_* result) {
     if (sub) {
         Unescape(b);
-        if (b.Sel == 2 && !IsNilValue(b.R2)) ApplyPending(b);
+        // The pending operator meets its right operand whatever its type
+        // (a Nil one included); only an absent operand leaves R1 alone.
+        if (b.Sel == 2 && b.R2) ApplyPending(b);
         if (b.R1) result->Let(b.R1);
     } else if (_VAR_* cur = b.Cur()) {
         result->Let(cur);

@@ -82,6 +82,20 @@ TEST_F(Programs, ShortCutsAndChoicesStayInTheirExpression) {
     });
 }
 
+// The pending operator is applied whatever the type of its right operand,
+// a Nil one included, in arguments, conditions and brackets.
+TEST_F(Programs, OperatorsMeetANilRightOperand) {
+    Check({
+        {"in an argument", "Probe(5 == zz); Probe(zz == qq); Probe(5 != zz);", "",
+         "Probe(False)Probe(True)Probe(True)"},
+        {"in a condition", "if 5 == zz then $t = 1 else $t = 2;", "$t=2"},
+        {"in a condition, both Nil", "if zz == qq then $t = 1 else $t = 2;", "$t=1"},
+        {"in brackets", "$a = [5 == zz, zz === qq];", "$a=[0:False,1:True]"},
+        {"in a key", "$a = ['False' :> 1]; $r = $a[5 == zz];", "$a=[False:1] $r=1"},
+        {"other operators", "Probe(5 + zz); Probe(zz .+ 'a');", "", "Probe(5)Probe(Nulla)"},
+    });
+}
+
 TEST_F(Programs, Conditions) {
     Check({
         {"then", "if 1 then $x = 1 else $y = 2;", "$x=1"},
