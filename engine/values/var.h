@@ -418,7 +418,7 @@ public:
 
 protected:
     // Attribute Name of the current value := a copy of V (the table made
-    // on demand; a replaced attribute is not released).
+    // on demand; a replaced attribute is freed).
     void SetAttribute(const std::string& Name, _VAR_* V);
     // The current value's attribute Name itself, none when absent.
     _VAR_* FindAttribute(const std::string& Name);
