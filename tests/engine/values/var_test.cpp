@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/values/literals.h"
+#include "engine/values/name_tables.h"
 #include "stand_in_types.h"
 
 namespace {
@@ -260,6 +264,58 @@ TEST_F(Values, CloneCopiesAndKeepsTemp) {
 }
 
 // Member Inc works on a copy through the type's own Inc slot.
+// A keeper of temporaries (here VarPtr, in the machine the registers)
+// releases what it keeps once, and lets go of what a table takes over or
+// what ends elsewhere; owned values it only points to.
+TEST_F(Values, KeepersLetGoOfWhatIsTakenOver) {
+    struct Case {
+        const char* name;
+        std::function<void(VarPtr&, GrafVarArray&)> meanwhile;
+        bool alive;  // the value after the keeper is gone
+        bool kept;   // the value is still kept by the keeper afterwards
+    };
+    const std::vector<Case> cases = {
+        {"released at the end", [](VarPtr&, GrafVarArray&) {}, false, true},
+        {"taken over by a table", [](VarPtr& p, GrafVarArray& t) { t.Add("a", p.get()); }, true,
+         false},
+        {"ended elsewhere", [](VarPtr& p, GrafVarArray&) { p->Release(); }, false, false},
+        {"moved to another keeper",
+         [](VarPtr& p, GrafVarArray& t) {
+             VarPtr other(std::move(p));
+             EXPECT_EQ(p.get(), nullptr);
+             t.Add("a", other->Clone());
+         },
+         false, false},
+        {"handed out", [](VarPtr& p, GrafVarArray& t) { t.Add("a", p.release()); }, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GrafVarArray table;
+        std::weak_ptr<char> life;
+        {
+            VarPtr p(NewIntVar(7));
+            life = p->LifeToken();
+            EXPECT_EQ(p->Keeper(), &p);
+            c.meanwhile(p, table);
+            EXPECT_EQ(!life.expired() && p.get() && p->Keeper() == &p, c.kept);
+        }
+        EXPECT_EQ(!life.expired(), c.alive);
+    }
+    // An owned value is pointed to, never released; a kept one is not kept twice.
+    OwnedVar owned(NewIntVar(1));
+    {
+        VarPtr p(owned.get());
+        EXPECT_EQ(p->Keeper(), nullptr);
+    }
+    EXPECT_EQ(owned->AsStr(), "1");
+    VarPtr first(NewIntVar(2));
+    {
+        VarPtr second(first.get());
+        EXPECT_EQ(first->Keeper(), &first);
+    }
+    EXPECT_EQ(first->AsStr(), "2");
+}
+
 TEST_F(Values, MemberIncOnACopy) {
     OwnedVar x(NewIntVar(5));
     VarPtr inc(x->Member("Inc", nullptr, false));
