@@ -51,7 +51,7 @@ std::string PositionalKey(const GrafArray& L) { return std::to_string(L.Count); 
 // holds itself.
 _VAR_* Adopted(_VAR_* V, const _VAR_* Container) {
     if (!V) return nullptr;  // the list makes a Nil value
-    if (V->Temp && V != Container) return V;
+    if (V->IsTemp() && V != Container) return V;
     return V->Clone();
 }
 
@@ -343,10 +343,10 @@ _VAR_* _Array_::BitXor(_VAR_* Other) {
             // The copy takes the element's place; the element it replaces
             // is released, not left behind.
             _VAR_* old = ValueOf(l.Cursor);
-            copy->Temp = false;
+            copy->TakeOver();
             l.Cursor->Value = copy;
             if (old) {
-                old->Temp = true;
+                old->GiveBack();
                 old->Release();
             }
         } else {
@@ -402,7 +402,7 @@ _VAR_* Detach(GrafVarArray& L, TGraf* Node) {
     L.Remove(Node);
     L.First();
     if (!v) return NewNilVar();
-    v->Temp = true;
+    v->GiveBack();
     return v;
 }
 

@@ -17,8 +17,8 @@ std::string _Function_::AsStr() { return Current->TypeName; }
 
 void* _Function_::NewData() { return new FunctionData; }
 
-// Dropping this copy's hold on the owner; the last hold to go gives the
-// owner its Temp flag back.
+// Dropping this copy's hold on the owner; the last hold to go frees an
+// owner that it took over.
 void _Function_::FreeData(void*& Data) {
     delete static_cast<FunctionData*>(Data);
     Data = nullptr;

@@ -11,7 +11,7 @@
 #include "engine/values/var.h"
 
 // ---- constructors of temporaries ----
-// Each returns a new _VAR_ with Temp set. The typed ones bind to the
+// Each returns a new temporary _VAR_. The typed ones bind to the
 // built-in type object and store through its SetStr / SetInt / SetFloat /
 // SetBool slot; they raise std::logic_error while that type is not made.
 

@@ -21,7 +21,7 @@ void GrafVarArray::OnCreateVar(void*& slot) { slot = new _VAR_(_Type_::Instance(
 
 void GrafVarArray::OnFreeVar(void*& slot) {
     if (auto* v = static_cast<_VAR_*>(slot)) {
-        v->Temp = true;
+        v->GiveBack();
         v->Release();
     }
     slot = nullptr;
@@ -36,12 +36,12 @@ void* GrafVarArray::OnCopyVar(void*& slot) {
     auto* v = static_cast<_VAR_*>(slot);
     if (!v) return nullptr;
     _VAR_* copy = v->Clone();
-    copy->Temp = false;
+    copy->TakeOver();
     return copy;
 }
 
 void GrafVarArray::Add(const std::string& Name, _VAR_* Value, bool AtFront) {
-    if (Value) Value->Temp = false;
+    if (Value) Value->TakeOver();
     GrafArray::Add(Name, Value, AtFront);
 }
 
@@ -122,8 +122,14 @@ std::unique_ptr<GrafVarArray> GrafVarArray::CloneVars() {
 
 void SetListItem(GrafVarArray* Table, const platform::Variant& Key, _VAR_* Value) {
     Table->SaveCursor();
-    if (Value) Value->Temp = false;
+    // GetByKey stops on the node that SetByKey then replaces.
+    auto* replaced = static_cast<_VAR_*>(Table->GetByKey(Key));
+    if (Value) Value->TakeOver();
     Table->SetByKey(Key, Value);
+    if (replaced && replaced != Value) {
+        replaced->GiveBack();
+        replaced->Release();
+    }
     // A cursor saved on an empty table is none with index -1; putting that
     // back would leave a filled table on which no name can be found. The
     // cursor then stays on the item just stored.
@@ -180,7 +186,10 @@ MethodRef* _Type_::GetMethod(const std::string& Name) {
 }
 
 FunctionOwner::~FunctionOwner() {
-    if (Value && SavedTemp && !Gone()) Value->Temp = true;
+    if (Held && Value && !Gone()) {
+        Value->GiveBack();
+        Value->Release();
+    }
 }
 
 _VAR_* NewFunctionVar(const MethodRef* Ref) {
@@ -192,8 +201,10 @@ _VAR_* NewFunctionVar(const MethodRef* Ref) {
         d->Owner = std::make_shared<FunctionOwner>();
         d->Owner->Value = owner;
         d->Owner->Life = owner->LifeToken();
-        d->Owner->SavedTemp = owner->Temp;
-        owner->Temp = false;
+        if (owner->IsTemp()) {
+            owner->TakeOver();
+            d->Owner->Held = true;
+        }
     }
     return v.release();
 }

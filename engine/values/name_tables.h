@@ -17,7 +17,7 @@ class GrafVarArray : public GrafArray {
 public:
     GrafVarArray();
 
-    // Takes Value over (its Temp flag is cleared), then adds it.
+    // Takes Value over (TakeOver), then adds it.
     void Add(const std::string& Name, _VAR_* Value, bool AtFront = false);
     // A numeric key is a position, any other key a name. The stored value
     // itself, or a new Nil temporary when absent. The cursor is kept.
@@ -58,7 +58,7 @@ public:
 
 // Replaces the value under Key (position or name) or appends it, the cursor
 // kept (on an empty table it ends on the new item). Value is taken over; a
-// replaced value is not released.
+// replaced value is freed.
 void SetListItem(GrafVarArray* Table, const platform::Variant& Key, _VAR_* Value);
 
 // "Str", "Flt", "Int", "Bit", "Fnc", "Obj" or "Nil", by the class of the
@@ -70,14 +70,13 @@ std::string VarTypeTag(const _VAR_* Value);
 MethodRef* NewMethodRef(MethodCode Code, void* Data);
 
 // Who a Function value calls its method on. Shared by all copies of the
-// value, so the owner stays alive while any copy lives; when the last copy
-// goes, the owner gets back the Temp flag it had when the method was
-// fetched (a temporary owner is then released by whoever releases
-// temporaries).
+// value. A temporary owner is taken over by the hold, so it lives while any
+// copy lives and is freed with the last one; an owner that belongs to a
+// table stays the table's and is only looked at.
 struct FunctionOwner {
     _VAR_* Value = nullptr;
     std::weak_ptr<char> Life;  // expires when Value is destroyed
-    bool SavedTemp = false;
+    bool Held = false;         // the hold owns Value
     bool Gone() const { return Life.expired(); }
     ~FunctionOwner();
 };
@@ -90,8 +89,8 @@ struct FunctionData {
     _VAR_* OwnerValue() const { return Owner && !Owner->Gone() ? Owner->Value : nullptr; }
 };
 
-// A new temporary Function value calling Ref's method on CallTarget (whose
-// Temp flag it takes over); its type name comes from the call names.
+// A new temporary Function value calling Ref's method on CallTarget (taken
+// over when it is a temporary); its type name comes from the call names.
 _VAR_* NewFunctionVar(const MethodRef* Ref);
 
 // The call record of Callee: {its type's Call slot, its type object}, with

@@ -75,7 +75,7 @@ CurrentGuard::~CurrentGuard() {
 
 // ---- the value holder ----
 
-_VAR_::_VAR_(_Type_* Type, bool IsTemp) : Temp(IsTemp) {
+_VAR_::_VAR_(_Type_* Type, bool IsTemp) : temp_(IsTemp) {
     ValueType = Type ? Type : RequireBuiltinType(BuiltinType::Nil);
     CurrentGuard g(this);
     ValueType->InitData();
@@ -88,6 +88,30 @@ _VAR_::~_VAR_() {
         // releasing a value ends an error quietly
     }
     Attributes.reset();
+    if (keeper_) keeper_->Forget(keeperSlot_);
+}
+
+// ---- ownership ----
+
+void _VAR_::TakeOver() {
+    temp_ = false;
+    Unkeep();
+}
+
+void _VAR_::GiveBack() { temp_ = true; }
+
+bool _VAR_::KeepFor(TempKeeper* K, std::size_t Slot) {
+    if (!temp_ || keeper_) return false;
+    keeper_ = K;
+    keeperSlot_ = Slot;
+    return true;
+}
+
+void _VAR_::Unkeep() {
+    if (!keeper_) return;
+    TempKeeper* k = keeper_;
+    keeper_ = nullptr;
+    k->Forget(keeperSlot_);
 }
 
 std::weak_ptr<char> _VAR_::LifeToken() {
@@ -96,7 +120,7 @@ std::weak_ptr<char> _VAR_::LifeToken() {
 }
 
 void _VAR_::Release() {
-    if (Temp) delete this;
+    if (temp_) delete this;
 }
 
 void _VAR_::Clear() {
@@ -119,7 +143,9 @@ void _VAR_::Clear() {
     ValueType = nullptr;
 }
 
-_VAR_* _VAR_::Assign(_VAR_* Src) {
+_VAR_* _VAR_::Assign(_VAR_* Src) { return AssignFrom(Src, Src && Src->temp_); }
+
+_VAR_* _VAR_::AssignFrom(_VAR_* Src, bool Move) {
     if (!Src || Src == this) return this;
     Clear();
     ValueType = Src->ValueType ? Src->ValueType : RequireBuiltinType(BuiltinType::Nil);
@@ -128,7 +154,7 @@ _VAR_* _VAR_::Assign(_VAR_* Src) {
         ValueType->InitData();
     }
     Attributes.reset();
-    if (Src->Temp) {
+    if (Move) {
         std::swap(Data, Src->Data);
         Attributes = std::move(Src->Attributes);
     } else {
@@ -144,17 +170,10 @@ _VAR_* _VAR_::Let(_VAR_* Src) {
     return Assign(Src);
 }
 
+// Copied, never moved, also out of a temporary.
 _VAR_* _VAR_::Clone() {
-    const bool savedTemp = Temp;
-    Temp = false;
     VarPtr copy(NewNilVar());
-    try {
-        copy->Assign(this);
-    } catch (...) {
-        Temp = savedTemp;
-        throw;
-    }
-    Temp = savedTemp;
+    copy->AssignFrom(this, false);
     return copy.release();
 }
 

@@ -2,13 +2,25 @@
 //
 // Every script value is one _VAR_: a holder that points to its value type,
 // to the type's storage (Data), to an optional attribute table, and knows
-// whether it is a temporary (Temp: owned by nobody, freed by Release) or
-// owned by the table that holds it. What a value does is decided by its
-// type: one _Type_ object shared by all values of that type. The type's
-// operations (the 60 virtual slots below) take no value argument: each acts
-// on the type's Current value, which the _VAR_ wrappers set for the duration
-// of the call and restore afterwards through the process-wide CurrentStack.
+// whether it is a temporary. What a value does is decided by its type: one
+// _Type_ object shared by all values of that type. The type's operations
+// (the 60 virtual slots below) take no value argument: each acts on the
+// type's Current value, which the _VAR_ wrappers set for the duration of
+// the call and restore afterwards through the process-wide CurrentStack.
 // The _Type_ class itself is the Nil type; its slot bodies are the defaults.
+//
+// Ownership
+// ---------
+// Every value has one owner at every moment: the table or object that
+// holds it (an array, an argument list, a scope, an attribute table, a tree
+// node, the hold of a method value), or nobody: then it is a temporary,
+// and whoever finishes with it calls Release. The temporary flag is private
+// and changes only by name: TakeOver (a holder takes a temporary over: the
+// flag is cleared, and whoever kept it for release, the machine's
+// registers, is told to let go) and GiveBack (the owner hands the value out
+// as a temporary again, to be released by whoever gets it). A keeper of
+// temporaries (TempKeeper) learns of every TakeOver and of every value's
+// end, so nothing is released twice and nothing is released by nobody.
 //
 // Adding a value type
 // -------------------
@@ -118,11 +130,23 @@ void SetBuiltinTypeObject(BuiltinType Kind, _Type_* Type);
 
 // ---- the value holder ----
 
+// Keeps temporaries in order to release them later (the machine's
+// registers). A kept value that is taken over or destroyed meanwhile tells
+// its keeper, which then forgets it.
+class TempKeeper {
+public:
+    // The value kept under SLOT is no longer the keeper's to release.
+    virtual void Forget(std::size_t Slot) = 0;
+
+protected:
+    ~TempKeeper() = default;
+};
+
 class _VAR_ {
 public:
     // A value bound to Type (the Nil type when none), storage and type name
     // made with the new value current.
-    _VAR_(_Type_* Type, bool Temp);
+    _VAR_(_Type_* Type, bool IsTemp);
     virtual ~_VAR_();
     _VAR_(const _VAR_&) = delete;
     _VAR_& operator=(const _VAR_&) = delete;
@@ -134,9 +158,23 @@ public:
     _Type_* ValueType = nullptr;
     std::string TypeName;
     std::unique_ptr<GrafVarArray> Attributes;
-    bool Temp = false;
     void* Data = nullptr;
     bool ExclusiveRange = false;
+
+    // Whether the value is a temporary: owned by nobody, freed by Release.
+    bool IsTemp() const { return temp_; }
+    // A table or object takes this value over: it is no temporary any more,
+    // and a keeper that held it for release forgets it.
+    void TakeOver();
+    // The owner hands this value out as a temporary again: whoever gets it
+    // releases it.
+    void GiveBack();
+    // Keeper K keeps this temporary for release under SLOT. Refused (false)
+    // for an owned value and for one that a keeper keeps already.
+    bool KeepFor(TempKeeper* K, std::size_t Slot);
+    // The keeper lets go of the value without releasing it.
+    void Unkeep();
+    TempKeeper* Keeper() const { return keeper_; }
 
     // A token that expires when this value is destroyed, for holders that
     // keep a pointer to a value they do not own (a method's owner).
@@ -217,18 +255,70 @@ public:
 private:
     template <class F>
     decltype(auto) Dispatch(F&& f);
+    // Assign, moving Src's storage out when MOVE, copying it otherwise.
+    _VAR_* AssignFrom(_VAR_* Src, bool Move);
 
-private:
+    bool temp_ = false;
+    TempKeeper* keeper_ = nullptr;
+    std::size_t keeperSlot_ = 0;
     std::shared_ptr<char> Life_;
 };
 
-// Releases a value when it goes out of scope (nothing for owned values).
-struct VarRelease {
-    void operator()(_VAR_* v) const noexcept {
-        if (v) v->Release();
+// Keeps a temporary for the scope and releases it at the end, unless a
+// table or object takes it over meanwhile (then it is theirs). An owned
+// value, or a temporary that another keeper keeps, is only pointed to.
+class VarPtr final : public TempKeeper {
+public:
+    VarPtr() = default;
+    VarPtr(std::nullptr_t) {}
+    explicit VarPtr(_VAR_* v) { Keep(v); }
+    VarPtr(VarPtr&& o) noexcept { Keep(o.release()); }
+    VarPtr& operator=(VarPtr&& o) noexcept {
+        if (this != &o) reset(o.release());
+        return *this;
     }
+    VarPtr& operator=(std::nullptr_t) noexcept {
+        reset();
+        return *this;
+    }
+    ~VarPtr() { reset(); }
+
+    _VAR_* get() const noexcept { return p_; }
+    _VAR_* operator->() const noexcept { return p_; }
+    _VAR_& operator*() const noexcept { return *p_; }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+    // Hands the value out, no longer kept here.
+    _VAR_* release() noexcept {
+        _VAR_* v = p_;
+        if (kept_) v->Unkeep();
+        p_ = nullptr;
+        kept_ = false;
+        return v;
+    }
+    // Releases the value kept so far and keeps V.
+    void reset(_VAR_* v = nullptr) noexcept {
+        _VAR_* old = p_;
+        const bool mine = kept_;
+        if (mine) old->Unkeep();
+        p_ = nullptr;
+        kept_ = false;
+        if (mine && old != v) old->Release();
+        Keep(v);
+    }
+
+    void Forget(std::size_t) override { kept_ = false; }
+
+private:
+    void Keep(_VAR_* v) noexcept {
+        p_ = v;
+        kept_ = v && v->KeepFor(this, 0);
+    }
+
+    _VAR_* p_ = nullptr;
+    bool kept_ = false;
 };
-using VarPtr = std::unique_ptr<_VAR_, VarRelease>;
+
+inline bool operator==(const VarPtr& p, std::nullptr_t) { return !p; }
 
 // True when V is absent or bound to the Nil type itself.
 bool IsNilValue(const _VAR_* V);
@@ -328,7 +418,7 @@ public:
 
 protected:
     // Attribute Name of the current value := a copy of V (the table made
-    // on demand; a replaced attribute is not released).
+    // on demand; a replaced attribute is freed).
     void SetAttribute(const std::string& Name, _VAR_* V);
     // The current value's attribute Name itself, none when absent.
     _VAR_* FindAttribute(const std::string& Name);

@@ -122,7 +122,7 @@ _VAR_* DataOf(const TreeClass* n) { return static_cast<_VAR_*>(n->Data); }
 void ReleaseData(TreeClass* n) {
     if (_VAR_* v = DataOf(n)) {
         n->Data = nullptr;
-        v->Temp = true;
+        v->GiveBack();
         v->Release();
     }
 }
@@ -361,11 +361,11 @@ _VAR_* varTree::Member(const std::string& Name, _VAR_* V, bool IsSet) {
     }
     if (Name == "Data") {
         // The copy is made first: V may be the data value being replaced.
-        _VAR_* own = V ? (V->Temp ? V : V->Clone()) : nullptr;
+        _VAR_* own = V ? (V->IsTemp() ? V : V->Clone()) : nullptr;
         if (own && own == DataOf(n)) return NewNilVar();
         ReleaseData(n);
         if (own) {
-            own->Temp = false;
+            own->TakeOver();
             n->Data = own;
         }
         return NewNilVar();

@@ -37,7 +37,9 @@ TEST_F(ArrayValues, CopiesFromOwnedAreIndependentInDepth) {
 
 TEST_F(ArrayValues, AssignFromTemporaryMovesTheList) {
     VarPtr t(NewArrayVar());
-    Script(t.get(), ".Push 1 2");
+    // filled directly: a method fetched from the temporary would take it over
+    ArrayItems(t.get())->Add("0", NewIntVar(1));
+    ArrayItems(t.get())->Add("1", NewIntVar(2));
     void* list = t->Data;
     Owned x(NewNilVar());
     x->Assign(t.get());
@@ -49,7 +51,7 @@ TEST_F(ArrayValues, AssignFromTemporaryMovesTheList) {
 TEST_F(ArrayValues, ConstantArrayIsCopiedOut) {
     _VAR_* constant = ConstsTable->Get("Array");
     ASSERT_TRUE(IsArrayValue(constant));
-    VarPtr copy(constant->Clone());
+    Owned copy(constant->Clone());
     Script(copy.get(), ".Push 1; [k] = 2");
     EXPECT_EQ(ArrayItems(copy.get())->Count, 2);
     EXPECT_EQ(Shown(constant), "<-1/0:False> ");
@@ -91,10 +93,10 @@ TEST_F(ArrayValues, PoppedElementIsATemporaryOfItsOwn) {
     Owned x(NewArrayVar());
     Script(x.get(), ".Push [1] 2");
     VarPtr shifted(x->Member("Shift", nullptr, false));
-    EXPECT_TRUE(shifted->Temp);
+    EXPECT_TRUE(shifted->IsTemp());
     EXPECT_TRUE(IsArrayValue(shifted.get()));
     VarPtr popped(x->Member("Pop", nullptr, false));
-    EXPECT_TRUE(popped->Temp);
+    EXPECT_TRUE(popped->IsTemp());
     EXPECT_EQ(popped->AsInt(), 2);
     EXPECT_EQ(Shown(x.get()), "<0/0:False> ");
 }

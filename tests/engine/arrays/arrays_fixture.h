@@ -42,9 +42,9 @@ inline std::string Shown(_VAR_* v) { return IsArrayValue(v) ? v->AsStr() : Descr
 
 // An owned value, freed at the end of the scope.
 struct Owned {
-    explicit Owned(_VAR_* v) : p(v) { p->Temp = false; }
+    explicit Owned(_VAR_* v) : p(v) { p->TakeOver(); }
     ~Owned() {
-        p->Temp = true;
+        p->GiveBack();
         p->Release();
     }
     Owned(const Owned&) = delete;
@@ -121,7 +121,7 @@ inline std::string RunCommand(_VAR_* X, const std::string& Command) {
     auto arg = [&](std::size_t i) { return i < t.size() ? t[i] : std::string("nil"); };
     auto keep = [&](_VAR_* r) {
         std::string text = Described(r);
-        if (r && r->Temp && r != X) r->Release();
+        if (r && r->IsTemp() && r != X) r->Release();
         return text;
     };
     if (c[0] == '.') {

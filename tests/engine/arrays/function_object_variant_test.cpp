@@ -20,14 +20,15 @@ class FunctionValues : public ArrayTest {};
 
 std::string Joined(_VAR_* array) { return Script(array, ".Join '|'"); }
 
-// f = 'a,b'.Split: the temporary text lives as long as any copy of f, and
-// goes back to being a temporary when the last copy goes.
+// f = 'a,b'.Split: the temporary text is taken over by f, lives as long
+// as any copy of f, and is freed with the last copy.
 TEST_F(FunctionValues, TemporaryOwnerLivesWhileACopyLives) {
     _VAR_* text = NewStrVar("a,b");
+    const std::weak_ptr<char> life = text->LifeToken();
     VarPtr f(text->Member("Split", nullptr, false));
     EXPECT_EQ(f->TypeName, "System.<Split>");
     EXPECT_EQ(f->AsStr(), "System.<Split>");
-    EXPECT_FALSE(text->Temp);
+    EXPECT_FALSE(text->IsTemp());
     text->Release();  // whoever held the text lets go of it: nothing happens
     for (int round = 0; round < 2; ++round) {
         VarPtr parts(CallValue(f.get(), {"','"}, nullptr));
@@ -36,12 +37,11 @@ TEST_F(FunctionValues, TemporaryOwnerLivesWhileACopyLives) {
     VarPtr copy(f->Clone());
     EXPECT_EQ(copy->TypeName, "System.<Split>");
     f.reset();
-    EXPECT_FALSE(text->Temp);  // still held by the copy
+    EXPECT_FALSE(life.expired());  // still held by the copy
     VarPtr parts(CallValue(copy.get(), {"','"}, nullptr));
     EXPECT_EQ(Joined(parts.get()), "String:a|b");
     copy.reset();
-    EXPECT_TRUE(text->Temp);  // a temporary again, released by its holder
-    text->Release();
+    EXPECT_TRUE(life.expired());  // freed with the last copy
     ExpectRestored("split");
 }
 
@@ -52,7 +52,7 @@ TEST_F(FunctionValues, OwnedOwnerIsChangedAndLeftAlone) {
     EXPECT_EQ(result.get(), x.get());  // Push returns the array itself
     result.release();
     push.reset();
-    EXPECT_FALSE(x->Temp);
+    EXPECT_FALSE(x->IsTemp());
     EXPECT_EQ(x->AsStr(), "<0/2:False> 0 => Int:[ 1 ]; 1 => Int:[ 2 ]; ");
 }
 

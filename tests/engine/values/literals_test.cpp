@@ -68,7 +68,7 @@ TEST_F(Literals, SetAutoTyped) {
         EXPECT_TRUE(CurrentStack.empty());
         VarPtr n(NewVarFromText(c.text, c.words));
         EXPECT_EQ(Described(n.get()), c.result);
-        EXPECT_TRUE(n->Temp);
+        EXPECT_TRUE(n->IsTemp());
     }
 }
 
@@ -239,7 +239,7 @@ TEST_F(Literals, ValuesFromVariants) {
     for (const Case& c : cases) {
         VarPtr v(NewVarFromVariant(c.v));
         EXPECT_EQ(Described(v.get()), c.result);
-        EXPECT_TRUE(v->Temp);
+        EXPECT_TRUE(v->IsTemp());
     }
 }
 
@@ -257,7 +257,7 @@ TEST_F(Literals, TypedConstructors) {
     };
     for (const Case& c : cases) {
         VarPtr v(c.v);
-        EXPECT_TRUE(v->Temp);
+        EXPECT_TRUE(v->IsTemp());
         if (v->TypeName == "String")
             EXPECT_EQ(v->AsStr(), std::string("a\0b", 3));
         else

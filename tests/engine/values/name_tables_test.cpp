@@ -25,11 +25,11 @@ TEST_F(Tables, GetByPositionAndName) {
     EXPECT_EQ(t.Get(int64_t{0})->AsStr(), "x");
     EXPECT_EQ(t.Get(Variant::FromDouble(1.0))->AsStr(), "5");
     EXPECT_EQ(t.CursorIndex, 0);  // Get keeps the cursor
-    EXPECT_FALSE(t.Get("a")->Temp);
+    EXPECT_FALSE(t.Get("a")->IsTemp());
 
     VarPtr absent(t.Get("zz"));
     EXPECT_TRUE(IsNilValue(absent.get()));
-    EXPECT_TRUE(absent->Temp);
+    EXPECT_TRUE(absent->IsTemp());
     VarPtr beyond(t.Get(int64_t{2}));
     EXPECT_TRUE(IsNilValue(beyond.get()));
     EXPECT_EQ(t.Count, 2);
@@ -42,13 +42,13 @@ TEST_F(Tables, TableOwnsItsValues) {
         GrafVarArray t;
         _VAR_* v = NewStrVar("x");
         t.Add("a", v);
-        EXPECT_FALSE(v->Temp);
+        EXPECT_FALSE(v->IsTemp());
         v->Release();  // owned: nothing happens
         EXPECT_EQ(t.Get("a")->AsStr(), "x");
         EXPECT_EQ(LiveStorage(), base + 1);
         t.Add("b", nullptr);  // a new owned Nil value
         EXPECT_TRUE(IsNilValue(t.Current()));
-        EXPECT_FALSE(t.Current()->Temp);
+        EXPECT_FALSE(t.Current()->IsTemp());
         t.Clear();
         EXPECT_EQ(LiveStorage(), base);
         t.Add("c", NewIntVar(1));
@@ -119,7 +119,7 @@ TEST_F(Tables, ArgumentLists) {
     std::unique_ptr<GrafVarArray> args = VarsToArgList(slots, 2, false, false);
     EXPECT_EQ(args->Dump(), "<2/3:False> 0 => Str:[ a ]; 1 => Nil:[ Null ]; 2 => Int:[ 3 ]; ");
     EXPECT_EQ(args->Get("0"), first);  // taken over, not copied
-    EXPECT_FALSE(first->Temp);
+    EXPECT_FALSE(first->IsTemp());
     EXPECT_EQ(slots, (vv_ar{nullptr, nullptr, nullptr}));
 
     vv_ar none;
@@ -130,7 +130,7 @@ TEST_F(Tables, ArgumentLists) {
     std::unique_ptr<GrafVarArray> copies = VarsToArgList(one, 0, true, false);
     EXPECT_NE(copies->Get("0"), kept.get());
     EXPECT_EQ(one[0], kept.get());
-    EXPECT_TRUE(kept->Temp);
+    EXPECT_TRUE(kept->IsTemp());
 
     vv_ar named = {NewStrVar("name"), NewIntVar(1), nullptr, NewIntVar(2), NewStrVar("odd")};
     std::unique_ptr<GrafVarArray> byName = VarsToArgList(named, 4, false, true);
@@ -142,21 +142,19 @@ TEST_F(Tables, SetListItem) {
     GrafVarArray t;
     _VAR_* one = NewStrVar("1");
     _VAR_* three = NewStrVar("3");
+    const std::weak_ptr<char> oneLife = one->LifeToken();
+    const std::weak_ptr<char> threeLife = three->LifeToken();
     SetListItem(&t, Variant::FromString("a"), one);
     EXPECT_EQ(t.Get("a"), one);  // found again, although the table was empty
-    EXPECT_FALSE(one->Temp);
+    EXPECT_FALSE(one->IsTemp());
     SetListItem(&t, Variant::FromString("a"), NewNilVar());  // replaced in place
     SetListItem(&t, Variant::FromString("b"), NewStrVar("2"));
     SetListItem(&t, Variant::FromInt(7), three);             // outside: appended as "7"
     SetListItem(&t, Variant::FromInt(2), NewStrVar("new"));  // inside: replaced
     EXPECT_EQ(t.Dump(), "<0/3:False> a => Nil:[ Null ]; b => Str:[ 2 ]; 7 => Str:[ new ]; ");
-    // Replaced values are not released: they are the caller's.
-    EXPECT_EQ(one->AsStr(), "1");
-    EXPECT_EQ(three->AsStr(), "3");
-    for (_VAR_* v : {one, three}) {
-        v->Temp = true;
-        v->Release();
-    }
+    // The table owned the values it replaced, and freed them.
+    EXPECT_TRUE(oneLife.expired());
+    EXPECT_TRUE(threeLife.expired());
 }
 
 TEST_F(Tables, TextsOfTheValues) {

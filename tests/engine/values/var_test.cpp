@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/values/literals.h"
+#include "engine/values/name_tables.h"
 #include "stand_in_types.h"
 
 namespace {
@@ -14,9 +18,9 @@ using platform::Variant;
 
 // An owned value freed at the end of the scope.
 struct OwnedVar {
-    explicit OwnedVar(_VAR_* v) : p(v) { p->Temp = false; }
+    explicit OwnedVar(_VAR_* v) : p(v) { p->TakeOver(); }
     ~OwnedVar() {
-        p->Temp = true;
+        p->GiveBack();
         p->Release();
     }
     _VAR_* operator->() const { return p; }
@@ -66,7 +70,7 @@ TEST_F(Values, NilMembers) {
         EXPECT_EQ(Described(r), c.result);
         EXPECT_EQ(r == x.get(), c.itself);
         if (r != x.get()) {
-            EXPECT_TRUE(r->Temp);
+            EXPECT_TRUE(r->IsTemp());
             r->Release();
         }
         EXPECT_TRUE(CurrentStack.empty());
@@ -173,7 +177,7 @@ TEST_F(Values, AttributesOnNil) {
     _VAR_* stored = x->Member("colour", nullptr, false);
     EXPECT_EQ(Described(stored), "Int:3");
     EXPECT_NE(stored, three.get());          // a copy was stored
-    EXPECT_FALSE(stored->Temp);              // owned by the attribute table
+    EXPECT_FALSE(stored->IsTemp());              // owned by the attribute table
     EXPECT_EQ(x->Index(key.get()), stored);  // the stored value itself
     EXPECT_TRUE(x->HasMember("colour"));
     EXPECT_FALSE(x->HasMember("Colour"));
@@ -187,14 +191,14 @@ TEST_F(Values, AttributesOnNil) {
     VarPtr sizeKey(NewStrVar("Size"));
     EXPECT_EQ(Described(x->Index(sizeKey.get())), "Int:3");
 
-    // An existing attribute is replaced in place; the old value is not
-    // released (the caller's business).
+    // An existing attribute is replaced in place; the table frees the old
+    // value.
+    const std::weak_ptr<char> oldLife = stored->LifeToken();
     VarPtr four(NewIntVar(4));
     x->SetIndex(key.get(), four.get());
     EXPECT_EQ(Described(x->Member("colour", nullptr, false)), "Int:4");
     EXPECT_EQ(x->Attributes->Dump(), "<0/2:False> colour => Int:[ 4 ]; Size => Int:[ 3 ]; ");
-    stored->Temp = true;
-    stored->Release();
+    EXPECT_TRUE(oldLife.expired());
 }
 
 TEST_F(Values, AssignMovesFromTemporary) {
@@ -209,7 +213,7 @@ TEST_F(Values, AssignMovesFromTemporary) {
     EXPECT_EQ(Described(t.get()), "String:");
     EXPECT_NE(v->Attributes, nullptr);
     EXPECT_EQ(t->Attributes, nullptr);
-    EXPECT_FALSE(v->Temp);
+    EXPECT_FALSE(v->IsTemp());
     t.reset();
     EXPECT_EQ(Described(v.get()), "String:abc");
 }
@@ -223,7 +227,7 @@ TEST_F(Values, AssignCopiesFromOwned) {
     EXPECT_NE(b->Data, a->Data);
     EXPECT_EQ(Described(b.get()), "String:x");
     EXPECT_TRUE(b->ExclusiveRange);
-    EXPECT_FALSE(b->Temp);
+    EXPECT_FALSE(b->IsTemp());
     b->Add(more.get());
     b->Member("n", nullptr, false)->Inc();  // the stored attribute itself
     EXPECT_EQ(Described(a.get()), "String:x");
@@ -251,8 +255,8 @@ TEST_F(Values, LetSkipsTheSameValue) {
 TEST_F(Values, CloneCopiesAndKeepsTemp) {
     VarPtr t(NewIntVar(5));
     VarPtr c(t->Clone());
-    EXPECT_TRUE(t->Temp);
-    EXPECT_TRUE(c->Temp);
+    EXPECT_TRUE(t->IsTemp());
+    EXPECT_TRUE(c->IsTemp());
     EXPECT_NE(c->Data, t->Data);
     c->Inc();
     EXPECT_EQ(Described(t.get()), "Int:5");
@@ -260,6 +264,58 @@ TEST_F(Values, CloneCopiesAndKeepsTemp) {
 }
 
 // Member Inc works on a copy through the type's own Inc slot.
+// A keeper of temporaries (here VarPtr, in the machine the registers)
+// releases what it keeps once, and lets go of what a table takes over or
+// what ends elsewhere; owned values it only points to.
+TEST_F(Values, KeepersLetGoOfWhatIsTakenOver) {
+    struct Case {
+        const char* name;
+        std::function<void(VarPtr&, GrafVarArray&)> meanwhile;
+        bool alive;  // the value after the keeper is gone
+        bool kept;   // the value is still kept by the keeper afterwards
+    };
+    const std::vector<Case> cases = {
+        {"released at the end", [](VarPtr&, GrafVarArray&) {}, false, true},
+        {"taken over by a table", [](VarPtr& p, GrafVarArray& t) { t.Add("a", p.get()); }, true,
+         false},
+        {"ended elsewhere", [](VarPtr& p, GrafVarArray&) { p->Release(); }, false, false},
+        {"moved to another keeper",
+         [](VarPtr& p, GrafVarArray& t) {
+             VarPtr other(std::move(p));
+             EXPECT_EQ(p.get(), nullptr);
+             t.Add("a", other->Clone());
+         },
+         false, false},
+        {"handed out", [](VarPtr& p, GrafVarArray& t) { t.Add("a", p.release()); }, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GrafVarArray table;
+        std::weak_ptr<char> life;
+        {
+            VarPtr p(NewIntVar(7));
+            life = p->LifeToken();
+            EXPECT_EQ(p->Keeper(), &p);
+            c.meanwhile(p, table);
+            EXPECT_EQ(!life.expired() && p.get() && p->Keeper() == &p, c.kept);
+        }
+        EXPECT_EQ(!life.expired(), c.alive);
+    }
+    // An owned value is pointed to, never released; a kept one is not kept twice.
+    OwnedVar owned(NewIntVar(1));
+    {
+        VarPtr p(owned.get());
+        EXPECT_EQ(p->Keeper(), nullptr);
+    }
+    EXPECT_EQ(owned->AsStr(), "1");
+    VarPtr first(NewIntVar(2));
+    {
+        VarPtr second(first.get());
+        EXPECT_EQ(first->Keeper(), &first);
+    }
+    EXPECT_EQ(first->AsStr(), "2");
+}
+
 TEST_F(Values, MemberIncOnACopy) {
     OwnedVar x(NewIntVar(5));
     VarPtr inc(x->Member("Inc", nullptr, false));
@@ -267,7 +323,7 @@ TEST_F(Values, MemberIncOnACopy) {
     EXPECT_EQ(Described(inc.get()), "Int:6");
     EXPECT_EQ(Described(dec.get()), "Int:5");
     EXPECT_EQ(Described(x.get()), "Int:5");
-    EXPECT_TRUE(inc->Temp);
+    EXPECT_TRUE(inc->IsTemp());
 }
 
 TEST_F(Values, SetVariantByKind) {
@@ -424,29 +480,29 @@ TEST_F(Methods, MethodFromNilIsSystem) {
     EXPECT_EQ(r->AsStr(), "hi");
 }
 
-// A temporary owner lives while any copy of the Function value lives and
-// becomes a temporary again when the last copy goes.
+// A temporary owner is taken over by the Function value, lives while any
+// copy of it lives and is freed with the last copy.
 TEST_F(Methods, FunctionCopiesKeepTheOwner) {
     _VAR_* t = NewThing(5);
+    const std::weak_ptr<char> life = t->LifeToken();
     VarPtr f(t->Member("Twice", nullptr, false));
-    EXPECT_FALSE(t->Temp);
+    EXPECT_FALSE(t->IsTemp());
     t->Release();  // the expression that fetched the method lets go: nothing happens
     VarPtr copy(f->Clone());
     f.reset();
-    EXPECT_FALSE(t->Temp);
+    EXPECT_FALSE(life.expired());
     GrafVarArray args;
     VarPtr r(CallValue(copy.get(), &args));
     EXPECT_EQ(Described(r.get()), "Int:10");
     copy.reset();
-    EXPECT_TRUE(t->Temp);
-    t->Release();
+    EXPECT_TRUE(life.expired());
 }
 
 TEST_F(Methods, OwnedOwnerIsLeftAlone) {
     OwnedVar t(NewThing(1));
     VarPtr f(t->Member("Twice", nullptr, false));
     f.reset();
-    EXPECT_FALSE(t->Temp);
+    EXPECT_FALSE(t->IsTemp());
 }
 
 TEST_F(Methods, CallingAValueWithoutCallReturnsItself) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/compiler/opcodes.h"
 #include "tests/engine/vm/vm_fixture.h"
 
 namespace {
@@ -78,6 +79,20 @@ TEST_F(Programs, ShortCutsAndChoicesStayInTheirExpression) {
         {"?: inside arguments, true", "$y = Probe(1 ? 7 : 8, 3);", "$y=[7,3]", "Probe(7,3)"},
         {"?: inside arguments, false", "$y = Probe(0 ? 7 : 8, 3);", "$y=[8,3]", "Probe(8,3)"},
         {"?: evaluates the branch taken only", "$z = 0 ? Probe(1) : Probe(2);", "$z=[2]", "Probe(2)"},
+    });
+}
+
+// The pending operator is applied whatever the type of its right operand,
+// a Nil one included, in arguments, conditions and brackets.
+TEST_F(Programs, OperatorsMeetANilRightOperand) {
+    Check({
+        {"in an argument", "Probe(5 == zz); Probe(zz == qq); Probe(5 != zz);", "",
+         "Probe(False)Probe(True)Probe(True)"},
+        {"in a condition", "if 5 == zz then $t = 1 else $t = 2;", "$t=2"},
+        {"in a condition, both Nil", "if zz == qq then $t = 1 else $t = 2;", "$t=1"},
+        {"in brackets", "$a = [5 == zz, zz === qq];", "$a=[0:False,1:True]"},
+        {"in a key", "$a = ['False' :> 1]; $r = $a[5 == zz];", "$a=[False:1] $r=1"},
+        {"other operators", "Probe(5 + zz); Probe(zz .+ 'a');", "", "Probe(5)Probe(Nulla)"},
     });
 }
 
@@ -218,6 +233,28 @@ TEST_F(MachineTest, EndlessSelfCallsStopAtTheNestingLimit) {
     EXPECT_EQ(script->Local.Count, 0);
 }
 
+// A run that passes the step limit fails with its error; every top-level
+// run counts afresh, and nested runs count with the run around them.
+TEST_F(MachineTest, AScriptThatLoopsStopsAtTheStepLimit) {
+    SetStepLimit(500);
+    const std::string message = RunError("$i = 0; while 1 do $i += 1;");
+    EXPECT_EQ(message.rfind("Script stopped after 500 steps\r\n<  eip: ", 0), 0u) << message;
+    EXPECT_NE(message.find("#=>"), std::string::npos) << message;
+    EXPECT_NE(Globals(), "$i=0");
+    EXPECT_EQ(RunError("$i = 0; while $i < 20 do $i += 1;"), "");
+    EXPECT_EQ(RunError("$i = 0; while $i < 20 do $i += 1;"), "");  // counted afresh
+    EXPECT_EQ(Globals(), "$i=20");
+
+    std::unique_ptr<CFuncVar> inner = Compile("j = 0; while j < 10 do j += 1;");
+    vmtest::AgainBody() = [&](GrafVarArray*) { return ::Run(*inner, nullptr); };
+    EXPECT_EQ(RunError("Again();"), "");
+    EXPECT_NE(RunError("Again(); Again(); Again(); Again(); Again(); Again();"), "");
+    EXPECT_EQ(inner->Local.Count, 0);
+
+    SetStepLimit(0);
+    EXPECT_EQ(RunError("$i = 0; while $i < 2000 do $i += 1;"), "");
+}
+
 TEST_F(MachineTest, DeeplyNestedExpressionsStopAtTheLevelLimit) {
     auto nested = [](int depth) {
         return "$x = " + std::string(depth, '(') + "1" + std::string(depth, ')') + ";";
@@ -267,19 +304,19 @@ TEST_F(MachineTest, ActArsIsTheInnermostRunningTable) {
 TEST_F(MachineTest, ApplyOperatorConsumesItsOperandsOnce) {
     // in place: the left operand is the result
     _VAR_* left = NewIntVar(2);
-    VarPtr sum(ApplyOperator(left, NewIntVar(3), 17));
+    VarPtr sum(ApplyOperator(left, NewIntVar(3), OpAddAssign));
     EXPECT_EQ(sum.get(), left);
     EXPECT_EQ(sum->AsStr(), "5");
     // on a copy, both released
-    VarPtr product(ApplyOperator(NewIntVar(2), NewIntVar(3), 34));
+    VarPtr product(ApplyOperator(NewIntVar(2), NewIntVar(3), OpMul));
     EXPECT_EQ(product->AsStr(), "6");
     // unary minus has no left operand
-    VarPtr negative(ApplyOperator(nullptr, NewIntVar(3), 33));
+    VarPtr negative(ApplyOperator(nullptr, NewIntVar(3), OpSub));
     EXPECT_EQ(negative->AsStr(), "-3");
     // === needs equal type names
-    VarPtr same(ApplyOperator(NewIntVar(1), NewStrVar("1"), 58));
+    VarPtr same(ApplyOperator(NewIntVar(1), NewStrVar("1"), OpIdentical));
     EXPECT_EQ(same->AsStr(), "False");
-    VarPtr differ(ApplyOperator(NewIntVar(1), NewStrVar("1"), 59));
+    VarPtr differ(ApplyOperator(NewIntVar(1), NewStrVar("1"), OpNotIdentical));
     EXPECT_EQ(differ->AsStr(), "True");
 }
 

@@ -30,7 +30,8 @@ TEST_F(TraceTest, EntriesDumpTheRegisterFileBeforeEveryInstruction) {
     RunText("x = Probe(\"a\");");
     Trace().Close();
     const std::string log = folder.Read("resultTestRunVar.log");
-    // 0=3:x 1=16 2=3:Probe 3=5 4=2:"a" 5=15 6=0:1 7=255
+    // 0 OpVariable x, 1 OpAssign, 2 OpVariable Probe, 3 OpParen, 4 OpString "a",
+    // 5 OpClose, 6 OpStatementEnd 1, 7 OpHalt
     const std::string first =
         "runs in\r\n"
         "   -------------------\r\n"
@@ -128,6 +129,29 @@ TEST_F(TraceTest, ATraceThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(message.rfind("Cannot create the trace log \"" + folder.File("missing") + "/resultTestRunVar.log\": ", 0),
               0u)
         << message;
+}
+
+// In memory the entries are the same as in the file; no file is made,
+// and a roll-over empties the text as it would start a new file.
+TEST_F(TraceTest, TheMemorySinkTakesTheEntriesAndWritesNoFile) {
+    RunText("x = Probe(\"a\");");
+    Trace().Close();
+    const std::string file = folder.Read("resultTestRunVar.log");
+    std::filesystem::remove(folder.File("resultTestRunVar.log"));
+
+    Trace().SetSink(TraceLog::Sink::Memory);
+    Trace().Start();
+    RunText("x = Probe(\"a\");");
+    Trace().Flush();
+    EXPECT_EQ(Trace().Memory(), file);
+    RunText("i = 0; while i < 300 do i += 1;");
+    Trace().Flush();
+    EXPECT_GT(Trace().Number(), 0);
+    EXPECT_LT(Trace().Memory().size(), TraceLog::kRollOverSize + 2000);
+    EXPECT_EQ(Trace().Memory().rfind("   -------------------\r\n", 0), 0u);
+    Trace().SetSink(TraceLog::Sink::Files);
+    EXPECT_EQ(Trace().Memory(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
 TEST_F(MachineTest, NothingIsWrittenWithTheTraceOff) {

@@ -77,7 +77,9 @@ protected:
     }
     void TearDown() override {
         Trace().Close();
+        Trace().SetSink(TraceLog::Sink::Files);
         Trace().SetEnabled(true);
+        SetStepLimit(0);
         Trace().SetFolder(std::string());
         AgainBody() = nullptr;
         EXPECT_EQ(ActArs(), nullptr);

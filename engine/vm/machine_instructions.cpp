@@ -1,0 +1,411 @@
+// The instructions of the machine.
+#include <memory>
+#include <string>
+
+#include "engine/errors/run_error_text.h"
+#include "engine/errors/script_error.h"
+#include "engine/values/array_type.h"
+#include "engine/values/literals.h"
+#include "engine/vm/machine.h"
+#include "engine/vm/machine_private.h"
+
+namespace vm {
+
+_VAR_* Machine::Nested() { return Execute(true); }
+
+VarPtr Machine::ListEntry() {
+    try {
+        return VarPtr(Nested());
+    } catch (...) {
+        Chain(InstructionLayer(eip_, RunErrorText(OpAt(eip_ - 1), std::string())));
+    }
+}
+
+void Machine::Step(Buf& b, bool sub) {
+    const uint16_t op = code_[eip_].Opcode;
+    const bool target = !sub && b.Sel == 0;
+    switch (op) {
+        case OpStatementEnd:
+            if (sub)
+                stop_ = true;
+            else
+                StatementEnd(b);
+            return;
+        case OpConstant:
+            try {
+                b.SetCur(NewVarFromText(OperandAt(eip_), true));
+            } catch (...) {
+                Chain(InstructionLayer(eip_, RunErrorText(OpConstant, OperandAt(eip_))));
+            }
+            return;
+        case OpString:
+            try {
+                b.SetCur(NewStrVar(OperandAt(eip_)));
+                b.Str(b.Sel) = true;
+            } catch (...) {
+                Chain(InstructionLayer(eip_, RunErrorText(OpString, OperandAt(eip_))));
+            }
+            return;
+        case OpVariable: DoVariable(b, target); return;
+        case OpMember: DoMember(b, target); return;
+        case OpParen: DoCall(b, target); return;
+        case OpIndex: DoIndex(b, target); return;
+        case OpSlice: DoSlice(b, target); return;
+        case OpComma:
+        case OpRange:
+        case OpRangeExclusive:
+        case OpKey:
+        case OpClose:
+        case OpEnd:
+        case OpThen:
+            if (sub) stop_ = true;
+            return;
+        case OpQuestion: {
+            Unescape(b);
+            if (!Truth(b.Cur())) {
+                const std::size_t found =
+                    Find(eip_, sub ? kSubEndOrColon : kStatementEndOrColon, false);
+                JumpTo(OpAt(found) == OpColon && found < size_ ? found + 1 : found);
+            }
+            b.SetCur(NewNilVar());
+            return;
+        }
+        case OpColon: JumpTo(Find(eip_, sub ? kSubEnd : kStatementEnd, false)); return;
+        case OpBegin: return;
+        case OpIf: DoIf(b); return;
+        case OpElse: DoElse(sub); return;
+        case OpGoto: DoGoto(b); return;
+        case OpFirst:
+        case OpLast:
+        case OpNext:
+        case OpPrev:
+            if (target && b.ResZ) {
+                if (op == OpFirst) b.ResZ->First();
+                if (op == OpLast) b.ResZ->Last();
+                if (op == OpNext) b.ResZ->Next();
+                if (op == OpPrev) b.ResZ->Prev();
+            }
+            return;
+        case OpHalt:
+            stop_ = true;
+            if (!sub) StatementEnd(b);
+            return;
+        default:
+            if ((op >= OpAssign && op <= OpConcatAssign) || (op >= OpAdd && op <= OpNotIdentical))
+                DoOperator(b, sub, op);
+            return;
+    }
+}
+
+namespace {
+
+// The first node named NAME, none when absent; the cursor is not moved.
+_VAR_* FindIn(GrafVarArray* table, const std::string& name) {
+    if (!table) return nullptr;
+    const TGraf* n = table->Head;
+    for (int32_t left = table->Count; left > 0; --left, n = n->Next)
+        if (n->Name == name) return static_cast<_VAR_*>(n->Value);
+    return nullptr;
+}
+
+bool HasName(GrafVarArray* table, const std::string& name) {
+    if (!table) return false;
+    const TGraf* n = table->Head;
+    for (int32_t left = table->Count; left > 0; --left, n = n->Next)
+        if (n->Name == name) return true;
+    return false;
+}
+
+}  // namespace
+
+void Machine::DoVariable(Buf& b, bool target) {
+    const std::string& name = OperandAt(eip_);
+    try {
+        const bool global = !name.empty() && name[0] == '$';
+        if (target) {
+            if (global) {
+                if (!GlobalTable) RaiseScriptError(std::string("the engine has not been started"));
+                if (!HasName(GlobalTable, name)) GlobalTable->Add(name, NewNilVar());
+            } else if (!HasName(locals_, name) && !HasName(ConstsTable, name) &&
+                       !HasName(SystemTable, name)) {
+                locals_->Add(name, NewNilVar());
+            }
+            b.Target = 0;
+        }
+        _VAR_* v = global ? FindIn(GlobalTable, name) : nullptr;
+        if (!v) {
+            if (_VAR_* c = FindIn(ConstsTable, name)) {
+                v = c->Clone();
+            } else if (_VAR_* s = FindIn(SystemTable, name)) {
+                v = s->Clone();
+            } else {
+                v = FindIn(locals_, name);
+                if (!v) v = NewNilVar();
+            }
+        }
+        b.SetCur(v);
+    } catch (...) {
+        Chain(InstructionLayer(eip_, RunErrorText(OpVariable, name)));
+    }
+}
+
+void Machine::DoMember(Buf& b, bool target) {
+    const std::string& name = OperandAt(eip_);
+    try {
+        Unescape(b);
+        if (!b.Cur()) b.SetCur(NewNilVar());
+        if (target) {
+            b.Target = 1;
+            b.resP = name;
+            // A member the object does not have reads as a new Nil value
+            // and is made by the store at the statement end.
+            b.R3 = b.R4 = nullptr;
+            b.ResA = b.ResZ;
+        }
+        _VAR_* from = b.Cur();
+        b.SetCur(from->Member(name, nullptr, false));
+    } catch (...) {
+        Chain(InstructionLayer(eip_, RunErrorText(OpMember, name)));
+    }
+}
+
+void Machine::DoCall(Buf& b, bool target) {
+    if (target) {
+        b.Target = 0;
+        b.resP.clear();
+        b.ResA = b.R3 = b.R4 = nullptr;
+    }
+    ++eip_;
+    if (eip_ < size_ && code_[eip_].Opcode == OpClose) {
+        ++eip_;  // no arguments: the ")" is consumed
+    } else {
+        while (eip_ < size_) {
+            const std::size_t slot = b.Par.size();
+            if (code_[eip_].Opcode == OpComma) {
+                b.Par.push_back(NewNilVar());
+                ++eip_;
+            } else {
+                b.Par.push_back(nullptr);
+                try {
+                    b.Par[slot] = Nested();
+                } catch (...) {
+                    Chain(InstructionLayer(eip_, RunErrorText(OpAt(eip_ - 1), SafeText(b.Par[slot]),
+                                                              std::to_string(slot))));
+                }
+            }
+            TraceEntry(b);
+            const uint16_t t = OpAt(Term());
+            if (t == OpStatementEnd || t == OpClose || t == OpHalt) break;
+        }
+    }
+    if (_VAR_* callee = b.Cur()) {
+        try {
+            std::unique_ptr<GrafVarArray> args =
+                VarsToArgList(b.Par, static_cast<int32_t>(b.Par.size()) - 1, false, false);
+            b.Par.clear();
+            std::unique_ptr<MethodRef> record = GetCallTarget(callee);
+            b.SetCur(record->Code(record->Data, args.get()));
+        } catch (...) {
+            Chain(InstructionLayer(eip_, RunErrorText(OpParen, SafeText(callee))));
+        }
+    } else if (!b.Par.empty()) {
+        // Parentheses without a callee only group: the first argument; the
+        // others are released.
+        b.SetCur(b.Par[0]);
+        b.Par[0] = nullptr;
+        b.ReleasePar();
+    }
+    JumpTo(AfterNested());
+}
+
+void Machine::DoIndex(Buf& b, bool target) {
+    if (target) b.TargetElement();
+    ++eip_;
+    if (b.Cur()) {
+        while (eip_ < size_) {
+            VarPtr key = ListEntry();
+            TraceEntry(b);
+            if (target) {
+                try {
+                    b.Set(b.R3, key.release());
+                    b.ResA = b.ResZ;
+                    b.ResZ = nullptr;
+                    try {
+                        b.Set(b.ResZ, b.ResA->Index(b.R3));
+                    } catch (...) {
+                        Chain(kBufferSelectError);
+                    }
+                    b.StrZ = false;
+                } catch (...) {
+                    Chain(InstructionLayer(eip_, RunErrorText(OpIndex, SafeText(b.ResA))));
+                }
+            } else {
+                _VAR_* from = b.Cur();
+                try {
+                    b.SetCur(from->Index(key.get()));
+                } catch (...) {
+                    Chain(InstructionLayer(eip_, RunErrorText(OpIndex, SafeText(from))));
+                }
+            }
+            if (ListEnded()) break;
+        }
+    } else {
+        // Brackets without a value build an array.
+        VarPtr array(NewArrayVar());
+        GrafVarArray* items = ArrayItems(array.get());
+        if (eip_ < size_ && code_[eip_].Opcode == OpClose) {
+            ++eip_;  // []: an empty array
+        } else {
+            while (eip_ < size_) {
+                VarPtr element = ListEntry();
+                TraceEntry(b);
+                if (eip_ < size_ && OpAt(Term()) == OpKey) {
+                    const std::string key = SafeText(element.get());
+                    VarPtr value;
+                    try {
+                        value.reset(Nested());
+                    } catch (...) {
+                        Chain(InstructionLayer(eip_, RunErrorText(OpKey, key, OperandAt(eip_ - 1))));
+                    }
+                    TraceEntry(b);
+                    items->Add(key, value.release());
+                } else {
+                    items->Add(std::to_string(items->Count), element.release());
+                }
+                if (ListEnded()) break;
+            }
+        }
+        b.SetCur(array.release());
+    }
+    JumpTo(AfterNested());
+}
+
+void Machine::DoSlice(Buf& b, bool target) {
+    if (target) b.TargetElement();
+    ++eip_;
+    if (!b.Cur()) b.SetCur(NewNilVar());
+    while (eip_ < size_) {
+        VarPtr start;
+        try {
+            start.reset(Nested());
+            TraceEntry(b);
+            uint16_t separator = OpAt(Term());
+            VarPtr end;
+            if (eip_ < size_ && (separator == OpRange || separator == OpRangeExclusive)) {
+                end.reset(Nested());
+                TraceEntry(b);
+            } else {
+                separator = 0;
+                end.reset(start->Clone());
+            }
+            if (target) {
+                b.ResA = b.ResZ;
+                b.ResZ = nullptr;
+                b.Set(b.R3, start->Clone());
+                b.Set(b.R4, end->Clone());
+                b.RangeKind = separator;
+                try {
+                    b.ResA->ExclusiveRange = separator == OpRangeExclusive;
+                    b.Set(b.ResZ, b.ResA->Slice(b.R3, b.R4));
+                } catch (...) {
+                    Chain(kBufferSelectError);
+                }
+                b.StrZ = false;
+            } else {
+                _VAR_* from = b.Cur();
+                from->ExclusiveRange = separator == OpRangeExclusive;
+                b.SetCur(from->Slice(start.get(), end.get()));
+            }
+        } catch (...) {
+            Chain(InstructionLayer(
+                eip_, RunErrorText(OpSlice, SafeText(start.get()), OperandAt(eip_ - 1))));
+        }
+        if (ListEnded()) break;
+    }
+    JumpTo(AfterNested());
+}
+
+void Machine::DoOperator(Buf& b, bool sub, uint16_t op) {
+    Unescape(b);
+    b.NoOp = false;
+    if (b.Sel == 0) {
+        b.Sel = 1;
+        b.AssignOp = op;
+        return;
+    }
+    if (b.Sel == 2) ApplyPending(b);
+    if ((op == OpLogAnd && !Truth(b.R1)) || (op == OpLogOr && Truth(b.R1))) {
+        // short cut: the rest of the expression is not evaluated
+        JumpTo(Find(eip_, sub ? kSubEnd : kStatementEnd, false));
+        return;
+    }
+    b.Sel = 2;
+    b.BinOp = op;
+}
+
+void Machine::DoIf(Buf& b) {
+    ++eip_;
+    VarPtr condition(Nested());
+    TraceEntry(b);
+    const uint16_t t = OpAt(Term());
+    if (t != OpThen) {
+        if (eip_ < size_ && code_[eip_].Opcode == OpThen) {
+            // the condition ended before its "then" (do ... while): the
+            // branch follows the "then"
+            ++eip_;
+        } else if (eip_ >= size_ || t == OpStatementEnd || t == OpHalt) {
+            // no "then": the statement ends here
+            JumpTo(AfterNested());
+            return;
+        }
+    }
+    std::size_t next;
+    if (Truth(condition.get())) {
+        // into the branch (a block's "{" is stepped over)
+        next = OpAt(eip_) == OpBegin && eip_ < size_ ? eip_ + 1 : eip_;
+    } else {
+        // past the branch, and past an "else" that follows it
+        if (OpAt(eip_) == OpBegin && eip_ < size_) {
+            next = BlockEnd(eip_) + 1;
+        } else {
+            next = Find(eip_, kBranchEnd, true);
+            const uint16_t found = OpAt(next);
+            if (next < size_ && found == OpElse) {
+                JumpTo(next + 1);
+                return;
+            }
+            if (next < size_ && found == OpStatementEnd) ++next;
+        }
+        if (next < size_ && OpAt(next) == OpElse) ++next;
+    }
+    JumpTo(next);
+}
+
+// "else" after a branch that ran: the else branch is skipped whole.
+void Machine::DoElse(bool sub) {
+    const std::size_t after = eip_ + 1;
+    if (after >= size_) return;
+    const uint16_t op = code_[after].Opcode;
+    if (op == OpBegin)
+        JumpTo(BlockEnd(after) + 1);
+    else if (op == OpIf)
+        JumpTo(SkipIf(after));
+    else
+        JumpTo(Find(eip_, sub ? kSubEnd : kStatementEnd, false));
+}
+
+void Machine::DoGoto(Buf& b) {
+    const std::string& name = OperandAt(eip_);
+    const int64_t at = f_.FindLabel(name);
+    if (at < 0) {
+        try {
+            RaiseScriptError("undefined label " + name);
+        } catch (...) {
+            Chain(InstructionLayer(eip_, RunErrorText(OpGoto, name)));
+        }
+    }
+    b.Clean();
+    JumpTo(static_cast<std::size_t>(at) + 1);
+}
+
+}  // namespace vm

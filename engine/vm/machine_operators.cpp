@@ -1,0 +1,114 @@
+// Operators: the only place where the machine's operators meet the
+// value-type protocol.
+#include "engine/errors/run_error_text.h"
+#include "engine/errors/script_error.h"
+#include "engine/values/literals.h"
+#include "engine/vm/machine.h"
+#include "engine/vm/machine_private.h"
+
+namespace vm {
+
+namespace {
+
+// A new temporary copy of V, or a new Nil value for an absent one.
+_VAR_* CopyOf(_VAR_* v) { return v ? v->Clone() : NewNilVar(); }
+
+// Runs slot F on a new copy of V; the copy is the result unless the slot
+// returned another value.
+template <class F>
+_VAR_* OnCopy(_VAR_* v, F&& f) {
+    VarPtr copy(CopyOf(v));
+    _VAR_* r = f(copy.get());
+    if (r == copy.get()) copy.release();
+    return r;
+}
+
+}  // namespace
+
+// The operator without any release of its operands: the result is LEFT
+// itself (compound assignments) or a new value.
+_VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op) {
+    VarPtr nilRight;
+    if (!right) {
+        nilRight.reset(NewNilVar());
+        right = nilRight.get();
+    }
+    VarPtr nilLeft;
+    _VAR_* l = left;
+    if (!l) {
+        nilLeft.reset(NewNilVar());
+        l = nilLeft.get();
+    }
+    auto inPlace = [&](_VAR_* r) {
+        if (r == nilLeft.get()) nilLeft.release();
+        return r;
+    };
+    switch (op) {
+        case OpAssign: return CopyOf(right);
+        case OpAddAssign: return inPlace(l->Add(right));
+        case OpSubAssign: return inPlace(l->Sub(right));
+        case OpMulAssign: return inPlace(l->Mul(right));
+        case OpBitAndAssign: return inPlace(l->BitAnd(right));
+        case OpBitOrAssign: return inPlace(l->BitOr(right));
+        case OpBitXorAssign: return inPlace(l->BitXor(right));
+        case OpLogAndAssign: return inPlace(l->LogAnd(right));
+        case OpLogOrAssign: return inPlace(l->LogOr(right));
+        case OpLogXorAssign: return inPlace(l->LogXor(right));
+        case OpShlAssign: return inPlace(l->Shl(right));
+        case OpShrAssign: return inPlace(l->Shr(right));
+        case OpConcatAssign:
+            l->ConvertTo(RequireBuiltinType(BuiltinType::String));
+            return inPlace(l->Add(right));
+        case OpAdd: return OnCopy(l, [&](_VAR_* c) { return c->Add(right); });
+        case OpSub:
+            if (IsNilValue(left)) return OnCopy(right, [](_VAR_* c) { return c->Neg(); });
+            return OnCopy(l, [&](_VAR_* c) { return c->Sub(right); });
+        case OpMul: return OnCopy(l, [&](_VAR_* c) { return c->Mul(right); });
+        case OpDivide: return OnCopy(l, [&](_VAR_* c) { return c->Divide(right); });
+        case OpIntDiv: return OnCopy(l, [&](_VAR_* c) { return c->IntDiv(right); });
+        case OpMod: return OnCopy(l, [&](_VAR_* c) { return c->Mod(right); });
+        case OpBitAnd: return OnCopy(l, [&](_VAR_* c) { return c->BitAnd(right); });
+        case OpBitOr: return OnCopy(l, [&](_VAR_* c) { return c->BitOr(right); });
+        case OpBitXor: return OnCopy(l, [&](_VAR_* c) { return c->BitXor(right); });
+        case OpBitNot: return OnCopy(right, [](_VAR_* c) { return c->BitNot(); });
+        case OpShl: return OnCopy(l, [&](_VAR_* c) { return c->Shl(right); });
+        case OpShr: return OnCopy(l, [&](_VAR_* c) { return c->Shr(right); });
+        case OpConcat:
+            return OnCopy(l, [&](_VAR_* c) {
+                c->ConvertTo(RequireBuiltinType(BuiltinType::String));
+                return c->Add(right);
+            });
+        case OpLogAnd: return OnCopy(l, [&](_VAR_* c) { return c->LogAnd(right); });
+        case OpLogOr: return OnCopy(l, [&](_VAR_* c) { return c->LogOr(right); });
+        case OpLogXor: return OnCopy(l, [&](_VAR_* c) { return c->LogXor(right); });
+        case OpNot: return OnCopy(right, [](_VAR_* c) { return c->Not(); });
+        case OpEqual: return NewBoolVar(l->IsEqual(right));
+        case OpNotEqual: return NewBoolVar(l->IsNotEqual(right));
+        case OpLess: return NewBoolVar(l->IsLess(right));
+        case OpGreater: return NewBoolVar(l->IsGreater(right));
+        case OpLessEqual: return NewBoolVar(l->IsLessEq(right));
+        case OpGreaterEqual: return NewBoolVar(l->IsGreaterEq(right));
+        case OpIdentical: return NewBoolVar(l->TypeName == right->TypeName && l->IsEqual(right));
+        case OpNotIdentical: return NewBoolVar(l->TypeName != right->TypeName || l->IsNotEqual(right));
+        default: return CopyOf(left);
+    }
+}
+
+}  // namespace vm
+
+using namespace vm;
+
+_VAR_* ApplyOperator(_VAR_* Left, _VAR_* Right, uint16_t Op) {
+    _VAR_* r = nullptr;
+    try {
+        r = ApplyCore(Left, Right, Op);
+    } catch (...) {
+        const std::string message = CurrentErrorMessage();
+        if (Left) Left->Release();
+        if (Right && Right != Left) Right->Release();
+        RaiseScriptError(message, kMathOperationError);
+    }
+    if (Left && Left != r) Left->Release();
+    if (Right && Right != r && Right != Left) Right->Release();
+    return r;
+}

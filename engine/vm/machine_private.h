@@ -1,0 +1,157 @@
+// What the parts of the machine share: the process-wide run state, small
+// helpers, the opcode sets that end a level, and the Machine class that
+// runs one script. Private to engine/vm.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "engine/compiler/func_var.h"
+#include "engine/compiler/opcodes.h"
+#include "engine/values/name_tables.h"
+#include "engine/vm/machine_registers.h"
+
+namespace vm {
+
+// ---- process-wide run state ----
+
+struct ActiveRun {
+    const CFuncVar* Script;
+    GrafVarArray* Locals;
+};
+
+extern std::vector<ActiveRun> gRuns;
+extern GrafVarArray* gActArs;
+extern unsigned gLevels;
+extern uint64_t gStepLimit;
+extern uint64_t gSteps;  // instructions run by the current top-level run
+
+// The Local dump of the innermost failed run, kept for the error log.
+struct FailedRun {
+    bool Known = false;
+    std::size_t Nesting = 0;  // number of runs active when it was taken
+    std::string Locals;
+};
+extern FailedRun gFailed;
+
+// ---- small helpers ----
+
+// The text of V; empty for none, "ERROR" when making the text fails.
+std::string SafeText(_VAR_* v);
+bool Truth(_VAR_* v);
+// Raises the error being handled again, chained with OUTER.
+[[noreturn]] void Chain(const std::string& outer);
+
+// The operator without any release of its operands: the result is LEFT
+// itself (compound assignments) or a new value.
+_VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op);
+
+// ---- opcode sets ----
+
+// A set of opcodes below 256 as a bit mask.
+struct OpSet {
+    uint64_t bits[4] = {0, 0, 0, 0};
+    constexpr OpSet(std::initializer_list<uint16_t> ops) {
+        for (uint16_t op : ops)
+            if (op < 256) bits[op >> 6] |= uint64_t{1} << (op & 63);
+    }
+    constexpr bool Has(uint16_t op) const {
+        return op < 256 && (bits[op >> 6] >> (op & 63) & 1) != 0;
+    }
+};
+
+// What ends a nested expression level, and a statement.
+constexpr OpSet kSubEnd{OpStatementEnd, OpComma, OpRange, OpRangeExclusive, OpKey,
+                        OpClose,        OpEnd,   OpThen,  OpHalt};
+constexpr OpSet kStatementEnd{OpStatementEnd, OpEnd, OpElse, OpHalt};
+constexpr OpSet kSubEndOrColon{OpStatementEnd, OpComma, OpRange, OpRangeExclusive, OpKey,
+                               OpClose,        OpColon, OpEnd,   OpThen,           OpHalt};
+constexpr OpSet kStatementEndOrColon{OpStatementEnd, OpColon, OpEnd, OpElse, OpHalt};
+// What ends the one-statement branch of an "if".
+constexpr OpSet kBranchEnd{OpStatementEnd, OpEnd, OpElse, OpHalt};
+
+// ---- the machine of one run ----
+
+class Machine {
+public:
+    Machine(CFuncVar& script, GrafVarArray* locals)
+        : f_(script), code_(script.Code), size_(script.Code.size()), locals_(locals) {}
+
+    // One level of the loop; returns its result, a new temporary.
+    _VAR_* Execute(bool sub);
+
+    std::size_t Eip() const { return eip_; }
+
+private:
+    uint16_t OpAt(std::size_t pos) const {
+        return pos < size_ ? code_[pos].Opcode : static_cast<uint16_t>(OpHalt);
+    }
+    const std::string& OperandAt(std::size_t pos) const { return f_.OperandText(pos); }
+    // The next instruction to run is NEXT (the loop's step gets there).
+    void JumpTo(std::size_t next) { eip_ = next == 0 ? 0 : next - 1; }
+    // The position of the instruction that ended the level that just returned.
+    std::size_t Term() const { return eip_ == 0 ? 0 : eip_ - 1; }
+    // Where to go on after a nested level: the instruction after its
+    // terminator, or the terminator itself when that ends the statement.
+    // A ")" right after such a statement end closes the list (the shape of
+    // a repeat ... until condition).
+    std::size_t AfterNested() const {
+        if (eip_ == 0) return 0;
+        if (eip_ > size_) return size_;
+        const uint16_t t = OpAt(eip_ - 1);
+        if (t != OpStatementEnd && t != OpHalt) return eip_;
+        if (t == OpStatementEnd && eip_ < size_ && code_[eip_].Opcode == OpClose) return eip_ + 1;
+        return eip_ - 1;
+    }
+    // Whether the nested level that just returned ended its list.
+    bool ListEnded() const {
+        if (eip_ >= size_) return true;
+        const uint16_t t = OpAt(Term());
+        return t == OpStatementEnd || t == OpClose || t == OpHalt;
+    }
+
+    void Step(Buf& b, bool sub);
+    void Finish(Buf& b, bool sub, _VAR_* result);
+    void TraceEntry(Buf& b);
+
+    // The first position from FROM on at parenthesis depth 0 whose opcode is
+    // in SET; FROM itself is taken without a test unless TESTFIRST. A HALT
+    // ends the search at any depth; the end of the code gives the size.
+    std::size_t Find(std::size_t from, const OpSet& set, bool testFirst) const;
+    std::size_t BlockEnd(std::size_t pos) const;
+    std::size_t SkipIf(std::size_t pos) const;
+    std::size_t SkipBranch(std::size_t pos, int depth) const;
+
+    void Unescape(Buf& b);
+    void ApplyPending(Buf& b);
+    void StatementEnd(Buf& b);
+    _VAR_* StatementResult(Buf& b);
+    void MemberStore(Buf& b);
+    void ElementStore(Buf& b);
+
+    void DoVariable(Buf& b, bool target);
+    void DoMember(Buf& b, bool target);
+    void DoCall(Buf& b, bool target);
+    void DoIndex(Buf& b, bool target);
+    void DoSlice(Buf& b, bool target);
+    void DoOperator(Buf& b, bool sub, uint16_t op);
+    void DoIf(Buf& b);
+    void DoElse(bool sub);
+    void DoGoto(Buf& b);
+    _VAR_* Nested();
+    // An entry of a bracket list, as a nested level; a failure there gets
+    // the layer of the instruction that ended the entry.
+    VarPtr ListEntry();
+
+    CFuncVar& f_;
+    const std::vector<Instruction>& code_;
+    const std::size_t size_;
+    GrafVarArray* locals_;
+    std::size_t eip_ = 0;
+    bool stop_ = false;
+};
+
+}  // namespace vm

@@ -1,0 +1,90 @@
+// The register file of one level of the machine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/values/name_tables.h"
+
+namespace vm {
+
+// The temporaries that the registers of one level will release, the last
+// kept first. A value is kept once however many registers hold it; one
+// that a table or object takes over meanwhile (an array that adopts its
+// operand, a method value that holds its owner) or that ends elsewhere is
+// forgotten, so the clean-up never releases it again. Keeping, forgetting
+// and releasing each cost constant time.
+class TempList final : public TempKeeper {
+public:
+    TempList() = default;
+    TempList(const TempList&) = delete;
+    TempList& operator=(const TempList&) = delete;
+    ~TempList() { ReleaseAll(); }
+
+    // Keeps V for release when it is a temporary that no keeper has yet.
+    void Keep(_VAR_* v) {
+        if (v && v->KeepFor(this, slots_.size())) slots_.push_back(v);
+    }
+    void Forget(std::size_t Slot) override { slots_[Slot] = nullptr; }
+    // Releases every value still kept; errors while releasing are ignored.
+    void ReleaseAll();
+
+private:
+    std::vector<_VAR_*> slots_;
+};
+
+// Registers hold plain references. A value that is a temporary when it
+// enters a register is kept in Temps and released when the registers are
+// cleaned. Values that were owned when they entered are never touched
+// again: their table may free them while the statement runs (x = x[1]).
+// Par slots own their values until a call takes them over.
+struct Buf {
+    _VAR_* ResA = nullptr;
+    _VAR_* ResZ = nullptr;
+    _VAR_* R1 = nullptr;
+    _VAR_* R2 = nullptr;
+    _VAR_* R3 = nullptr;
+    _VAR_* R4 = nullptr;
+    bool StrZ = false;
+    bool Str1 = false;
+    bool Str2 = false;
+    std::string resP;
+    vv_ar Par;
+    uint16_t AssignOp = 0;
+    uint16_t BinOp = 0;
+    uint16_t RangeKind = 0;
+    uint8_t Sel = 0;
+    bool NoOp = true;
+    uint8_t Target = 0;  // 0 variable, 1 member, 2 element or range
+    TempList Temps;
+    _VAR_* Result = nullptr;  // the level's result value
+
+    _VAR_*& Reg(uint8_t sel) { return sel == 0 ? ResZ : sel == 1 ? R1 : R2; }
+    bool& Str(uint8_t sel) { return sel == 0 ? StrZ : sel == 1 ? Str1 : Str2; }
+    _VAR_*& Cur() { return Reg(Sel); }
+
+    void Own(_VAR_* v) { Temps.Keep(v); }
+    void Set(_VAR_*& r, _VAR_* v) {
+        r = v;
+        Own(v);
+    }
+    // The current register takes V, which is not a string literal.
+    void SetCur(_VAR_* v) {
+        Set(Cur(), v);
+        Str(Sel) = false;
+    }
+
+    // An element or a range of ResZ is the store's target: no member name,
+    // no earlier selection; a workbook in ResZ takes the last Excel sheet.
+    void TargetElement();
+
+    // Releases the arguments being collected.
+    void ReleasePar();
+    // Releases the arguments and the temporaries; every register empty.
+    void Clean();
+
+    ~Buf() { Clean(); }
+};
+
+}  // namespace vm

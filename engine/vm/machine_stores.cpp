@@ -1,0 +1,131 @@
+// The statement end: unescaping, the pending operator, the member and
+// element stores and the statement's result.
+#include "engine/errors/run_error_text.h"
+#include "engine/errors/script_error.h"
+#include "engine/values/literals.h"
+#include "engine/vm/machine.h"
+#include "engine/vm/machine_private.h"
+
+namespace vm {
+
+void Machine::Unescape(Buf& b) {
+    for (uint8_t sel = 0; sel < 3; ++sel) {
+        bool& flag = b.Str(sel);
+        if (!flag) continue;
+        flag = false;
+        _VAR_* v = b.Reg(sel);
+        if (!v) continue;
+        const std::string literal = SafeText(v);
+        try {
+            v->Unescape();
+        } catch (...) {
+            Chain(InstructionLayer(eip_, RunErrorText(OpString, literal)));
+        }
+    }
+}
+
+// R1 := R1 <pending binary operator> R2.
+void Machine::ApplyPending(Buf& b) {
+    _VAR_* v = nullptr;
+    try {
+        v = ApplyCore(b.R1, b.R2, b.BinOp);
+    } catch (...) {
+        Chain(kMathOperationError);
+    }
+    b.Set(b.R1, v);
+    b.Str1 = false;
+    b.R2 = nullptr;
+    b.Str2 = false;
+}
+
+// ---- statement end ----
+
+void Machine::StatementEnd(Buf& b) {
+    Unescape(b);
+    if (b.Sel == 2) ApplyPending(b);
+    b.Sel = 0;
+    if (b.Target == 1) MemberStore(b);
+    if (b.Target == 2) ElementStore(b);
+    VarPtr r(StatementResult(b));
+    if (r) b.Result->Let(r.get());
+    b.Clean();
+    b.NoOp = false;
+    // An error of a nested run that did not end this run is no longer the
+    // one the error log would report.
+    if (gFailed.Known && gFailed.Nesting > gRuns.size()) gFailed.Known = false;
+}
+
+void Machine::MemberStore(Buf& b) {
+    if (!IsNilValue(b.R1)) {
+        if (!b.ResA) RaiseScriptError(std::string("no object to store into"), kMemberStoreError);
+        try {
+            _VAR_* value = nullptr;
+            if (b.AssignOp == 0 || b.AssignOp == OpAssign) {
+                value = b.R1;
+                b.ResZ = nullptr;
+            } else {
+                value = ApplyCore(b.ResZ, b.R1, b.AssignOp);
+                b.Own(value);
+            }
+            b.Set(b.ResZ, b.ResA->Member(b.resP, value, true));
+            b.StrZ = false;
+        } catch (...) {
+            Chain(kMemberStoreError);
+        }
+    }
+    b.AssignOp = 0;
+    b.ResA = nullptr;
+}
+
+void Machine::ElementStore(Buf& b) {
+    if (b.AssignOp != 0) {
+        if (!b.ResA) RaiseScriptError(std::string("no object to store into"), kBufferStoreError);
+        try {
+            if (!b.R1) b.Set(b.R1, NewNilVar());
+            if (b.R4) {
+                if (b.AssignOp > OpAssign) b.Set(b.R1, ApplyCore(b.ResZ, b.R1, b.AssignOp));
+                b.ResA->ExclusiveRange = b.RangeKind == OpRangeExclusive;
+                b.ResA->SetSlice(b.R3, b.R4, b.R1);
+                b.Set(b.ResZ, b.ResA->Slice(b.R3, b.R4));
+            } else if (b.R3) {
+                if (b.AssignOp > OpAssign) b.Set(b.R1, ApplyCore(b.ResZ, b.R1, b.AssignOp));
+                b.ResA->SetIndex(b.R3, b.R1);
+                b.Set(b.ResZ, b.ResA->Index(b.R3));
+            }
+            b.Str1 = b.StrZ = false;
+        } catch (...) {
+            Chain(kBufferStoreError);
+        }
+    }
+    b.R1 = b.R3 = b.R4 = nullptr;
+    b.ResA = nullptr;
+}
+
+_VAR_* Machine::StatementResult(Buf& b) {
+    try {
+        _VAR_* r = nullptr;
+        if (b.Target == 2 || b.AssignOp < OpAssign || b.AssignOp > OpConcatAssign) {
+            if (b.NoOp && b.ResZ) r = b.ResZ->Clone();
+        } else {
+            if (!b.ResZ) RaiseScriptError(std::string("nothing to assign to"));
+            VarPtr v;
+            try {
+                v.reset(ApplyCore(b.ResZ, b.R1, b.AssignOp));
+            } catch (...) {
+                Chain(kMathOperationError);
+            }
+            if (v.get() == b.ResZ)
+                v.release();
+            else
+                b.ResZ->Let(v.get());
+            r = b.ResZ->Clone();
+        }
+        b.AssignOp = 0;
+        return r;
+    } catch (...) {
+        b.AssignOp = 0;
+        Chain(kBufferResultError);
+    }
+}
+
+}  // namespace vm
