@@ -17,6 +17,8 @@
 #include "engine/values/name_tables.h"
 #include "engine/vm/machine.h"
 #include "engine/vm/trace_log.h"
+#include "engine/builtins/tree_maker.h"
+#include "libs/tree/tree_maker.h"
 #include "libs/tree/var_tree.h"
 #include "tests/engine/compiler/compiler_fixture.h"
 
@@ -266,6 +268,7 @@ TEST(RandomInput, MachineRunsRandomPrograms) {
     Trace().SetEnabled(false);
     EngineStartup("C:\\bin\\script.exe");
     VarTreeStartup();
+    TreeMaker = &MakeTreeStore;
     testing::internal::CaptureStdout();
     ScriptRunStartup();
     testing::internal::GetCapturedStdout();
@@ -309,6 +312,7 @@ TEST(RandomInput, MachineRunsRandomPrograms) {
     Trace().SetSink(TraceLog::Sink::Files);
     ReleaseEngineTables();
     ScriptRunShutdown();
+    TreeMaker = nullptr;
     VarTreeShutdown();
     EngineShutdown();
     InputHook = input;

@@ -13,6 +13,8 @@
 
 #include "engine/builtins/builtins.h"
 #include "tests/engine/vm/vm_fixture.h"
+#include "engine/builtins/tree_maker.h"
+#include "libs/tree/tree_maker.h"
 #include "libs/tree/var_tree.h"
 
 namespace {
@@ -377,6 +379,7 @@ protected:
         Trace().SetEnabled(false);
         EngineStartup("C:\\bin\\script.exe");
         VarTreeStartup();
+        TreeMaker = &MakeTreeStore;
         testing::internal::CaptureStdout();
         ScriptRunStartup();
         testing::internal::GetCapturedStdout();
@@ -390,6 +393,7 @@ protected:
         }
         ReleaseEngineTables();
         ScriptRunShutdown();
+        TreeMaker = nullptr;
         VarTreeShutdown();
         EngineShutdown();
         Trace().SetEnabled(true);
@@ -449,11 +453,11 @@ protected:
         }
     }
 
-    // The operand of E in every position and context, EXPECTED as a
-    // statement gives it; RIGHTNIL: a Nil right operand, which a nested
-    // expression leaves unapplied (the left operand is its value).
+    // The operand of E in every position and context: a statement, a call
+    // argument and a condition give the same EXPECTED result (a Nil right
+    // operand is applied like any other).
     void CheckEverywhere(Kind left, const std::string& op, const std::string& right, const std::string& expected,
-                         bool rightNil, bool unary) {
+                         bool unary) {
         const Operand& l = kOperands[left];
         const std::string same = Described(l.type, l.leftText);
         for (const Position& p : Positions(l.left)) {
@@ -461,8 +465,7 @@ protected:
             const std::string check = p.use[0] == '$' ? p.use.substr(0, 2) : std::string();
             for (Context c : {kStatement, kArgument, kCondition}) {
                 SCOPED_TRACE(std::string(p.name) + ", " + kContextNames[c]);
-                const std::string want = c != kStatement && rightNil && !unary ? same : expected;
-                Check(p.setup, expression, c, want, check, same);
+                Check(p.setup, expression, c, expected, check, same);
             }
         }
     }
@@ -476,13 +479,13 @@ TEST_P(OperatorTable, BinaryOperators) {
     for (const char* op : kBinary)
         for (int right = 0; right < kKinds; ++right) {
             const Kind r = static_cast<Kind>(right);
-            CheckEverywhere(left, op, kOperands[r].right, BinaryResult(left, r, op), r == kNil, false);
+            CheckEverywhere(left, op, kOperands[r].right, BinaryResult(left, r, op), false);
         }
 }
 
 TEST_P(OperatorTable, UnaryOperators) {
     const Kind operand = GetParam();
-    for (const char* op : kUnary) CheckEverywhere(operand, op, "", UnaryResult(operand, op), false, true);
+    for (const char* op : kUnary) CheckEverywhere(operand, op, "", UnaryResult(operand, op), true);
 }
 
 TEST_P(OperatorTable, CompoundAssignments) {
