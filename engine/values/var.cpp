@@ -179,6 +179,17 @@ _VAR_* _VAR_::Clone() {
 
 _VAR_* _VAR_::ConvertTo(_Type_* NewType) {
     _Type_* old = ValueType;
+    // ConvertFrom makes this value current of the new type as well; that
+    // type's previous current value comes back afterwards, or an operation
+    // of the new type that is running on another value (a text whose
+    // embedded code converts a value to text) would go on with this one.
+    struct RestoreCurrent {
+        _Type_* type;
+        _VAR_* saved;
+        ~RestoreCurrent() {
+            if (type) type->Current = saved;
+        }
+    } restore{NewType != old ? NewType : nullptr, NewType->Current};
     {
         CurrentGuard g(this, true);
         NewType->ConvertFrom(old);

@@ -132,6 +132,17 @@ TEST_F(Ownership, AReplacedValueIsFreed) {
     });
 }
 
+// A value converted to another type while an operation of that type runs
+// on another value (embedded code inside a text literal), and a temporary
+// that a unary operator hands on: each stays with its own owner.
+TEST_F(Ownership, NestedOperationsKeepTheirCurrentValue) {
+    Check({
+        {"embedded code converts a value to text", "$x = '#{y .= 1}';", "$x=Null1"},
+        {"embedded code inside a longer text", "$s = 'a#{z = 5; z .= 2}b';", "$s=a52b"},
+        {"a unary plus on a bracket list", "$r = +[]+2;", "$r=Null"},
+    });
+}
+
 // The statement end releases each temporary once, however many the
 // statement made; a long statement needs no more than one pass.
 TEST_F(Ownership, LongStatementsReleaseEveryTemporary) {
