@@ -6,24 +6,15 @@
 
 #include "platform/locale/codepage.h"
 #include "tests/foundation/dbf/dbf_test_util.h"
+#include "tests/support/command_output.h"
 
 using namespace dbftest;
 using platform::Variant;
 
 namespace {
 
-// Standard output of a shell command.
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return "<popen failed>";
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = ::pclose(p);
-    if (status != 0) out += "<exit " + std::to_string(status) + ">";
-    return out;
-}
+// Standard output of a shell command, with "<exit N>" after it when it failed.
+std::string RunCommand(const std::string& command) { return testsupport::RunCommand(command).Output; }
 
 const std::string kDom = "\xC4\xEE\xEC";  // "Дом" in 1251
 

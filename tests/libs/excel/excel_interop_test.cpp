@@ -16,6 +16,7 @@
 #include "platform/locale/codepage.h"
 #include "platform/locale/number_text.h"
 #include "platform/workbook/dispatch.h"
+#include "tests/support/command_output.h"
 #include "tests/support/temp_folder.h"
 
 using platform::Variant;
@@ -31,15 +32,9 @@ using testsupport::TempFolder;
 // Runs one of the Python scripts with openpyxl; its standard output.
 std::string Python(const std::string& script, const std::string& arg) {
     std::string cmd = "/usr/bin/python3 '" + kScripts + script + "' '" + arg + "' 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return "<cannot run python>";
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = pclose(p);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    return out;
+    const testsupport::CommandResult r = testsupport::RunCommand(cmd);
+    EXPECT_TRUE(r.Ok) << r.Output;
+    return r.Output;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

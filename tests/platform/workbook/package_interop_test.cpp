@@ -10,6 +10,7 @@
 
 #include "tests/platform/workbook/stand_in.h"
 #include "tests/platform/workbook/stray_parts.h"
+#include "tests/support/command_output.h"
 
 using namespace wbtest;
 
@@ -19,14 +20,8 @@ namespace {
 std::string OpenpyxlCells(const std::string& path) {
     const std::string cmd =
         "/usr/bin/python3 '" PROJECT_SOURCE_DIR "/tests/platform/workbook/openpyxl_cells.py' '" + path + "' 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return "<cannot run python>";
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = pclose(p);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "<failed>\n" + out;
+    const testsupport::CommandResult r = testsupport::RunCommand(cmd);
+    return r.Ok ? r.Output : "<failed>\n" + r.Output;
 }
 
 }  // namespace
