@@ -250,8 +250,8 @@ std::string UnescapeString(const std::string& Text) {
             while (j < n && !IsTypeLetter(s[j])) ++j;
             const char letter = j < n ? s[j] : '\0';
             if (FormatHook) {
-                const FormatDirective spec = ParseFormatDirective(s.substr(i + 1, j - i - 1), letter, counter);
-                out += FormatHook(spec);
+                const FormatDirective directive = ParseFormatDirective(s.substr(i + 1, j - i - 1), letter, counter);
+                out += FormatHook(directive);
             }
             i = j < n ? j + 1 : n;
         } else {
