@@ -331,3 +331,47 @@ TEST(FloatCodecs, RoundTrips) {
     EncodeExtended(-INFINITY, b);
     EXPECT_EQ(DecodeExtended(b), -INFINITY);
 }
+
+// Text fields longer than 255 used to be laid out by the low length byte
+// alone, cutting every text and misplacing the fields after them.
+TEST(Values, TextFieldsLongerThan255) {
+    auto text = [](int i) { return std::string(150, char('a' + i)) + std::string(149, char('k' + i)) + "|"; };
+    for (bool compact : {false, true}) {
+        TempFolder t;
+        DBFLogFlag = false;
+        CreateBase(t / "l", MakeFields({{"LONG", 'C', 300, 0}, {"SUM", 'N', 10, 2}}), compact);
+        {
+            TDBF_Data d;
+            ASSERT_TRUE(d.Open(t / "l", "rw", okOnce, true, true));
+            for (int i = 0; i < 3; ++i) {
+                d.Append(true);
+                d.SetFieldByName("LONG", S(text(i).c_str()));
+                d.SetFieldByName("SUM", D(i + 0.5));
+                ASSERT_TRUE(d.WriteCurrent(true, false));
+            }
+            ASSERT_TRUE(d.Close());
+        }
+        const uint16_t recordLength = compact ? 307 : 311;
+        EXPECT_EQ(Slurp(t / "l.dbf").size(), 97u + 3u * recordLength + 1u) << compact;
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(t / "l", "r", okOnce, true, true));
+        EXPECT_EQ(d.RecordLength(), recordLength);
+        EXPECT_EQ(FieldLength(d.GetFields().Items[0]), 300);
+        EXPECT_EQ(d.GetFields().Items[1].Offset, 301);
+        int i = 0;
+        for (d.First(true); !d.Eof(); d.Next(true), ++i) {
+            EXPECT_EQ(d.GetFieldByName("LONG").StringValue(), text(i)) << compact << i;
+            EXPECT_TRUE(d.GetFieldByName("SUM") == D(i + 0.5)) << compact << i;
+        }
+        EXPECT_EQ(i, 3);
+    }
+    // A short text is padded to the full width in the standard format.
+    OneField f('C', 300, 0, false);
+    f.d.SetFieldByIndex(0, S("ab"));
+    EXPECT_EQ(f.Stored(), "ab" + std::string(298, ' '));
+    // A compact scrambled text counts its characters in one byte.
+    OneField p('P', 300, 0, true);
+    p.d.SetFieldByIndex(0, S(std::string(300, 'x').c_str()));
+    EXPECT_EQ(p.Stored().substr(0, 2), Bytes({255, 'x' ^ 255}));
+    EXPECT_EQ(p.d.GetFieldByIndex(0).StringValue(), std::string(255, 'x'));
+}
