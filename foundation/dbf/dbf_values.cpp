@@ -144,6 +144,13 @@ int64_t VariantToInt(const Variant& v) {
     return 0;
 }
 
+// Infinities and NaN have no digits to store in a numeric field; their
+// text would read as 0.
+void RefuseNonFinite(const Variant& v, char type) {
+    if (HasDecimals(type) && v.IsFloat() && !std::isfinite(v.AsDouble()))
+        throw EConvertError("'" + v.ToText() + "' is not a finite number and does not fit a numeric field");
+}
+
 std::string EightDigits(int y, int m, int d) {
     return IntToStrZeroPad(4, y) + IntToStrZeroPad(2, m) + IntToStrZeroPad(2, d);
 }
@@ -177,6 +184,7 @@ std::string UpToZero(const uint8_t* p, size_t n) {
 }  // namespace
 
 std::string VariantToFieldText(const Variant& v, char type, uint16_t width) {
+    RefuseNonFinite(v, type);
     std::string t;
     if (v.IsNumeric()) {
         t = v.ToText();
@@ -348,6 +356,7 @@ void TDBF_Data::SetStandardValue(const Variant& v, const TDBF_Field& field) {
 }
 
 void TDBF_Data::SetCompactValue(const Variant& v, const TDBF_Field& field) {
+    RefuseNonFinite(v, field.Type);
     const size_t size = field.Size;
     ar_buf bytes(size, 0);
     uint8_t* at = &Buffer[field.Offset];

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,30 @@ TEST(Values, ConversionErrorsLeaveTheBuffer) {
         EXPECT_THROW(f.d.SetFieldByIndex(0, c.value), EConvertError) << c.name;
         EXPECT_EQ(f.Stored(), before) << c.name;
     }
+    // Infinities and NaN used to be stored as 0 (or, in a standard F field,
+    // as their text).
+    const double inf = std::numeric_limits<double>::infinity();
+    for (bool compact : {false, true}) {
+        for (double x : {inf, -inf, std::nan("")}) {
+            for (auto [type, length, decimals] : {std::tuple{'N', 8, 2}, {'N', 5, 0}, {'F', 15, 0}, {'F', 7, 0}}) {
+                OneField f(type, length, decimals, compact);
+                Spit(f.t / "v.log", "");  // an edit would be journaled
+                ASSERT_TRUE(f.d.Open(f.t / "v", "rw", okOnce, true, true));
+                f.d.SetFieldByIndex(0, D(1));
+                const std::string before = f.Stored();
+                EXPECT_THROW(f.d.SetFieldByIndex(0, D(x)), EConvertError) << compact << type << length << x;
+                EXPECT_EQ(f.Stored(), before) << compact << type << length << x;
+                ASSERT_TRUE(f.d.WriteCurrent(true, false));
+                f.d.Close();
+                // Only the first edit reached the journal (the compact
+                // format journals none) and the file.
+                EXPECT_EQ(JournalLines(f.t / "v.log").size(), compact ? 0u : 2u) << compact << type << x;
+                ASSERT_TRUE(f.d.Open(f.t / "v", "r", okOnce, true, true));
+                EXPECT_EQ(f.Stored(), before) << compact << type << length << x;
+            }
+        }
+    }
+    EXPECT_THROW(VariantToFieldText(D(inf), 'N', 10), EConvertError);
     OneField single('F', 7, 0, true);
     EXPECT_THROW(single.d.SetFieldByIndex(0, D(1e39)), EConvertError);
     OneField real48('F', 9, 0, true);
