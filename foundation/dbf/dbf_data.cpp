@@ -220,6 +220,20 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
     }
     if (RecordLength() == 0) return Refuse("Table file " + dbf + " is damaged: its record length is 0");
 
+    // A header that counts more records than the file holds would give
+    // phantom records (or, counting 4 billion, a walk without end): only the
+    // whole records after the header count. A smaller count is kept, as
+    // after a table that was not closed.
+    const int64_t size = DbfFile->Size();
+    if (size >= 0) {
+        const int64_t held = size > HeaderLength() ? (size - HeaderLength()) / RecordLength() : 0;
+        if (RecordCount() > held) {
+            LastError = "Table file " + dbf + " is damaged: its header counts " + std::to_string(RecordCount()) +
+                        " records, the file holds " + std::to_string(held);
+            SetRecordCount(static_cast<uint32_t>(held));
+        }
+    }
+
     SeekTo(HeaderLength());
     CurRec = 1;
     if (AllocBuffer) {

@@ -104,7 +104,8 @@ public:
     bool IsWritable() const { return Writable; }
     bool IsCompact() const { return Compact; }
     const ar_buf& GetBuffer() const { return Buffer; }
-    // Why the last open or record write failed.
+    // Why the last open or record write failed; after an open that
+    // succeeded, why the header's record count was not taken.
     const std::string& ErrorText() const { return LastError; }
 
     // Cursor. Moves that read do so staying on the record.

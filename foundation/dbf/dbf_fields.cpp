@@ -34,7 +34,7 @@ uint8_t FloatWidth(uint8_t length) {
     return 10;
 }
 
-uint8_t IntegerWidth(uint8_t length) {
+uint8_t IntegerWidth(uint16_t length) {
     if (length < 3) return 1;
     if (length < 5) return 2;
     if (length < 8) return 3;
@@ -70,7 +70,14 @@ bool Append(TDBF_Fields& f, TDBF_Field field, bool compact) {
 
 }  // namespace
 
-uint8_t CompactWidth(char type, uint8_t length, uint8_t decimals) {
+bool HasDecimals(char type) { return type == 'N' || type == 'F'; }
+
+uint16_t FieldLength(const TDBF_Field& field) {
+    return HasDecimals(field.Type) ? field.Length : static_cast<uint16_t>(field.Length | field.Decimals << 8);
+}
+
+uint16_t CompactWidth(char type, uint8_t length, uint8_t decimals) {
+    const uint16_t full = HasDecimals(type) ? length : static_cast<uint16_t>(length | decimals << 8);
     switch (type) {
         case 'N': return decimals > 0 ? FloatWidth(length) : IntegerWidth(length);
         case 'F': return FloatWidth(length);
@@ -79,14 +86,14 @@ uint8_t CompactWidth(char type, uint8_t length, uint8_t decimals) {
         case 'M':
         case 'B':
         case 'T': return 4;
-        case 'I': return IntegerWidth(length);
-        case 'P': return static_cast<uint8_t>(std::min<int>(length + 1, 255));
+        case 'I': return IntegerWidth(full);
+        case 'P': return static_cast<uint16_t>(std::min<int>(full + 1, 0xFFFF));
         case 'd': return 8;
-        default: return length;
+        default: return full;
     }
 }
 
-uint8_t FieldWidth(const TDBF_Field& field, bool compact) { return compact ? field.Size : field.Length; }
+uint16_t FieldWidth(const TDBF_Field& field, bool compact) { return compact ? field.Size : FieldLength(field); }
 
 uint32_t RecordLengthOf(const TDBF_Fields& fields, bool compact) {
     uint32_t n = 1;

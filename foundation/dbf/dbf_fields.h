@@ -14,9 +14,9 @@ struct TDBF_Field {
     std::string Name;   // at most 10 characters, as stored (not upper-cased)
     char Type = 0;      // type letter, case-sensitive ('d' and 'D' differ)
     uint16_t Offset = 0;  // position in the record; the deletion mark is at 0
-    uint8_t Size = 0;     // width in a compact record; 0 in a standard list
+    uint16_t Size = 0;    // width in a compact record; 0 in a standard list
     uint8_t Length = 0;   // low byte of the field length
-    uint8_t Decimals = 0;  // decimals of N, high byte of the length otherwise
+    uint8_t Decimals = 0;  // decimals of N and F, high byte of the length otherwise
 };
 
 struct TDBF_Fields {
@@ -50,10 +50,17 @@ TDBF_Field GetFieldDef(const TDBF_Fields& Fields, uint8_t Index);
 uint8_t FindFieldIndex(const std::vector<TDBF_Field>& Items, const std::string& Name);
 std::string FieldNameAt(const TDBF_Fields& Fields, uint8_t Index);
 
+// Whether the descriptor's decimals byte holds decimals (N and F) rather
+// than the high byte of the field length (every other type, so that text
+// fields can be longer than 255).
+bool HasDecimals(char Type);
+// The declared length of a field: Length for N and F, Length + 256 x
+// Decimals for every other type.
+uint16_t FieldLength(const TDBF_Field& Field);
 // The width of a field in a record of the given format.
-uint8_t FieldWidth(const TDBF_Field& Field, bool Compact);
-// The compact width of a type for a length and decimals.
-uint8_t CompactWidth(char Type, uint8_t Length, uint8_t Decimals);
+uint16_t FieldWidth(const TDBF_Field& Field, bool Compact);
+// The compact width of a type for the descriptor's length and decimals bytes.
+uint16_t CompactWidth(char Type, uint8_t Length, uint8_t Decimals);
 // 1 (the deletion mark) plus the widths of all fields.
 uint32_t RecordLengthOf(const TDBF_Fields& Fields, bool Compact);
 

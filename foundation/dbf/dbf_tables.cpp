@@ -128,8 +128,10 @@ void TDBF_Data::CreateTable(const std::string& Name, bool compact) {
 void CreateBase(const std::string& Base, TDBF_Fields Fields, bool Compact) {
     if (Compact) ComputeFieldSizes(Fields);
     const std::string name = Base + ".dbf";
-    auto dbf = NewFileHandle();
     auto fail = [&](const std::string& what) -> void { throw EInOutError(what + " " + name); };
+    // The header holds the record length in 16 bits.
+    if (RecordLengthOf(Fields, Compact) > 0xFFFF) fail("The fields are too wide for a record of");
+    auto dbf = NewFileHandle();
     const uint8_t zeros[32] = {};
     if (!dbf->CreateFile(name)) fail("Cannot create the table file");
     if (dbf->Write(zeros, 32) != 32) fail("Cannot write the table file");
@@ -258,7 +260,7 @@ int32_t MemoPack(const std::string& Base) {
     auto hasMemo = [](const TDBF_Data& t, const TDBF_Field& f) {
         const uint8_t* at = &t.Buffer[f.Offset];
         if (t.Compact) return (at[0] | at[1] | at[2] | at[3]) != 0;
-        for (int i = 0; i < f.Length; ++i)
+        for (size_t i = 0, n = FieldLength(f); i < n; ++i)
             if (at[i] != ' ') return true;
         return false;
     };
@@ -308,7 +310,7 @@ int32_t MemoPack(const std::string& Base) {
                 if (!row[k]) continue;
                 const TDBF_Field& f = dst.Fields.Items[memoFields[k]];
                 // The old block number means nothing in the new memo file.
-                std::memset(&dst.Buffer[f.Offset], dst.Compact ? 0 : ' ', dst.Compact ? f.Size : f.Length);
+                std::memset(&dst.Buffer[f.Offset], dst.Compact ? 0 : ' ', FieldWidth(f, dst.Compact));
                 dst.SetFieldByIndex(memoFields[k], platform::Variant::FromString(*row[k]));
             }
             if (!dst.WriteCurrent(false, false)) throw EInOutError(dst.ErrorText());

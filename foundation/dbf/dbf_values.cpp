@@ -1,5 +1,6 @@
 // Field values: encoding variants into the record buffer and decoding them,
 // in the standard (text) and the compact (binary) format.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -143,6 +144,13 @@ int64_t VariantToInt(const Variant& v) {
     return 0;
 }
 
+// Infinities and NaN have no digits to store in a numeric field; their
+// text would read as 0.
+void RefuseNonFinite(const Variant& v, char type) {
+    if (HasDecimals(type) && v.IsFloat() && !std::isfinite(v.AsDouble()))
+        throw EConvertError("'" + v.ToText() + "' is not a finite number and does not fit a numeric field");
+}
+
 std::string EightDigits(int y, int m, int d) {
     return IntToStrZeroPad(4, y) + IntToStrZeroPad(2, m) + IntToStrZeroPad(2, d);
 }
@@ -176,6 +184,7 @@ std::string UpToZero(const uint8_t* p, size_t n) {
 }  // namespace
 
 std::string VariantToFieldText(const Variant& v, char type, uint16_t width) {
+    RefuseNonFinite(v, type);
     std::string t;
     if (v.IsNumeric()) {
         t = v.ToText();
@@ -319,15 +328,16 @@ void TDBF_Data::SetFieldValue(const Variant& v, const TDBF_Field& field) {
 void TDBF_Data::SetStandardValue(const Variant& v, const TDBF_Field& field) {
     const uint16_t width = static_cast<uint16_t>(field.Length | field.Decimals << 8);
     std::string s = VariantToFieldText(v, field.Type, width);
+    const size_t length = FieldLength(field);
     uint8_t* at = &Buffer[field.Offset];
-    const std::string old(reinterpret_cast<const char*>(at), field.Length);
+    const std::string old(reinterpret_cast<const char*>(at), length);
 
     std::string edit;
     if (Log)
         edit = JournalRecordLine(CurRec, "Edit " + field.Name + "{[" + Trim(s) + "]} => {[" + Trim(old) + "]}");
     s = ToFile(s);
     if (field.Type == 'M') {
-        const size_t w = std::max<size_t>(10, field.Length);
+        const size_t w = std::max<size_t>(10, length);
         if (s.empty()) {
             s.assign(w, ' ');
         } else {
@@ -335,17 +345,18 @@ void TDBF_Data::SetStandardValue(const Variant& v, const TDBF_Field& field) {
             s = b == 0 ? std::string() : std::to_string(b);
             if (s.size() < w) s.insert(0, w - s.size(), ' ');
         }
-    } else if (s.size() < field.Length) {
+    } else if (s.size() < length) {
         if (field.Type == 'N')
-            s.insert(0, field.Length - s.size(), ' ');
+            s.insert(0, length - s.size(), ' ');
         else
-            s.append(field.Length - s.size(), ' ');
+            s.append(length - s.size(), ' ');
     }
     if (Log) Log->PendingText += edit;
-    std::memcpy(at, s.data(), std::min<size_t>(s.size(), field.Length));
+    std::memcpy(at, s.data(), std::min(s.size(), length));
 }
 
 void TDBF_Data::SetCompactValue(const Variant& v, const TDBF_Field& field) {
+    RefuseNonFinite(v, field.Type);
     const size_t size = field.Size;
     ar_buf bytes(size, 0);
     uint8_t* at = &Buffer[field.Offset];
@@ -382,7 +393,8 @@ void TDBF_Data::SetCompactValue(const Variant& v, const TDBF_Field& field) {
         }
         case 'P': {
             std::string t = ToFile(Trim(v.ToText()));
-            t = t.substr(0, std::min<size_t>(field.Length, size > 0 ? size - 1 : 0));
+            // The count byte limits the text to 255 characters.
+            t = t.substr(0, std::min<size_t>({FieldLength(field), size > 0 ? size - 1 : 0, 255}));
             const uint8_t n = static_cast<uint8_t>(t.size());
             if (size > 0) bytes[0] = n;
             for (size_t i = 0; i < t.size(); ++i) bytes[i + 1] = static_cast<uint8_t>(t[i]) ^ n;
@@ -415,7 +427,7 @@ Variant TDBF_Data::GetFieldValue(const TDBF_Field& field) {
 }
 
 Variant TDBF_Data::GetStandardValue(const TDBF_Field& field) {
-    std::string text = UpToZero(&Buffer[field.Offset], field.Length);
+    std::string text = UpToZero(&Buffer[field.Offset], FieldLength(field));
     if (field.Type == 'M' && !Trim(text).empty()) text = ReadMemo(BlockNumber(text));
     Variant v = FieldTextToVariant(text, field.Type);
     if (v.Kind() == VarKind::String) return Variant::FromString(ToProgram(v.StringValue()));

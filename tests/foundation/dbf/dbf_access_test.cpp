@@ -501,11 +501,12 @@ TEST(Damaged, TruncatedDescriptorsAndRecords) {
     ASSERT_TRUE(d2.Open(t / "two", "r", okOnce, true, true));
     EXPECT_EQ(d2.FieldCount(), 1);
 
-    // Records missing at the end: reads there report it and keep the buffer.
+    // Records missing at the end: the partial one does not count, and reads
+    // there report it and keep the buffer.
     Spit(t / "t.dbf", good.substr(0, 65 + 4 + 4 + 2));
     TDBF_Data d;
     ASSERT_TRUE(d.Open(t / "t", "r", okOnce, true, true));
-    EXPECT_EQ(d.RecordCount(), 3u);
+    EXPECT_EQ(d.RecordCount(), 2u);
     d.Next(false);
     EXPECT_TRUE(d.ReadCurrent(true, false));
     d.Next(false);
@@ -514,6 +515,71 @@ TEST(Damaged, TruncatedDescriptorsAndRecords) {
     d.Next(false);
     EXPECT_FALSE(d.ReadCurrent(true, false));
     EXPECT_EQ(Current(d), "r2 ");
+}
+
+// A header counting more records than the file holds used to give the last
+// record again and again, and a count of FFFFFFFF a walk without end.
+TEST(Damaged, RecordCountsBeyondTheFile) {
+    TempFolder t;
+    MakeTable(t / "t", 14);
+    const std::string good = Slurp(t / "t.dbf");
+    auto withCount = [&](uint32_t n, size_t cut = 0) {
+        std::string s = good.substr(0, good.size() - cut);
+        for (int i = 0; i < 4; ++i) s[4 + i] = static_cast<char>(n >> (8 * i));
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        uint32_t records;
+        bool reported;
+    } cases[] = {
+        {"correct", good, 14, false},
+        {"count 20", withCount(20), 14, true},
+        {"count FFFFFFFF", withCount(0xFFFFFFFF), 14, true},
+        {"partial last record", withCount(14, 3), 13, true},
+        {"no end mark", withCount(14, 1), 14, false},
+        {"smaller count kept", withCount(10), 10, false},
+        {"no records at all", withCount(5, good.size() - 65), 0, true},
+    };
+    for (const Case& c : cases) {
+        Spit(t / "t.dbf", c.bytes);
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(t / "t", "r", okOnce, true, true)) << c.what;
+        EXPECT_EQ(d.RecordCount(), c.records) << c.what;
+        EXPECT_EQ(d.ErrorText().find("header counts") != std::string::npos, c.reported)
+            << c.what << ": " << d.ErrorText();
+        std::vector<std::string> seen;
+        for (d.First(true); !d.Eof() && seen.size() < 100; d.Next(true)) seen.push_back(Current(d));
+        std::vector<std::string> expected;
+        for (uint32_t i = 1; i <= c.records; ++i) expected.push_back("r" + std::to_string(i) + (i < 10 ? " " : ""));
+        EXPECT_EQ(seen, expected) << c.what;
+        d.Close();
+        EXPECT_EQ(Slurp(t / "t.dbf"), c.bytes) << c.what;  // read-only: nothing written
+    }
+
+    // Opened for writing, a record appended follows the last one the file
+    // holds, and the header then counts what the file holds.
+    Spit(t / "t.dbf", withCount(0xFFFFFFFF));
+    {
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(t / "t", "rw", okOnce, true, true));
+        d.Append(true);
+        d.SetFieldByName("A", Variant::FromString("new"));
+        ASSERT_TRUE(d.WriteCurrent(true, false));
+        ASSERT_TRUE(d.Close());
+    }
+    EXPECT_EQ(HeaderCount(t / "t.dbf"), 15u);
+    EXPECT_EQ(Slurp(t / "t.dbf").substr(65 + 14 * 4), " new" + Bytes({0x1A}));
+    // A correct table opened for writing and closed stays as it was.
+    Spit(t / "t.dbf", good);
+    {
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(t / "t", "rw", okOnce, true, true));
+        EXPECT_EQ(d.ErrorText(), "");
+        ASSERT_TRUE(d.Close());
+    }
+    EXPECT_EQ(Slurp(t / "t.dbf").substr(4), good.substr(4));
 }
 
 TEST(Open, NamesResolveWithoutLetterCase) {

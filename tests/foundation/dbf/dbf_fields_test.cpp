@@ -28,13 +28,17 @@ TEST(Fields, OffsetsAndWidthsInBothFormats) {
 TEST(Fields, CompactWidths) {
     struct Case {
         char type;
-        uint8_t length, decimals, width;
+        uint8_t length, decimals;
+        uint16_t width;
     } cases[] = {
         {'I', 2, 0, 1},  {'I', 4, 0, 2},  {'I', 7, 0, 3},  {'I', 9, 0, 4},  {'I', 10, 0, 5},
         {'I', 14, 0, 6}, {'I', 16, 0, 7}, {'I', 17, 0, 8}, {'F', 7, 0, 4},  {'F', 11, 0, 6},
         {'F', 15, 0, 8}, {'F', 16, 0, 10}, {'N', 9, 0, 4}, {'N', 9, 2, 6}, {'L', 1, 0, 1},
         {'D', 8, 0, 4},  {'M', 10, 0, 4}, {'B', 10, 0, 4}, {'T', 4, 0, 4},  {'d', 8, 0, 8},
         {'P', 10, 0, 11}, {'C', 33, 0, 33}, {'X', 5, 0, 5},
+        // The decimals byte is the high length byte of every type but N and F.
+        {'C', 0x2C, 1, 300}, {'X', 0, 2, 512}, {'P', 0x2C, 1, 301}, {'I', 0x2C, 1, 8},
+        {'F', 16, 4, 10}, {'N', 9, 1, 6}, {'M', 10, 1, 4},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CompactWidth(c.type, c.length, c.decimals), c.width) << c.type << int(c.length);
@@ -58,8 +62,28 @@ TEST(Fields, AddFieldDefaultsNamesAndHighLengthByte) {
     EXPECT_EQ(f.Items[4].Decimals, 0);
     EXPECT_EQ(f.Items[5].Length, 0x2C);
     EXPECT_EQ(f.Items[5].Decimals, 0x01);
-    EXPECT_EQ(f.Items[6].Offset, 1 + 11 + 10 + 0 + 15 + 20 + 0x2C);  // low length byte only
+    EXPECT_EQ(f.Items[6].Offset, 1 + 11 + 10 + 0 + 15 + 20 + 300);
     EXPECT_EQ(f.Items[6].Name, "ABCDEFGHIJ");
+    // The full length of each field; N and F keep their decimals apart.
+    std::vector<uint16_t> lengths;
+    for (const TDBF_Field& i : f.Items) lengths.push_back(FieldLength(i));
+    EXPECT_EQ(lengths, (std::vector<uint16_t>{11, 10, 0, 15, 20, 300, 5}));
+    EXPECT_EQ(RecordLengthOf(f, false), 1u + 11 + 10 + 0 + 15 + 20 + 300 + 5);
+}
+
+TEST(Fields, LongTextFieldsInBothFormats) {
+    for (bool compact : {false, true}) {
+        TDBF_Fields f = MakeFields({{"LONG", 'C', 300, 0}, {"SUM", 'N', 10, 2}, {"P", 'P', 260, 0}}, compact);
+        EXPECT_EQ(f.Items[1].Offset, 301) << compact;
+        EXPECT_EQ(f.Items[2].Offset, compact ? 307 : 311) << compact;
+        EXPECT_EQ(FieldWidth(f.Items[2], compact), compact ? 261 : 260) << compact;
+        EXPECT_EQ(RecordLengthOf(f, compact), compact ? 568u : 571u) << compact;
+        // The descriptor carries the high byte; read back, the field is as long.
+        TDBF_Fields back;
+        AddFieldFromDescriptor(back, MakeDescriptor(f.Items[0]), compact);
+        EXPECT_EQ(FieldLength(back.Items[0]), 300) << compact;
+        EXPECT_EQ(FieldWidth(back.Items[0], compact), 300) << compact;
+    }
 }
 
 TEST(Fields, ListHoldsAtMost255Fields) {
@@ -162,4 +186,12 @@ TEST(CreateBase, VersionBytesDecideTheFormat) {
         ASSERT_TRUE(d.Open(t / "v", "r", okOnce, true, true));
         EXPECT_EQ(d.IsCompact(), c.compact) << int(c.version);
     }
+}
+
+TEST(CreateBase, RecordsBeyondTheHeaderLengthFieldAreRefused) {
+    TempFolder t;
+    EXPECT_THROW(CreateBase(t / "w", MakeFields({{"A", 'C', 40000, 0}, {"B", 'C', 40000, 0}}), false), EInOutError);
+    EXPECT_FALSE(fs::exists(t / "w.dbf"));
+    CreateBase(t / "w", MakeFields({{"A", 'C', 40000, 0}, {"B", 'C', 25534, 0}}), false);
+    EXPECT_EQ(Slurp(t / "w.dbf").substr(10, 2), Bytes({0xFF, 0xFF}));
 }

@@ -148,3 +148,87 @@ TEST(Interop, ShapelibTablesEditedByTheEngine) {
               "x y              7.25 \n"
               "new              1.00 \n");
 }
+
+namespace {
+
+// Record i of the long-field tables: 300 characters that differ at both ends.
+std::string LongText(int i) { return std::string(1, char('a' + i)) + std::string(298, '-') + char('A' + i); }
+
+}  // namespace
+
+// A C field of 300 has the length's high byte in the decimals byte. dbfread
+// takes it as part of the width; shapelib takes a text field's width from
+// the low byte alone (44 here) but finds every record by the header's
+// record length.
+TEST(Interop, LongTextFieldsWrittenByTheEngine) {
+    TempFolder t;
+    DBFLogFlag = false;
+    CreateBase(t / "l", MakeFields({{"LONG", 'C', 300, 0}, {"NUM", 'N', 5, 0}}), false);
+    {
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(t / "l", "rw", okOnce, true, true));
+        for (int i = 0; i < 3; ++i) {
+            d.Append(true);
+            d.SetFieldByName("LONG", Variant::FromString(LongText(i)));
+            d.SetFieldByName("NUM", Variant::FromInt(i + 1));
+            ASSERT_TRUE(d.WriteCurrent(true, false));
+        }
+        ASSERT_TRUE(d.Close());
+    }
+    Spit(t / "read.py",
+         "import sys, dbfread\n"
+         "t = dbfread.DBF(sys.argv[1])\n"
+         "print([(f.name, f.type, f.length) for f in t.fields])\n"
+         "for r in t:\n"
+         "    print(r['LONG'], r['NUM'])\n");
+    std::string rows = "[('LONG', 'C', 300), ('NUM', 'N', 5)]\n";
+    for (int i = 0; i < 3; ++i) rows += LongText(i) + " " + std::to_string(i + 1) + "\n";
+    EXPECT_EQ(RunCommand("/usr/bin/python3 " + t / "read.py" + " " + t / "l.dbf"), rows);
+
+    const std::string dump = RunCommand("dbfdump -r -m " + t / "l.dbf");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(dump.find("Record: " + std::to_string(i) + "\nLONG: " + LongText(i).substr(0, 44) + "\n"),
+                  std::string::npos)
+            << dump;
+}
+
+// No tool at hand writes a text field above 255 (dbfcreate stops there), so
+// the long table is laid out byte by byte by a script and checked by dbfread
+// before the engine reads it; shapelib's widest text field follows.
+TEST(Interop, LongTextFieldsWrittenElsewhere) {
+    TempFolder t;
+    Spit(t / "make.py",
+         "import sys, struct, dbfread\n"
+         "rows = [(chr(97 + i) + '-' * 298 + chr(65 + i), i + 1) for i in range(3)]\n"
+         "head = struct.pack('<BBBBIHH20x', 3, 126, 6, 28, len(rows), 97, 306)\n"
+         "head = head[:31] + b'\\n'\n"
+         "def desc(name, kind, low, high):\n"
+         "    return name.ljust(11, b'\\0') + kind + b'    ' + bytes([low, high]) + b' ' * 13 + b'\\n'\n"
+         "body = desc(b'LONG', b'C', 300 % 256, 300 // 256) + desc(b'NUM', b'N', 5, 0) + b'\\r'\n"
+         "recs = b''.join(b' ' + s.encode() + str(n).rjust(5).encode() for s, n in rows)\n"
+         "open(sys.argv[1], 'wb').write(head + body + recs + b'\\x1a')\n"
+         "print([(r['LONG'], r['NUM']) for r in dbfread.DBF(sys.argv[1])] == rows)\n");
+    ASSERT_EQ(RunCommand("/usr/bin/python3 " + t / "make.py" + " " + t / "p.dbf"), "True\n");
+    {
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(t / "p", "r", okOnce, true, true)) << d.ErrorText();
+        EXPECT_EQ(d.ErrorText(), "");
+        EXPECT_EQ(FieldLength(d.GetFields().Items[0]), 300);
+        int i = 0;
+        for (d.First(true); !d.Eof(); d.Next(true), ++i) {
+            EXPECT_EQ(d.GetFieldByName("LONG").StringValue(), LongText(i)) << i;
+            EXPECT_TRUE(d.GetFieldByName("NUM") == Variant::FromDouble(i + 1)) << i;
+        }
+        EXPECT_EQ(i, 3);
+    }
+
+    const std::string base = t / "shp";
+    const std::string widest(255, 'w');
+    ASSERT_EQ(RunCommand("dbfcreate " + base + " -s LONG 255 -n NUM 5 0"), "");
+    ASSERT_EQ(RunCommand("dbfadd " + base + " " + widest + " 7"), "");
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(base, "r", okOnce, true, true)) << d.ErrorText();
+    EXPECT_EQ(FieldLength(d.GetFields().Items[0]), 255);
+    EXPECT_EQ(d.GetFieldByName("LONG").StringValue(), widest);
+    EXPECT_TRUE(d.GetFieldByName("NUM") == Variant::FromDouble(7));
+}

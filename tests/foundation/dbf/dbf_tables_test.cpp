@@ -355,3 +355,20 @@ TEST_F(Tables, MemoPackFailureKeepsTheOriginal) {
     EXPECT_TRUE(Snapshot(t, "a") == before);
     EXPECT_EQ(Column(t / "a", "M"), (std::vector<std::string>{"one", "two"}));
 }
+
+TEST_F(Tables, LongTextFieldsKeepTheirWidth) {
+    const std::string text = std::string(299, 'x') + "|";
+    CreateBase(t / "a", MakeFields({{"LONG", 'C', 300, 0}, {"TAIL", 'C', 3, 0}}), true);
+    AddRecords(t / "a", {{{"LONG", text}, {"TAIL", "t1"}}});
+    TDBF_Fields defs = ReadFieldDefs(t / "a");
+    ASSERT_EQ(defs.Count, 2);
+    EXPECT_EQ(defs.Items[0].Type, 'C');
+    EXPECT_EQ(FieldLength(defs.Items[0]), 300);
+    // Restructured to the list it had, the table keeps its field and text.
+    ReField(t / "a", defs);
+    defs = ReadFieldDefs(t / "a");
+    EXPECT_EQ(FieldLength(defs.Items[0]), 300);
+    EXPECT_EQ(defs.Items[1].Offset, 301);
+    EXPECT_EQ(Column(t / "a", "LONG"), std::vector<std::string>{text});
+    EXPECT_EQ(Column(t / "a", "TAIL"), std::vector<std::string>{"t1 "});
+}

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,30 @@ TEST(Values, ConversionErrorsLeaveTheBuffer) {
         EXPECT_THROW(f.d.SetFieldByIndex(0, c.value), EConvertError) << c.name;
         EXPECT_EQ(f.Stored(), before) << c.name;
     }
+    // Infinities and NaN used to be stored as 0 (or, in a standard F field,
+    // as their text).
+    const double inf = std::numeric_limits<double>::infinity();
+    for (bool compact : {false, true}) {
+        for (double x : {inf, -inf, std::nan("")}) {
+            for (auto [type, length, decimals] : {std::tuple{'N', 8, 2}, {'N', 5, 0}, {'F', 15, 0}, {'F', 7, 0}}) {
+                OneField f(type, length, decimals, compact);
+                Spit(f.t / "v.log", "");  // an edit would be journaled
+                ASSERT_TRUE(f.d.Open(f.t / "v", "rw", okOnce, true, true));
+                f.d.SetFieldByIndex(0, D(1));
+                const std::string before = f.Stored();
+                EXPECT_THROW(f.d.SetFieldByIndex(0, D(x)), EConvertError) << compact << type << length << x;
+                EXPECT_EQ(f.Stored(), before) << compact << type << length << x;
+                ASSERT_TRUE(f.d.WriteCurrent(true, false));
+                f.d.Close();
+                // Only the first edit reached the journal (the compact
+                // format journals none) and the file.
+                EXPECT_EQ(JournalLines(f.t / "v.log").size(), compact ? 0u : 2u) << compact << type << x;
+                ASSERT_TRUE(f.d.Open(f.t / "v", "r", okOnce, true, true));
+                EXPECT_EQ(f.Stored(), before) << compact << type << length << x;
+            }
+        }
+    }
+    EXPECT_THROW(VariantToFieldText(D(inf), 'N', 10), EConvertError);
     OneField single('F', 7, 0, true);
     EXPECT_THROW(single.d.SetFieldByIndex(0, D(1e39)), EConvertError);
     OneField real48('F', 9, 0, true);
@@ -330,4 +356,48 @@ TEST(FloatCodecs, RoundTrips) {
     EXPECT_EQ(DecodeExtended(b), 5e-324);
     EncodeExtended(-INFINITY, b);
     EXPECT_EQ(DecodeExtended(b), -INFINITY);
+}
+
+// Text fields longer than 255 used to be laid out by the low length byte
+// alone, cutting every text and misplacing the fields after them.
+TEST(Values, TextFieldsLongerThan255) {
+    auto text = [](int i) { return std::string(150, char('a' + i)) + std::string(149, char('k' + i)) + "|"; };
+    for (bool compact : {false, true}) {
+        TempFolder t;
+        DBFLogFlag = false;
+        CreateBase(t / "l", MakeFields({{"LONG", 'C', 300, 0}, {"SUM", 'N', 10, 2}}), compact);
+        {
+            TDBF_Data d;
+            ASSERT_TRUE(d.Open(t / "l", "rw", okOnce, true, true));
+            for (int i = 0; i < 3; ++i) {
+                d.Append(true);
+                d.SetFieldByName("LONG", S(text(i).c_str()));
+                d.SetFieldByName("SUM", D(i + 0.5));
+                ASSERT_TRUE(d.WriteCurrent(true, false));
+            }
+            ASSERT_TRUE(d.Close());
+        }
+        const uint16_t recordLength = compact ? 307 : 311;
+        EXPECT_EQ(Slurp(t / "l.dbf").size(), 97u + 3u * recordLength + 1u) << compact;
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(t / "l", "r", okOnce, true, true));
+        EXPECT_EQ(d.RecordLength(), recordLength);
+        EXPECT_EQ(FieldLength(d.GetFields().Items[0]), 300);
+        EXPECT_EQ(d.GetFields().Items[1].Offset, 301);
+        int i = 0;
+        for (d.First(true); !d.Eof(); d.Next(true), ++i) {
+            EXPECT_EQ(d.GetFieldByName("LONG").StringValue(), text(i)) << compact << i;
+            EXPECT_TRUE(d.GetFieldByName("SUM") == D(i + 0.5)) << compact << i;
+        }
+        EXPECT_EQ(i, 3);
+    }
+    // A short text is padded to the full width in the standard format.
+    OneField f('C', 300, 0, false);
+    f.d.SetFieldByIndex(0, S("ab"));
+    EXPECT_EQ(f.Stored(), "ab" + std::string(298, ' '));
+    // A compact scrambled text counts its characters in one byte.
+    OneField p('P', 300, 0, true);
+    p.d.SetFieldByIndex(0, S(std::string(300, 'x').c_str()));
+    EXPECT_EQ(p.Stored().substr(0, 2), Bytes({255, 'x' ^ 255}));
+    EXPECT_EQ(p.d.GetFieldByIndex(0).StringValue(), std::string(255, 'x'));
 }
