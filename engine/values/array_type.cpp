@@ -49,10 +49,18 @@ std::string PositionalKey(const GrafArray& L) { return std::to_string(L.Count); 
 // What a list stores for V: a temporary is taken over, anything else is
 // copied. The container itself is always copied, so that no array ever
 // holds itself.
-_VAR_* Adopted(_VAR_* V, const _VAR_* Container) {
+_VAR_* Adopted(_VAR_* V, _VAR_* Container) {
     if (!V) return nullptr;  // the list makes a Nil value
-    if (V->IsTemp() && V != Container) return V;
-    return V->Clone();
+    _VAR_* kept = V->IsTemp() && V != Container ? V : V->Clone();
+    LoosenOwnerHold(kept, Container);
+    return kept;
+}
+
+// A copy of V to keep inside CONTAINER.
+_VAR_* CopyFor(_VAR_* V, _VAR_* Container) {
+    _VAR_* copy = V->Clone();
+    LoosenOwnerHold(copy, Container);
+    return copy;
 }
 
 // The element of X under Key gets V's value, or V is appended under Key;
@@ -62,6 +70,7 @@ void StoreUnderKey(_VAR_* X, const std::string& Key, _VAR_* V) {
     GrafVarArray& l = ItemsOf(X);
     if (FindKey(l, Key) && l.Locate(Key)) {
         ValueOf(l.Cursor)->Let(V);
+        LoosenOwnerHold(ValueOf(l.Cursor), X);
         return;
     }
     l.Add(Key, Adopted(V, X), false);
@@ -504,7 +513,7 @@ _VAR_* _Array_::Push(GrafVarArray* Args) {
     _VAR_* x = Current;
     GrafVarArray& l = ItemsOf(x);
     const int32_t n = ArgCount(Args);
-    for (int32_t i = 0; i < n; ++i) l.Add(PositionalKey(l), Arg(Args, i)->Clone(), false);
+    for (int32_t i = 0; i < n; ++i) l.Add(PositionalKey(l), CopyFor(Arg(Args, i), x), false);
     if (n > 0) l.First();
     return x;
 }
@@ -513,7 +522,7 @@ _VAR_* _Array_::UnShift(GrafVarArray* Args) {
     _VAR_* x = Current;
     GrafVarArray& l = ItemsOf(x);
     for (int32_t i = ArgCount(Args) - 1; i >= 0; --i)
-        l.Add(PositionalKey(l), Arg(Args, i)->Clone(), true);
+        l.Add(PositionalKey(l), CopyFor(Arg(Args, i), x), true);
     l.First();
     return x;
 }

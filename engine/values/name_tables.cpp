@@ -209,6 +209,16 @@ _VAR_* NewFunctionVar(const MethodRef* Ref) {
     return v.release();
 }
 
+void LoosenOwnerHold(_VAR_* Stored, _VAR_* Container) {
+    if (!Stored || !Container || Stored->ValueType != BuiltinTypeObject(BuiltinType::Function)) return;
+    auto* d = static_cast<FunctionData*>(Stored->Data);
+    if (!d || !d->Owner || !d->Owner->Held || d->Owner->Value != Container || d->Owner->Gone()) return;
+    auto loose = std::make_shared<FunctionOwner>();
+    loose->Value = Container;
+    loose->Life = Container->LifeToken();
+    d->Owner = std::move(loose);
+}
+
 namespace {
 
 // The code of a call record: the callee (CallTarget when the record is

@@ -93,6 +93,12 @@ struct FunctionData {
 // over when it is a temporary); its type name comes from the call names.
 _VAR_* NewFunctionVar(const MethodRef* Ref);
 
+// STORED, about to be kept inside CONTAINER (an attribute, an element):
+// when it is a Function value whose hold owns CONTAINER, it only looks at
+// its owner from now on, since the owner keeps it. Otherwise the two would
+// keep each other alive and never be freed.
+void LoosenOwnerHold(_VAR_* Stored, _VAR_* Container);
+
 // The call record of Callee: {its type's Call slot, its type object}, with
 // CallTarget := Callee and the call names set by the type (none for an
 // absent callee). Calling the record's code makes Callee (CallTarget at that

@@ -320,6 +320,7 @@ const char* _Type_::DumpTag() const { return "Nil"; }
 void _Type_::SetAttribute(const std::string& Name, _VAR_* V) {
     _VAR_* x = Current;
     _VAR_* copy = V ? V->Clone() : NewNilVar();
+    LoosenOwnerHold(copy, x);
     if (!x->Attributes) x->Attributes = std::make_unique<GrafVarArray>();
     SetListItem(x->Attributes.get(), platform::Variant::FromString(Name), copy);
 }

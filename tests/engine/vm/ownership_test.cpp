@@ -116,6 +116,9 @@ TEST_F(Ownership, AMethodValueHoldsItsTemporaryOwner) {
          "$r=[0:49,1:9]"},
         {"an owned owner stays its table's", "$a = [1]; fp = $a.Push; fp(2); fp = 0;",
          "$a=[0:1,1:2]"},
+        {"kept in its own owner's attribute", "s = ''; s[2].Split + s;", ""},
+        {"pushed into its own owner", "fp = [1].Push; fp(fp); $n = fp().Size; fp = 0;", "$n=2"},
+        {"stored under a key of its own owner", "fp = [1].Push; fp()['k'] = fp; $n = fp().Size;", "$n=2"},
     });
 }
 
