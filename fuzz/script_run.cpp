@@ -15,6 +15,7 @@
 
 #include "engine/builtins/builtins.h"
 #include "engine/builtins/hooks.h"
+#include "engine/builtins/tree_maker.h"
 #include "engine/compiler/func_var.h"
 #include "engine/values/engine_startup.h"
 #include "engine/values/literals.h"
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Trace().Start();
     EngineStartup("script");
     VarTreeStartup();
+    TreeMaker = &NewTreeStoreVar;
     ScriptRunStartup();
     InputHook = &QuietInput;
     OutputHook = &QuietOutput;
@@ -61,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Trace().Close();
     ReleaseEngineTables();
     ScriptRunShutdown();
+    TreeMaker = nullptr;
     VarTreeShutdown();
     EngineShutdown();
     return 0;

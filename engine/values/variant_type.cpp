@@ -33,14 +33,10 @@ void _Variant_::CopyData(void* Source, void*& Destination) {
         *static_cast<Variant*>(Destination) = value;
 }
 
-// The value is current of this type only while its storage is made: the
-// type's previous current value is back afterwards.
 void _Variant_::ConvertFrom(_Type_* OldType) {
     Variant v = OldType->AsVariant();  // OldType's Current is the value
-    _VAR_* previous = Current;
     _Type_::ConvertFrom(OldType);
     Self() = std::move(v);
-    Current = previous;
 }
 
 platform::Variant& _Variant_::Self() { return *static_cast<Variant*>(Current->Data); }

@@ -68,16 +68,18 @@ bool Append(TDBF_Fields& f, TDBF_Field field, bool compact) {
     return true;
 }
 
+uint16_t DeclaredLength(char type, uint8_t length, uint8_t decimals) {
+    return HasDecimals(type) ? length : static_cast<uint16_t>(length | decimals << 8);
+}
+
 }  // namespace
 
 bool HasDecimals(char type) { return type == 'N' || type == 'F'; }
 
-uint16_t FieldLength(const TDBF_Field& field) {
-    return HasDecimals(field.Type) ? field.Length : static_cast<uint16_t>(field.Length | field.Decimals << 8);
-}
+uint16_t FieldLength(const TDBF_Field& field) { return DeclaredLength(field.Type, field.Length, field.Decimals); }
 
 uint16_t CompactWidth(char type, uint8_t length, uint8_t decimals) {
-    const uint16_t full = HasDecimals(type) ? length : static_cast<uint16_t>(length | decimals << 8);
+    const uint16_t full = DeclaredLength(type, length, decimals);
     switch (type) {
         case 'N': return decimals > 0 ? FloatWidth(length) : IntegerWidth(length);
         case 'F': return FloatWidth(length);

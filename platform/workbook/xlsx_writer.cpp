@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -109,6 +110,12 @@ private:
 
 bool EndsWithRels(const std::string& name) {
     return name.size() > 5 && LowerLatin(name.substr(name.size() - 5)) == ".rels";
+}
+
+// The lower-case name a part had as read: where it moved from, or LOW itself.
+const std::string& KeptName(const std::map<std::string, std::string>& movedFrom, const std::string& low) {
+    auto m = movedFrom.find(low);
+    return m == movedFrom.end() ? low : m->second;
 }
 
 int SheetRank(std::string_view name) {
@@ -579,14 +586,13 @@ std::string WorkbookBytes(BookModel& book) {
     if (!hasXml) ct += "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
     for (size_t i = 1; i < entries.size(); ++i) {
         const std::string& name = entries[i].first;
-        std::string low = LowerLatin(name);
-        if (low.size() > 5 && low.compare(low.size() - 5, 5, ".rels") == 0) continue;
+        if (EndsWithRels(name)) continue;
+        const std::string low = LowerLatin(name);
         auto t = types.find(low);
         std::string type;
         if (t != types.end()) {
             type = t->second;
-        } else if (auto o = book.contentOverrides.find(movedFrom.count(low) ? movedFrom[low] : low);
-                   o != book.contentOverrides.end()) {
+        } else if (auto o = book.contentOverrides.find(KeptName(movedFrom, low)); o != book.contentOverrides.end()) {
             type = o->second;
         } else {
             continue;

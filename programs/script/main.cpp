@@ -18,7 +18,6 @@
 #include "engine/vm/trace_log.h"
 #include "foundation/dbf/dbf_data.h"
 #include "libs/excel_record/excel_record.h"
-#include "libs/tree/tree_maker.h"
 #include "libs/tree/var_tree.h"
 #include "platform/console/console.h"
 #include "platform/console/process.h"
@@ -40,7 +39,7 @@ void StartUp() {
     StartDataLibraries();
     // The built-in Tree makes its values through the maker registered here.
     VarTreeStartup();
-    TreeMaker = &MakeTreeStore;
+    TreeMaker = &NewTreeStoreVar;
     ScriptRunStartup();
 }
 

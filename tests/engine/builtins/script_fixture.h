@@ -19,7 +19,6 @@
 #include "engine/values/name_tables.h"
 #include "engine/vm/machine.h"
 #include "engine/vm/trace_log.h"
-#include "libs/tree/tree_maker.h"
 #include "libs/tree/var_tree.h"
 
 class ScriptFixture : public ::testing::Test {
@@ -31,7 +30,7 @@ protected:
         Trace().SetEnabled(false);
         EngineStartup("script");
         VarTreeStartup();
-        TreeMaker = &MakeTreeStore;
+        TreeMaker = &NewTreeStoreVar;
         ::testing::internal::CaptureStdout();
         ScriptRunStartup();
         ::testing::internal::GetCapturedStdout();

@@ -18,7 +18,6 @@
 #include "engine/vm/machine.h"
 #include "engine/vm/trace_log.h"
 #include "engine/builtins/tree_maker.h"
-#include "libs/tree/tree_maker.h"
 #include "libs/tree/var_tree.h"
 #include "tests/engine/compiler/compiler_fixture.h"
 
@@ -268,7 +267,7 @@ TEST(RandomInput, MachineRunsRandomPrograms) {
     Trace().SetEnabled(false);
     EngineStartup("C:\\bin\\script.exe");
     VarTreeStartup();
-    TreeMaker = &MakeTreeStore;
+    TreeMaker = &NewTreeStoreVar;
     testing::internal::CaptureStdout();
     ScriptRunStartup();
     testing::internal::GetCapturedStdout();

@@ -14,7 +14,6 @@
 #include "engine/builtins/builtins.h"
 #include "tests/engine/vm/vm_fixture.h"
 #include "engine/builtins/tree_maker.h"
-#include "libs/tree/tree_maker.h"
 #include "libs/tree/var_tree.h"
 
 namespace {
@@ -379,7 +378,7 @@ protected:
         Trace().SetEnabled(false);
         EngineStartup("C:\\bin\\script.exe");
         VarTreeStartup();
-        TreeMaker = &MakeTreeStore;
+        TreeMaker = &NewTreeStoreVar;
         testing::internal::CaptureStdout();
         ScriptRunStartup();
         testing::internal::GetCapturedStdout();
