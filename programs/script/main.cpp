@@ -17,20 +17,12 @@
 #include "engine/values/name_tables.h"
 #include "engine/vm/trace_log.h"
 #include "foundation/dbf/dbf_data.h"
-#include "libs/excel_record/excel_record.h"
+#include "libs/data_libraries/data_libraries.h"
 #include "libs/tree/var_tree.h"
 #include "platform/console/console.h"
 #include "platform/console/process.h"
 
 namespace {
-
-// The data libraries (dBase tables, workbooks, ODBC queries) make their
-// value types and put their creators "DBF", "Excel" and "ODBC" into the
-// System table here, after the engine's types and tables and before the
-// tree values; their shut-down goes in ShutDownDataLibraries. The machine
-// tells the workbook record which sheet a statement indexed last.
-void StartDataLibraries() { ExcelRecordStartup(); }
-void ShutDownDataLibraries() { ExcelRecordShutdown(); }
 
 void StartUp() {
     // Registering the clipboard format and making the workbook automation
