@@ -41,9 +41,10 @@ TEST_F(WorkbookScripts, CreatorMembersDriveTheApplication) {
     EXPECT_EQ(Run("a = Excel(" + Q("a.xlsx") + "); b = Excel(" + Q("b.xlsx") +
                   "); l = Excel.List;"
                   "Output(l.Keys.Join(','), ' ', l.Join(','), ' ', Excel.Book, ' ', Excel.Sheild);"
-                  "Output(Excel['a.xlsx'].Name, ' ', Excel[2].Name, ' ', Excel[1]);"),
+                  "Output(Excel['a.xlsx'].Name, ' ', Excel[2].Name, ' ', Excel[1]);"
+                  "a.Activate; Output(Excel.Book);"),
               "Creating Excel: " + Shown("a.xlsx") + "\nCreating Excel: " + Shown("b.xlsx") +
-                  "\n1,2 a.xlsx,b.xlsx b.xlsx " + kSheet1 + "\na.xlsx b.xlsx Excel(0; a.xlsx:>)\n");
+                  "\n1,2 a.xlsx,b.xlsx b.xlsx " + kSheet1 + "\na.xlsx b.xlsx Excel(0; a.xlsx:>)\na.xlsx\n");
     EXPECT_TRUE(Has(Error("Excel['none.xlsx'];"), "Excel"));
     EXPECT_EQ(Run("Output(Excel.CloseAll, ' ', Excel.List.Size);"), "True 0\n");
     // After the application quits, every workbook operation of the run fails.
