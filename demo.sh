@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing of the build packages (no test packages), builds
-# a release build of `script` and runs the example script examples/demo.script
-# in a fresh folder, then shows what the script wrote there.
+# Installs what is missing of the build and demo packages (no test
+# packages), builds a release build of `script` and runs the example script
+# examples/demo.script in a fresh folder, then shows what the script wrote
+# there; then runs examples/report.script, which fills a formatted workbook,
+# and prints its cells as openpyxl reads them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-"$root/tools/install-deps.sh"
+"$root/tools/install-deps.sh" demo
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEL_TESTS=OFF >/dev/null
 cmake --build "$build" --target script -j "$(nproc)"
@@ -37,3 +39,10 @@ for f in *; do
     esac
 done
 echo "== resultTestRunVar*.log: the trace of every executed instruction, in $traces files"
+
+# The report example fills and formats a workbook; openpyxl, a program of
+# its own, reads it back cell by cell.
+echo "== script report.script"
+"$build/programs/script/script" report.script </dev/null | iconv -f CP866 -t UTF-8 | tr -d '\r'
+echo "== report.xlsx as openpyxl reads it"
+/usr/bin/python3 "$root/examples/show_workbook.py" report.xlsx
