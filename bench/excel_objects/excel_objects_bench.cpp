@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/builtins/hooks.h"
 #include "engine/compiler/func_var.h"
 #include "engine/values/engine_startup.h"
 #include "engine/values/name_tables.h"
@@ -65,6 +66,8 @@ struct Engine {
     Engine() {
         EngineStartup("bench");
         StartDataLibraries();
+        // The creator's notices are not what is measured.
+        OutputHook = [](GrafVarArray*) { return std::string(); };
     }
     ~Engine() {
         ReleaseEngineTables();
