@@ -246,7 +246,7 @@ void SliceView(_VAR_* view, _VAR_* from, _VAR_* to) {
                 r2 = b;
                 l2 = "IV";
             } else if (!l1.empty()) {
-                if (b >= kFirstExcelColumn && b <= kLastExcelColumn) l2 = ExcelColName(b);
+                if (b >= kFirstExcelColumn) l2 = ExcelColName(std::min(b, kLastExcelColumn));
             } else {
                 r2 = b;
             }
