@@ -265,6 +265,37 @@ TEST_F(WorkbookScripts, TextsTypedAsFormulasNumbersAndDates) {
     }
 }
 
+// ---- views over a workbook ----
+
+TEST_F(WorkbookScripts, ViewsOverASheet) {
+    // A1..C3 hold 1..9 by rows; D1 and D2 hold texts.
+    const std::string fill = "w = Excel(" + Q("v.xlsx") +
+                             "); for (r = 1, 3) for (c = 1, 3) { w.Position = r; w[c] = (r - 1) * 3 + c; }"
+                             "w['D1'] = 'a'; w['D2'] = 'b';";
+    struct Case {
+        const char* what;
+        std::string script;
+        const char* out;
+    } cases[] = {
+        {"cell references bound columns and rows", "Output(w:['B2'..'C3'].Sum);", "28\n"},
+        {"a reference and a column number", "Output(w:['A2'..2].Sum);", "9\n"},
+        {"letters only take every row", "Output(w:['B'..'C'].AllRow.Sum);", "33\n"},
+        {"columns from one slice, rows from the next", "v = w:['A'..'C']; v:[2..3]; Output(v.Sum);", "39\n"},
+        {"negative rows count from the last used row", "Output(w:['A'..'C', -1..-1].Sum);", "24\n"},
+        {"text cells join", "Output(w:['D1'..'D2'].Sum);", "ab\n"},
+        {"a view of a temporary value", "Output(Excel(" + Q("v.xlsx") + "):['A1'..'A3'].Sum);", "12\n"},
+        {"one value fills the block", "w:['E1'..'F2'] = 5; Output(w:['E1'..'F2'].Sum, ' ', w['F2']);", "20 5\n"},
+        {"an array fills row by row", "w:['E1'..'F2'] = [1, 2, 3, 4]; Output(w['E1'], w['F1'], w['E2'], w['F2']);",
+         "1234\n"},
+        {"one view copies into another", "w:['E1'..'E3'] = w:['A1'..'A3']; Output(w['E1'], w['E2'], w['E3']);",
+         "147\n"},
+        {"the view's own sheet takes its writes",
+         "v = w:['A1'..'B1']; w(2); v:[1] = 0; Output(w['A1'].Type, ' ', w(1)['A1'], w['B1'], w['C1']);",
+         "Null 003\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Body(fill + c.script), c.out) << c.what;
+}
+
 // ---- format values ----
 
 TEST_F(WorkbookScripts, FormatMembersAndTheirAliases) {
