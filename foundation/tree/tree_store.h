@@ -13,9 +13,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "foundation/tree/tree_surface.h"
@@ -39,6 +41,18 @@ struct NodeState {
     uint8_t Skip = 0;
 };
 static_assert(sizeof(NodeState) == 8);
+
+// One value given to MakeNodeState: a 32-bit integer, a boolean, a
+// character, a 64-bit integer, or something else (a number with a
+// fraction), which is skipped.
+using NodeStateValue = std::variant<int32_t, bool, char, int64_t, double>;
+
+// A state filled from the first byte on: an integer by its low 16 bits, one
+// byte when below 256, else two (low byte first); a boolean or a character
+// one byte; a 64-bit integer given first fills all eight bytes and ends the
+// list, after the first byte it is skipped, as is anything else. Filling
+// stops at eight bytes.
+NodeState MakeNodeState(std::initializer_list<NodeStateValue> Values);
 
 // Draw handler of a node: (Height, X, var Y, Row, SelectedRow, var
 // SelectedX) -> the next free row number.
