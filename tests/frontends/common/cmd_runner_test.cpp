@@ -79,10 +79,13 @@ TEST(RunCaptured, ProgramThatCannotStartLeavesTheLines) {
 }
 
 TEST(RunCaptured, KillEndsAChildThatNeverEndsAndReapsIt) {
+    testsupport::TempFolder dir;
+    const std::string running = dir.Path() + "/running";
     ChildControl control;
     Ars lines;
-    std::thread worker([&] { RunCaptured(Fake({"forever"}), false, lines, &control); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::thread worker([&] { RunCaptured(Fake({"forever", running.c_str()}), false, lines, &control); });
+    for (int i = 0; i < 1000 && !std::filesystem::exists(running); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     control.Kill();
     worker.join();
     EXPECT_EQ(lines, (Ars{"started", ""}));

@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
         Put(1, read(0, &c, 1) == 0 ? "eof" : "data");
     } else if (mode == "forever") {
         Put(1, "started\r\n");
+        if (argc > 2)  // tells the test that it runs
+            if (FILE* f = std::fopen(argv[2], "w")) std::fclose(f);
         for (;;) pause();
     } else if (mode == "write-file" && argc > 2) {
         if (FILE* f = std::fopen(argv[2], "w")) {
