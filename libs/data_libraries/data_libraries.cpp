@@ -1,9 +1,23 @@
 #include "libs/data_libraries/data_libraries.h"
 
 #include "libs/excel_record/excel_record.h"
+#include "libs/odbc_objects/class_odbc.h"
+#include "libs/odbc_objects/var_odbc.h"
 
 // The machine tells the workbook record which sheet a statement indexed
-// last.
-void StartDataLibraries() { ExcelRecordStartup(); }
+// last. Then the type singletons, then the creators in the System table.
+// A step that fails (the ODBC creator raises when the driver manager cannot
+// be loaded) leaves the steps after it undone; every shut-down step below
+// undoes only what its own start-up step made, so a failed start-up ends
+// cleanly.
+void StartDataLibraries() {
+    ExcelRecordStartup();
+    VarODBCStartup();
+    ClassODBCStartup();
+}
 
-void ShutDownDataLibraries() { ExcelRecordShutdown(); }
+void ShutDownDataLibraries() {
+    ClassODBCShutdown();
+    VarODBCShutdown();
+    ExcelRecordShutdown();
+}
