@@ -53,12 +53,14 @@ TEST_F(SQLiteScript, ResultTellsWhatTheLastQueryDid) {
                   "r = ODBC('SELEC id FROM firms');"
                   "Output(ODBC.Result, ' ', r.Rows, ' ', r.Cols, ' ', r.List.Size, ' ', r['id'], r[0], ' ', r.EOF);"
                   "r = ODBC('SELECT nothing FROM nowhere'); Output(ODBC.Result, ' ', r.Rows);"
+                  "r = ODBC(' '); Output(ODBC.Result, ' ', r.Rows, ' ', r.Type, ' ', r);"
                   "ODBC.Param['Database'] = '" + missing + "'; ODBC.Param['NoCreat'] = 1;"
                   "r = ODBC('SELECT id FROM firms');"
                   "Output(ODBC.Result, ' ', r.Rows, ' ', r.Cols, ' ', r.List.Size, ' ', r, ' ', r.By(0));"),
               "0 5 1\n"
               "-1 0 0 0 11 True\n"
               "-1 0\n"
+              "0 0 ODBC ODBC(1/0)\n"
               "-1 0 0 0 ODBC(1/0) ERROR: Not number of Field\n");
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
