@@ -37,11 +37,14 @@ TEST_F(SQLiteScript, ParametersAreNamedWithoutRegardToCase) {
                   "a = Array; a['pwd'] = 'secret'; a['UID'] = 3; ODBC.Param.Set = a;"
                   "Output(p['PWD'], ' ', p['uid'], ' ', p['uid'].Type);"
                   "ODBC.Param.Set = 5; ODBC.Param.Set = 'x'; Output(p['pwd'], ' ', p['Driver']);"
-                  "ODBC.Param.Clear; Output('[', p['pwd'], '][', p['Driver'], '] ', p['Driver'].Type);"),
+                  "ODBC.Param.Clear; Output('[', p['pwd'], '][', p['Driver'], '] ', p['Driver'].Type);"
+                  // the same value every time: an attribute set on it stays
+                  "ODBC.Param.Note = 'kept'; Output(ODBC.Param.Note);"),
               "two two Creator>ODBC>Param Creator>ODBC\n"
               "secret 3 String\n"
               "secret SQLite3\n"
-              "[][] String\n");
+              "[][] String\n"
+              "kept\n");
 }
 
 TEST_F(SQLiteScript, ResultTellsWhatTheLastQueryDid) {
