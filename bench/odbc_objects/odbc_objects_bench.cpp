@@ -19,8 +19,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/builtins/builtins.h"
-#include "engine/builtins/hooks.h"
 #include "engine/compiler/func_var.h"
 #include "engine/values/engine_startup.h"
 #include "engine/values/name_tables.h"
@@ -66,27 +64,14 @@ std::string Connect(const std::string& db) {
     return "ODBC.Param['Driver'] = 'SQLite3'; ODBC.Param['Database'] = '" + db + "';";
 }
 
-std::string& Printed() {
-    static std::string text;
-    return text;
-}
-
-std::string Collect(GrafVarArray* Args) {
-    Printed() = Args->JoinValues("");
-    return Printed();
-}
-
 struct Engine {
     Engine() {
         Trace().SetEnabled(false);
         EngineStartup("bench");
         StartDataLibraries();
-        ScriptRunStartup();
-        OutputHook = &Collect;
     }
     ~Engine() {
         ReleaseEngineTables();
-        ScriptRunShutdown();
         ShutDownDataLibraries();
         EngineShutdown();
     }
@@ -103,7 +88,7 @@ double ScriptSum(const std::string& db, bool trace, std::string& sum) {
     std::unique_ptr<CFuncVar> script =
         CFuncVar::Create("bench", Connect(db) +
                                       "r = ODBC('SELECT id, amount, code, name, day FROM t'); s = 0;"
-                                      "r.<<; while !r.EOF do { s += r.amount; r.>; } Output(s);");
+                                      "r.<<; while !r.EOF do { s += r.amount; r.>; } $sum = s;");
     double best = 1e300;
     for (int i = 0; i < kRuns; ++i) {
         Trace().SetEnabled(trace);
@@ -117,7 +102,8 @@ double ScriptSum(const std::string& db, bool trace, std::string& sum) {
     Trace().SetEnabled(false);
     Trace().SetFolder("");
     std::filesystem::remove_all(folder);
-    sum = Printed();
+    VarPtr total(GlobalTable->Get("$sum"));
+    sum = total->AsStr();
     return best;
 }
 
