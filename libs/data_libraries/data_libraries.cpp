@@ -1,8 +1,11 @@
 #include "libs/data_libraries/data_libraries.h"
 
+#include "libs/dbf_objects/class_dbf.h"
+#include "libs/dbf_objects/var_dbf.h"
 #include "libs/excel_record/excel_record.h"
 #include "libs/odbc_objects/class_odbc.h"
 #include "libs/odbc_objects/var_odbc.h"
+#include "libs/views/base_db.h"
 
 // The machine tells the workbook record which sheet a statement indexed
 // last. Then the type singletons, then the creators in the System table.
@@ -12,12 +15,18 @@
 // cleanly.
 void StartDataLibraries() {
     ExcelRecordStartup();
+    ViewsStartup();
+    DbfObjectsStartup();
     VarODBCStartup();
+    DbfCreatorStartup();
     ClassODBCStartup();
 }
 
 void ShutDownDataLibraries() {
     ClassODBCShutdown();
+    DbfCreatorShutdown();
     VarODBCShutdown();
+    DbfObjectsShutdown();
+    ViewsShutdown();
     ExcelRecordShutdown();
 }
