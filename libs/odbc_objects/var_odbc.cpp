@@ -69,7 +69,7 @@ _VAR_* VarODBC::Call(GrafVarArray*) {
     _VAR_* x = Current;
     Result().First();
     VarPtr view(x->Slice(nullptr, nullptr));
-    if (view.get() != x) AddAllRows(view.get());
+    AddAllRows(view.get());
     Result().First();
     return view.release();
 }
