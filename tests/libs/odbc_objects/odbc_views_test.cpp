@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a column and rows by number",
              "Output(r:['t', 0..2].Sum, ' ', r:['id'..'id', 4].Sum); Output(r:[1..3]);",
              "60 5\nBaseDB(0/0,0/3 : ODBC(5/5))\n"},
+        Case{"negative row bounds count back from the last row",
+             "Output(r:['t', -1].Sum, ' ', r:['t', -2..-1].Sum);", "50 90\n"},
         Case{"a name that is no column reads as 1",
              "Output(r:['none'..'id', 0].Sum, ' ', r:['id'..'none']);", "2 BaseDB(0/0,0/0 : ODBC(1/5))\n"},
         Case{"writes through a view change nothing",
