@@ -2,6 +2,9 @@
 
 #include "libs/dbf_objects/class_dbf.h"
 #include "libs/dbf_objects/var_dbf.h"
+#include "libs/excel_objects/class_excel.h"
+#include "libs/excel_objects/var_excel.h"
+#include "libs/excel_objects/var_excel_format.h"
 #include "libs/excel_record/excel_record.h"
 #include "libs/odbc_objects/class_odbc.h"
 #include "libs/odbc_objects/var_odbc.h"
@@ -17,15 +20,21 @@ void StartDataLibraries() {
     ExcelRecordStartup();
     ViewsStartup();
     DbfObjectsStartup();
+    VarExcelStartup();
     VarODBCStartup();
+    VarExcelFormatStartup();
     DbfCreatorStartup();
+    ClassExcelStartup();
     ClassODBCStartup();
 }
 
 void ShutDownDataLibraries() {
     ClassODBCShutdown();
+    ClassExcelShutdown();
     DbfCreatorShutdown();
+    VarExcelFormatShutdown();
     VarODBCShutdown();
+    VarExcelShutdown();
     DbfObjectsShutdown();
     ViewsShutdown();
     ExcelRecordShutdown();
