@@ -1,5 +1,6 @@
 #include "platform/ini/ini_file.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -56,6 +57,8 @@ void IniFile::Parse(const std::string& bytes) {
 
 bool IniFile::Load(const std::string& osPath) {
     lines_.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(osPath, ec)) return false;
     std::ifstream in(osPath, std::ios::binary);
     if (!in) return false;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -62,6 +62,7 @@ TEST(IniFile, LoadAndSave) {
     testsupport::TempFolder t{"ini"};
     IniFile ini;
     EXPECT_FALSE(ini.Load(t / "none.ini"));
+    EXPECT_FALSE(ini.Load(t.Path()));  // a folder
     EXPECT_EQ(ini.ReadString("Def", "SPRPR", "SPRPR"), "SPRPR");
     ini.WriteString("Def", "SPRPR", "\xD1\xEF\xF0");  // 1251 bytes stay bytes
     ini.WriteString("Def", "Script", ".");
