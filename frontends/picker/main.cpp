@@ -1,8 +1,9 @@
 // picker: the desktop front-end. Lists the scripts of the script folder,
 // takes the period and the enterprises, runs the chosen script.
 //
-//   picker                      the window
-//   picker --screenshot FILE    draws the window offscreen into a PNG and ends
+//   picker                                  the window
+//   picker --screenshot FILE [SCRIPT]       draws the window offscreen into a
+//                                           PNG (with SCRIPT chosen) and ends
 #include <cstring>
 #include <exception>
 #include <string>
@@ -35,8 +36,10 @@ public:
 
 int main(int argc, char** argv) {
     const char* screenshot = nullptr;
-    if (argc == 3 && std::strcmp(argv[1], "--screenshot") == 0) {
+    const char* chosen = nullptr;
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--screenshot") == 0) {
         screenshot = argv[2];
+        chosen = argc == 4 ? argv[3] : nullptr;
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     PickerApplication app(argc, argv);
@@ -48,6 +51,7 @@ int main(int argc, char** argv) {
     env.notifier = &notifier;
     picker::TForm1 window(std::move(env));
     if (screenshot != nullptr) {
+        if (chosen != nullptr) window.ChooseScript(QString::fromLocal8Bit(chosen));
         window.show();
         QApplication::processEvents();
         return window.grab().save(QString::fromLocal8Bit(screenshot), "PNG") ? 0 : 1;

@@ -376,6 +376,11 @@ void TForm1::LBClick() {
     TreeCanvas->setVisible(s->HasPred);
 }
 
+void TForm1::ChooseScript(const QString& name) {
+    const auto items = LB->findItems(name, Qt::MatchExactly);
+    if (!items.isEmpty()) LB->setCurrentItem(items.front());
+}
+
 void TForm1::RunBtnClick() {
     QListWidgetItem* item = LB->currentItem();
     if (item == nullptr || running_ || worker_ == nullptr) return;

@@ -62,6 +62,8 @@ public:
     void LBClick();
     void RunBtnClick();
     void ShowStatus(const QString& text);
+    // Chooses the script of that name in the list, as a click would.
+    void ChooseScript(const QString& name);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
