@@ -1,10 +1,19 @@
 #include "libs/views/table_value.h"
 
-// Slices become views once the view type exists; until then a table value
-// keeps the Object defaults for them.
-_VAR_* varBaseDB::Slice(_VAR_* From, _VAR_* To) { return _Object_::Slice(From, To); }
+#include "libs/views/base_db.h"
 
-void varBaseDB::SetSlice(_VAR_* From, _VAR_* To, _VAR_* V) { _Object_::SetSlice(From, To, V); }
+// A slice of a table value, read or assigned, is the work of a new view
+// over a copy of the value (the copy shares what the value wraps).
+_VAR_* varBaseDB::Slice(_VAR_* From, _VAR_* To) {
+    VarPtr view(NewViewOf(Current));
+    view->Slice(From, To);
+    return view.release();
+}
+
+void varBaseDB::SetSlice(_VAR_* From, _VAR_* To, _VAR_* V) {
+    VarPtr view(NewViewOf(Current));
+    view->SetSlice(From, To, V);
+}
 
 _VAR_* varBaseDB::Member(const std::string& Name, _VAR_* V, bool IsSet) {
     if (!IsSet && Name == "Low") return FirstRow();

@@ -4,7 +4,8 @@
 //
 // A view reaches its source only through the operations below; like every
 // slot of the value protocol they act on the current value of the type,
-// which the view sets around each call.
+// which the view sets around each call. The view decides the source's kind
+// from its type name ("DBF", "Excel", "ODBC") every time it looks.
 #pragma once
 
 #include <cstdint>
@@ -27,18 +28,26 @@ public:
     // source kind: dBase 0-based field index and field name (255 for a
     // name that is no field), workbook 1-based column number and letters,
     // query 0-based column index and column name (-1 for no such column).
+    // A view asks a workbook source for the names of columns 1..702 only.
     virtual int32_t ColumnNumber(const std::string& Name) = 0;
     virtual std::string ColumnName(int32_t Number) = 0;
     virtual int32_t ColumnCount() = 0;
-    // The cell of COLUMN (a name) in ROW; SHEET is the view's sheet for a
-    // workbook source and empty otherwise.
+    // The cell of COLUMN (a name) in ROW; the source moves to ROW first
+    // when it stands elsewhere (dBase record, query cursor). For a workbook
+    // source SHEET is the view's sheet and the view has set the value's Row
+    // already; SHEET is empty for the other kinds.
     virtual platform::Variant ReadCell(const std::string& Column, int32_t Row,
                                        const std::string& Sheet) = 0;
     // Writes V into the cell; a source that cannot be written ignores it.
+    // A dBase source moves to ROW when it stands elsewhere (a row above the
+    // record count appends a blank record) without writing back the record
+    // it leaves: the view calls FinishRow for every row it wrote. For a
+    // workbook source SHEET is the sheet to write to (the view's own, else
+    // the last Excel sheet); the value's own sheet is left as it was.
     virtual void WriteCell(const std::string& Column, int32_t Row, const std::string& Sheet,
                            const platform::Variant& V) = 0;
-    // The end of a row written through a view (a dBase record goes back to
-    // the file here); nothing for the other sources.
+    // The end of a row the view wrote into (a dBase record goes back to the
+    // file here and stays current); nothing for the other sources.
     virtual void FinishRow() {}
 
     _VAR_* Slice(_VAR_* From, _VAR_* To) override;

@@ -58,7 +58,8 @@ TEST_F(ScriptProgram, BatchOutputIsFramedForTheFrontEnds) {
     EXPECT_FALSE(fs::exists(dir_ / "ErrorScript.log"));
     // The trace log starts afresh in the current folder with two header lines.
     const std::string trace = ReadFileBytes(dir_ / "resultTestRunVar.log");
-    EXPECT_EQ(trace.substr(0, 36), "System: {<4/5:False> Input => Fnc:[ ");
+    // The data libraries' creators come before the built-in functions.
+    EXPECT_EQ(trace.substr(0, 64), "System: {<5/6:False> DBF => Obj:[ Creator>DBF ]; Input => Fnc:[ ");
     const size_t second = trace.find("\r\n") + 2;
     EXPECT_EQ(trace.substr(second, 40), "Consts: {<5/6:False> Ver => Str:[ 0.3 ];");
 }

@@ -1,0 +1,244 @@
+#include "libs/dbf_objects/class_dbf.h"
+
+#include <memory>
+
+#include "engine/errors/script_error.h"
+#include "engine/values/array_type.h"
+#include "engine/values/literals.h"
+#include "engine/values/name_tables.h"
+#include "foundation/dbf/dbf_data.h"
+#include "foundation/dbf/dbf_tables.h"
+#include "libs/dbf_objects/field_array.h"
+#include "libs/dbf_objects/var_dbf.h"
+#include "libs/views/match_condition.h"
+#include "platform/files/file_ops.h"
+
+namespace {
+
+std::unique_ptr<ClassDBF> gCreator;
+
+int32_t ArgCount(GrafVarArray* Args) { return Args ? Args->Count : 0; }
+
+// Argument N itself, a Nil temporary when absent.
+VarPtr Arg(GrafVarArray* Args, int32_t N) {
+    return VarPtr(N < ArgCount(Args) ? Args->Get(int64_t{N}) : NewNilVar());
+}
+
+std::string ArgText(GrafVarArray* Args, int32_t N) { return Arg(Args, N)->AsStr(); }
+
+platform::Variant ArgVariant(GrafVarArray* Args, int32_t N) { return Arg(Args, N)->AsVariant(); }
+
+// A table opened for the length of one creator method.
+std::unique_ptr<TDBF_Data> OpenFor(const std::string& base, const std::string& mode) {
+    return TDBF_Data::CreateOpen(base, mode, okOnce, true, true);
+}
+
+std::string Trimmed(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+// Why a table file cannot be deleted or renamed away.
+std::string WhyNot(const std::string& base) {
+    const std::string file = base + ".dbf";
+    if (!platform::IsRegularFile(file)) return "there is no table " + file;
+    if (platform::IsHeld(file)) return "the table " + file + " is open";
+    return "the table " + file + " cannot be changed";
+}
+
+}  // namespace
+
+ClassDBF::ClassDBF() {
+    AddMethod("PackRec", &MethodOf<ClassDBF, &ClassDBF::PackRec>);
+    AddMethod("PackMemo", &MethodOf<ClassDBF, &ClassDBF::PackMemo>);
+    AddMethod("Fields", &MethodOf<ClassDBF, &ClassDBF::Fields>);
+    AddMethod("Create", &MethodOf<ClassDBF, &ClassDBF::Create>);
+    AddMethod("ReFields", &MethodOf<ClassDBF, &ClassDBF::ReFields>);
+    AddMethod("InsertRec", &MethodOf<ClassDBF, &ClassDBF::InsertRec>);
+    AddMethod("Delete", &MethodOf<ClassDBF, &ClassDBF::Delete>);
+    AddMethod("ReName", &MethodOf<ClassDBF, &ClassDBF::ReName>);
+    AddMethod("AsArray", &MethodOf<ClassDBF, &ClassDBF::AsArray>);
+    AddMethod("ReVal", &MethodOf<ClassDBF, &ClassDBF::ReVal>);
+    AddMethod("CopyData", &MethodOf<ClassDBF, &ClassDBF::CopyData>);
+}
+
+std::string ClassDBF::GetTypeName() { return "Creator>DBF"; }
+
+void ClassDBF::SetCallName() {
+    CallObjectName = "Creator.DBF";
+    CallMethodName.clear();
+}
+
+// DBF(path [, mode]): a table value whether or not the table opened. Only
+// a table file that exists is waited for while another holds it.
+_VAR_* ClassDBF::Call(GrafVarArray* Args) {
+    const std::string base = ArgText(Args, 0);
+    std::string mode = "rw";
+    if (ArgCount(Args) > 1) {
+        const std::string m = ArgText(Args, 1);
+        if (m != "Null") mode = m;
+    }
+    const int kind = platform::IsRegularFile(base + ".dbf") ? okWait : okOnce;
+    return NewDbfVar(TDBF_Data::CreateOpen(base, mode, kind, true, true));
+}
+
+_VAR_* ClassDBF::Member(const std::string& Name, _VAR_* V, bool IsSet) {
+    if (Name == "Logs") {
+        if (!IsSet) return NewBoolVar(DBFLogFlag);
+        DBFLogFlag = V && V->AsBool();
+        return NewNilVar();
+    }
+    return _Object_::Member(Name, V, IsSet);
+}
+
+bool ClassDBF::HasMember(const std::string& Name) { return Name == "Logs" || _Object_::HasMember(Name); }
+
+_VAR_* ClassDBF::PackRec(GrafVarArray* Args) { return NewIntVar(RecPack(ArgText(Args, 0))); }
+
+_VAR_* ClassDBF::PackMemo(GrafVarArray* Args) { return NewIntVar(MemoPack(ArgText(Args, 0))); }
+
+_VAR_* ClassDBF::Fields(GrafVarArray* Args) { return FieldsToArray(ReadFieldDefs(ArgText(Args, 0))); }
+
+_VAR_* ClassDBF::Create(GrafVarArray* Args) {
+    _VAR_* x = Current;
+    VarPtr fields = Arg(Args, 1);
+    CreateBase(ArgText(Args, 0), ArrayToFields(fields.get()), false);
+    return x;
+}
+
+_VAR_* ClassDBF::ReFields(GrafVarArray* Args) {
+    VarPtr fields = Arg(Args, 1);
+    ReField(ArgText(Args, 0), ArrayToFields(fields.get()));
+    return NewNilVar();
+}
+
+_VAR_* ClassDBF::InsertRec(GrafVarArray* Args) {
+    CopyRecords(ArgText(Args, 0), ArgText(Args, 1));
+    return NewNilVar();
+}
+
+_VAR_* ClassDBF::Delete(GrafVarArray* Args) {
+    _VAR_* x = Current;
+    const std::string base = ArgText(Args, 0);
+    const std::string why = WhyNot(base);
+    if (!DeleteBase(base)) RaiseScriptError("DBF.Delete: " + why);
+    return x;
+}
+
+_VAR_* ClassDBF::ReName(GrafVarArray* Args) {
+    _VAR_* x = Current;
+    const std::string from = ArgText(Args, 0);
+    const std::string to = ArgText(Args, 1);
+    std::string why = WhyNot(from);
+    if (platform::IsRegularFile(from + ".dbf") && platform::IsRegularFile(to + ".dbf"))
+        why = "there is a table " + to + ".dbf already";
+    if (!RenameBase(from, to)) RaiseScriptError("DBF.ReName: " + why);
+    return x;
+}
+
+// AsArray(path, key field, value field, more value fields...): one item per
+// record, deleted ones included; the key the key field's text, the value
+// the value fields' texts joined.
+_VAR_* ClassDBF::AsArray(GrafVarArray* Args) {
+    VarPtr result(NewArrayVar());
+    GrafVarArray* items = ArrayItems(result.get());
+    std::unique_ptr<TDBF_Data> t = OpenFor(ArgText(Args, 0), "r");
+    const platform::Variant key = ArgVariant(Args, 1);
+    std::vector<platform::Variant> values;
+    for (int32_t i = 2; i < ArgCount(Args); ++i) values.push_back(ArgVariant(Args, i));
+    if (t->IsOpen())
+        for (t->First(true); !t->Eof(); t->Next(true)) {
+            std::string text;
+            for (const platform::Variant& v : values) text += t->GetField(v).ToText();
+            items->Add(t->GetField(key).ToText(), NewStrVar(text));
+        }
+    t->Close();
+    return result.release();
+}
+
+// ReVal(path, field, value [, condition]) rewrites the field where it is
+// blank, or where it matches the condition. ReVal(path, field, map
+// [, target [, condition]]) writes the map's value for the field's trimmed
+// text into the target (the field itself without one). The count of
+// records changed.
+_VAR_* ClassDBF::ReVal(GrafVarArray* Args) {
+    const int32_t count = ArgCount(Args);
+    const platform::Variant field = ArgVariant(Args, 1);
+    VarPtr third = Arg(Args, 2);
+    GrafVarArray* map = ArrayItems(third.get());
+    platform::Variant value = platform::Variant::Null();
+    platform::Variant target = platform::Variant::Null();
+    std::string condition;
+    if (map) {
+        if (count >= 4) target = ArgVariant(Args, 3);
+        if (count >= 5) condition = ArgText(Args, 4);
+    } else {
+        value = third->AsVariant();
+        if (count >= 4) condition = ArgText(Args, 3);
+    }
+    const bool hasTarget = !target.IsNull() && !target.IsEmpty();
+    int64_t changed = 0;
+    std::unique_ptr<TDBF_Data> t = OpenFor(ArgText(Args, 0), "rw");
+    if (t->IsOpen())
+        for (t->First(true); !t->Eof(); t->Next(true)) {
+            const std::string text = t->GetField(field).ToText();
+            const std::string current = Trimmed(text);
+            platform::Variant write = field;
+            platform::Variant next = value;
+            bool rewrite = false;
+            if (!map) {
+                rewrite = condition.empty() ? current.empty() : MatchCondition(text, condition);
+            } else if (map->Locate(current)) {
+                next = static_cast<_VAR_*>(map->CurrentValue())->AsVariant();
+                if (hasTarget) write = target;
+                rewrite = condition.empty() || MatchCondition(t->GetField(write).ToText(), condition);
+            }
+            if (!rewrite) continue;
+            t->SetField(write, next);
+            t->WriteCurrent(true, false);
+            ++changed;
+        }
+    t->Close();
+    return NewIntVar(changed);
+}
+
+// CopyData(source, target, map): appends one target record per source
+// record that has a mapped field, the map naming for each source field the
+// target field it goes to.
+_VAR_* ClassDBF::CopyData(GrafVarArray* Args) {
+    _VAR_* x = Current;
+    if (ArgCount(Args) < 3) return x;
+    VarPtr third = Arg(Args, 2);
+    GrafVarArray* map = ArrayItems(third.get());
+    if (!map) return x;
+    std::unique_ptr<TDBF_Data> src = OpenFor(ArgText(Args, 0), "r");
+    std::unique_ptr<TDBF_Data> dst = OpenFor(ArgText(Args, 1), "rw");
+    if (src->IsOpen() && dst->IsOpen()) {
+        dst->Append(true);
+        for (src->First(true); !src->Eof(); src->Next(true)) {
+            bool set = false;
+            for (uint8_t i = 0; i < src->FieldCount(); ++i) {
+                if (!map->Locate(src->FieldName(i))) continue;
+                const std::string to = static_cast<_VAR_*>(map->CurrentValue())->AsStr();
+                dst->SetFieldByName(to, src->GetFieldByIndex(i));
+                set = true;
+            }
+            if (set) dst->WriteCurrent(false, false);
+        }
+    }
+    src->Close();
+    dst->Close();
+    return x;
+}
+
+// ---- start-up ----
+
+void DbfCreatorStartup() {
+    if (gCreator) return;
+    gCreator = std::make_unique<ClassDBF>();
+    SystemTable->Add("DBF", new _VAR_(gCreator.get(), true));
+}
+
+void DbfCreatorShutdown() { gCreator.reset(); }

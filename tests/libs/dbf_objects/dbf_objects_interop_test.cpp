@@ -1,0 +1,123 @@
+// Tables written by scripts, read back by dBase readers that were not
+// written here: shapelib's dbfdump and python3-dbfread. The script program
+// itself runs the scripts, so a table it leaves open when a run fails is
+// closed by the program's end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/command_output.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using testsupport::TempFolder;
+
+std::string RunCommand(const std::string& command) { return testsupport::RunCommand(command).Output; }
+
+const std::string kDom1251 = "\xC4\xEE\xEC";  // "Дом"
+const std::string kDomUtf8 = "\xD0\x94\xD0\xBE\xD0\xBC";
+const std::string kLong = std::string(290, 'x') + "end";
+
+// Runs TEXT (code page 1251) with the script program in FOLDER.
+std::string RunScript(const TempFolder& folder, const std::string& text) {
+    std::ofstream(folder / "t.script", std::ios::binary) << text;
+    return RunCommand("cd " + folder.Path() + " && " SCRIPT_BINARY " t.script </dev/null >/dev/null 2>&1; echo $?");
+}
+
+// a: 866 texts, a long text field, and a record appended by a run that
+// fails while a global still holds the table; w: 1251 texts.
+void WriteTables(const TempFolder& folder) {
+    EXPECT_EQ(RunScript(folder,
+                        "DBF.Create('a', ['NAME' :> 'C,10', 'SUM' :> 'N,8,2', 'LONG' :> 'C,300']);"
+                        "db = DBF('a'); db.Insert.Line('" + kDom1251 + "', 1.5, '" + kLong + "');"
+                        "db.Insert.Line('abc', -2, 'short'); db.Close;"
+                        "DBF.Create('w', ['NAME' :> 'C,6']); w = DBF('w'); w.StrType = 0;"
+                        "w.Insert.Line('" + kDom1251 + "'); w.Close;"
+                        "$g = DBF('a'); $g.Insert.Line('left', 3, 'open'); DBF.Delete('none');"),
+              "1\n");
+}
+
+TEST(DbfObjectsInterop, ScriptTablesReadByDbfdump) {
+    TempFolder t;
+    WriteTables(t);
+    // shapelib takes a text field's width from the length's low byte (44
+    // for 300) but finds every record by the header's record length, so
+    // the fields after the long one and the records after the first read
+    // right.
+    auto cut = [](const std::string& text) { return (text + std::string(44, ' ')).substr(0, 44); };
+    EXPECT_EQ(RunCommand("cd " + t.Path() + " && dbfdump -h -m a.dbf"),
+              "Field 0: Type=C/String, Title=`NAME', Width=10, Decimals=0\n"
+              "Field 1: Type=N/Double, Title=`SUM', Width=8, Decimals=2\n"
+              "Field 2: Type=C/String, Title=`LONG', Width=44, Decimals=0\n"
+              "\n"
+              "Record: 0\n"
+              "NAME: \x84\xAE\xAC       \n"
+              "SUM:     1.50\n"
+              "LONG: " + cut(kLong) + "\n"
+              "\n"
+              "Record: 1\n"
+              "NAME: abc       \n"
+              "SUM:    -2.00\n"
+              "LONG: " + cut("short") + "\n"
+              "\n"
+              "Record: 2\n"
+              "NAME: left      \n"
+              "SUM:     3.00\n"
+              "LONG: " + cut("open") + "\n"
+              "\n");
+    EXPECT_EQ(RunCommand("cd " + t.Path() + " && dbfdump -m w.dbf"), "\nRecord: 0\nNAME: " + kDom1251 + "   \n\n");
+}
+
+TEST(DbfObjectsInterop, ScriptTablesReadByDbfread) {
+    TempFolder t;
+    WriteTables(t);
+    std::ofstream(t / "read.py") << "import sys, dbfread\n"
+                                    "for name, cp in (('a', 'cp866'), ('w', 'cp1251')):\n"
+                                    "    for r in dbfread.DBF(name + '.dbf', encoding=cp):\n"
+                                    "        print(repr(list(r.values())))\n";
+    EXPECT_EQ(RunCommand("cd " + t.Path() + " && PYTHONIOENCODING=utf-8 /usr/bin/python3 read.py"),
+              "['" + kDomUtf8 + "', 1.5, '" + kLong + "']\n"
+              "['abc', -2.0, 'short']\n"
+              "['left', 3.0, 'open']\n"
+              "['" + kDomUtf8 + "']\n");
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void CopyExample(const TempFolder& folder, const std::string& name) {
+    std::filesystem::copy_file(std::string(PROJECT_SOURCE_DIR) + "/examples/" + name, folder / name);
+}
+
+// The bundled enterprise table is what its generator makes (but for the
+// date in the header), and the example over it lists, appends, sums and
+// copies as it says.
+TEST(DbfObjectsInterop, TheEnterpriseExample) {
+    TempFolder t;
+    CopyExample(t, "make_enterprises.script");
+    EXPECT_EQ(RunCommand("cd " + t.Path() + " && " SCRIPT_BINARY " make_enterprises.script >/dev/null; echo $?"),
+              "0\n");
+    std::string made = Slurp(t / "enterprises.dbf");
+    std::string bundled = Slurp(std::string(PROJECT_SOURCE_DIR) + "/examples/enterprises.dbf");
+    ASSERT_GT(made.size(), 4u);
+    ASSERT_EQ(made.size(), bundled.size());
+    EXPECT_EQ(made.replace(1, 3, "ymd"), bundled.replace(1, 3, "ymd"));
+
+    TempFolder run;
+    CopyExample(run, "enterprises.dbf");
+    CopyExample(run, "enterprises.script");
+    const std::string out = RunCommand("cd " + run.Path() + " && " SCRIPT_BINARY " enterprises.script");
+    // "Работников всего: 956" and "... 600" in code page 866.
+    EXPECT_NE(out.find("\x90\xA0\xA1\xAE\xE2\xAD\xA8\xAA\xAE\xA2 \xA2\xE1\xA5\xA3\xAE: 956\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(": 600\r\n"), std::string::npos) << out;
+    EXPECT_EQ(RunCommand("cd " + run.Path() + " && dbfdump enterprises.dbf | wc -l; dbfdump large.dbf | cut -c1-8"),
+              "7\n    EKOD\n    1001\n    1003\n    1004\n");
+}
+
+}  // namespace
