@@ -12,7 +12,9 @@
 #include <QPixmap>
 
 #include "frontends/picker/notifier.h"
+#include "frontends/common/cmd_runner.h"
 #include "frontends/picker/picker_window.h"
+#include "frontends/picker/process_runner.h"
 
 namespace {
 
@@ -47,8 +49,11 @@ int main(int argc, char** argv) {
     picker::MessageBoxNotifier notifier;
     app.notifier = &notifier;
 
+    picker::ProcessRunner runner;
     picker::PickerEnvironment env;
     env.notifier = &notifier;
+    env.runner = &runner;
+    env.openWorkbook = [](const std::string& path) { return RunApplication("Excel.exe", path); };
     picker::TForm1 window(std::move(env));
     if (screenshot != nullptr) {
         if (chosen != nullptr) window.ChooseScript(QString::fromLocal8Bit(chosen));
