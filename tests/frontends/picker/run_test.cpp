@@ -15,12 +15,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include "foundation/dbf/dbf_tables.h"
 #include "frontends/common/cmd_runner.h"
+#include "frontends/common/selectable_nodes.h"
 #include "frontends/picker/notifier.h"
 #include "frontends/picker/picker_window.h"
 #include "frontends/picker/process_runner.h"
@@ -65,7 +68,7 @@ struct RecordingNotifier : Notifier {
 
 // A directory of three enterprises (texts in 866), the picker folder as
 // the current folder, a viewer that records what it opens.
-class Run : public ::testing::Test {
+class PickerFolder : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (QApplication::instance() == nullptr) {
@@ -156,7 +159,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Run, FakeChildGetsItsArgumentsAndItsDirectivesAreActedOn) {
+TEST_F(PickerFolder, FakeChildGetsItsArgumentsAndItsDirectivesAreActedOn) {
     fs::create_symlink(FAKE_SCRIPT, "script");
     Write("Book.xlsx", "x");
     Write("output.txt", Cp866("Programm Run\r\nout:excel: ") + t.Path() + "/BOOK.XLSX\r\n" +
@@ -184,7 +187,7 @@ TEST_F(Run, FakeChildGetsItsArgumentsAndItsDirectivesAreActedOn) {
     EXPECT_FALSE(fs::exists("opened.txt"));
 }
 
-TEST_F(Run, WorkbooksGoToTheViewerFoundWithoutRegardToCase) {
+TEST_F(PickerFolder, WorkbooksGoToTheViewerFoundWithoutRegardToCase) {
     fs::create_symlink(FAKE_SCRIPT, "script");
     Write("scripts/picker_list.script", "#>excel\r\n");
     Write("Book.xlsx", "x");
@@ -197,7 +200,7 @@ TEST_F(Run, WorkbooksGoToTheViewerFoundWithoutRegardToCase) {
     QTRY_COMPARE_WITH_TIMEOUT(Slurp("opened.txt"), t.Path() + "/Book.xlsx\n", 20000);
 }
 
-TEST_F(Run, AMissingInterpreterIsNamed) {
+TEST_F(PickerFolder, AMissingInterpreterIsNamed) {
     auto w = Open();
     Tick(*w, {1});
     w->RunBtnClick();
@@ -207,7 +210,7 @@ TEST_F(Run, AMissingInterpreterIsNamed) {
     EXPECT_TRUE(notifier.messages.empty());
 }
 
-TEST_F(Run, ClosingDuringARunKillsTheChild) {
+TEST_F(PickerFolder, ClosingDuringARunKillsTheChild) {
     fs::create_symlink(FAKE_SCRIPT, "script");
     Write("hold", "");
     auto w = Open();
@@ -222,7 +225,7 @@ TEST_F(Run, ClosingDuringARunKillsTheChild) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
-TEST_F(Run, TheInterpreterRunsTheExampleScript) {
+TEST_F(PickerFolder, TheInterpreterRunsTheExampleScript) {
     fs::create_symlink(SCRIPT_PROGRAM, "script");
     auto w = Open();
     Tick(*w, {1, 2});
@@ -233,4 +236,88 @@ TEST_F(Run, TheInterpreterRunsTheExampleScript) {
                                           "out:message:00012,7,Альфа\r\nout:message:00034,2,Бета 'Б'\r\n\r\n"));
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0], "00012,7,Альфа\r\n00034,2,Бета 'Б'\r\n");
+}
+
+namespace {
+
+uint8_t ValueOf(TForm1& w, const char* utf8Path) {
+    TreeClass* n = w.Tree().Find(Cp1251(utf8Path));
+    if (auto* g = dynamic_cast<TTreeDirSys*>(n)) return g->Value;
+    if (auto* l = dynamic_cast<TTreeSys*>(n)) return l->Value;
+    ADD_FAILURE() << "no selectable node " << utf8Path;
+    return 0;
+}
+
+// The row of the node named NAME in the drawn tree: its y and the x of its mark.
+bool RowOf(TForm1& w, const char* utf8Name, int& x, int& y) {
+    auto* image = w.findChild<QWidget*>("TreeCanvas");
+    for (y = 1; y < image->height(); y += 2) {
+        w.Tree().MouseUp(1, y);
+        if (w.Tree().Selected != nullptr && w.Tree().Selected->Name == Cp1251(utf8Name)) {
+            x = w.Tree().SelectedX + 2;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(PickerFolder, MouseButtonsOnAGroup) {
+    auto w = Open();
+    int x, y;
+    ASSERT_TRUE(RowOf(*w, "Форма собственности", x, y));
+    // Right button: the group is set, its children are not.
+    w->TreeCanvasMouseUp(Qt::RightButton, x, y);
+    EXPECT_NE(ValueOf(*w, "Форма собственности"), 0);
+    EXPECT_EQ(ValueOf(*w, "Форма собственности>1"), 0);
+    EXPECT_TRUE(PropagateDown);
+    // The release that ends a double click ticks the direct children.
+    w->TreeCanvasDblClick();
+    w->TreeCanvasMouseUp(Qt::LeftButton, x, y);
+    EXPECT_NE(ValueOf(*w, "Форма собственности>1"), 0);
+    EXPECT_NE(ValueOf(*w, "Форма собственности>5"), 0);
+    // The middle button unticks them.
+    ASSERT_TRUE(RowOf(*w, "Форма собственности", x, y));
+    w->TreeCanvasMouseUp(Qt::MiddleButton, x, y);
+    EXPECT_EQ(ValueOf(*w, "Форма собственности>1"), 0);
+    EXPECT_EQ(ValueOf(*w, "Форма собственности>5"), 0);
+}
+
+TEST_F(PickerFolder, TheWheelScrollsTheTreeOnlyWhileTheMouseIsOverIt) {
+    auto w = Open();
+    auto* image = w->findChild<QWidget*>("TreeCanvas");
+    auto* bar = w->findChild<QScrollBar*>("SBY");
+    auto* list = w->findChild<QWidget*>("LB");
+    ASSERT_TRUE(image->isVisible());
+    bar->setMaximum(10);
+    auto wheel = [](QWidget* target) {
+        QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+    };
+    wheel(list);
+    EXPECT_EQ(bar->value(), 0);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(image, &enter);
+    wheel(list);  // over the tree the wheel goes to it, whichever control gets the event
+    wheel(image);
+    EXPECT_EQ(bar->value(), 2);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(image, &leave);
+    wheel(image);
+    EXPECT_EQ(bar->value(), 2);
+}
+
+TEST_F(PickerFolder, KeysInTheFilterNarrowTheTree) {
+    auto w = Open();
+    auto* filter = w->findChild<QLineEdit*>("E");
+    TreeClass* first = w->Tree().Find(Cp1251("Отрасль>1"));
+    TreeClass* last = w->Tree().Find(Cp1251("Отрасль>3"));
+    ASSERT_TRUE(first && last);
+    filter->setText(FromCp1251(last->Name));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(filter, &release);
+    EXPECT_TRUE(last->Matched);
+    EXPECT_FALSE(first->Matched);
 }
