@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,8 +90,10 @@ std::string TForm1::FilePath(const char* name) const {
 }
 
 void TForm1::BuildControls() {
+    // Without Tahoma a condensed face keeps the captions within the panels.
     QFont font;
-    font.setFamilies({"Tahoma", "DejaVu Sans Condensed", "Liberation Sans Narrow"});
+    if (QFontDatabase::hasFamily("Tahoma")) font.setFamily("Tahoma");
+    else font.setFamilies({"DejaVu Sans Condensed", "Liberation Sans Narrow"});
     font.setPointSize(8);
     setFont(font);
     auto* central = new QWidget(this);
