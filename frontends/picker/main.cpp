@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     picker::PickerEnvironment env;
     env.notifier = &notifier;
     env.runner = &runner;
-    env.openWorkbook = [](const std::string& path) { return RunApplication("Excel.exe", path); };
+    env.openWorkbook = picker::OpenWorkbook;
     picker::TForm1 window(std::move(env));
     if (screenshot != nullptr) {
         if (chosen != nullptr) window.ChooseScript(QString::fromLocal8Bit(chosen));

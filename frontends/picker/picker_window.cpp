@@ -507,7 +507,6 @@ void TForm1::RunBtnClick() {
     protocol.Close();
 
     runScript_ = c.Script;
-    runCmd_ = cmd;
     running_ = true;
     LB->setEnabled(false);
     RunBtn->setEnabled(false);

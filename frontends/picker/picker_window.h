@@ -99,7 +99,6 @@ private:
     std::unique_ptr<TTree> tree_;
     std::vector<TRec> recs_;
     std::vector<PredRecord> ticked_;
-    CommandLine runCmd_;
     TScript runScript_;
 
     QToolButton* SpeedButton1 = nullptr;

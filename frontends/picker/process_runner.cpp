@@ -1,6 +1,7 @@
 #include "frontends/picker/process_runner.h"
 
 #include "frontends/common/script_command.h"
+#include "platform/locale/codepage.h"
 
 namespace picker {
 
@@ -15,6 +16,13 @@ ChildResult ProcessRunner::Run(const CommandLine& cmd) {
     // empty line); one that could not start leaves the list empty.
     result.Started = !result.Lines.empty();
     return result;
+}
+
+bool OpenWorkbook(const std::string& osPath) {
+    // The runner takes its pieces in code page 1251.
+    std::string path;
+    if (!platform::Utf8ToCp1251(osPath, path)) path = osPath;
+    return RunApplication("Excel.exe", path);
 }
 
 }  // namespace picker

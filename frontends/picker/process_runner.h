@@ -2,6 +2,8 @@
 // picker or in the current folder, started from the command's pieces.
 #pragma once
 
+#include <string>
+
 #include "frontends/common/cmd_runner.h"
 #include "frontends/picker/script_thread.h"
 
@@ -15,5 +17,9 @@ public:
 private:
     ChildControl control_;
 };
+
+// Opens a workbook at an operating-system path with the desktop's viewer,
+// not waited for; false when the viewer cannot be started.
+bool OpenWorkbook(const std::string& osPath);
 
 }  // namespace picker

@@ -130,7 +130,7 @@ protected:
         env.notifier = &notifier;
         env.runner = &runner;
         env.dateTime = [] { return std::string("16.12.2026 1:02:03"); };
-        env.openWorkbook = [](const std::string& path) { return RunApplication("Excel.exe", path); };
+        env.openWorkbook = OpenWorkbook;
         auto w = std::make_unique<TForm1>(std::move(env));
         w->show();
         w->ChooseScript("picker_list");
@@ -190,14 +190,14 @@ TEST_F(PickerFolder, FakeChildGetsItsArgumentsAndItsDirectivesAreActedOn) {
 TEST_F(PickerFolder, WorkbooksGoToTheViewerFoundWithoutRegardToCase) {
     fs::create_symlink(FAKE_SCRIPT, "script");
     Write("scripts/picker_list.script", "#>excel\r\n");
-    Write("Book.xlsx", "x");
-    Write("output.txt", "Programm Run\r\nout:excel: " + t.Path() + "/BOOK.XLSX\r\nx\r\n\r\n");
+    Write("Book Книга.xlsx", "x");
+    Write("output.txt", "Programm Run\r\nout:excel: " + t.Path() + Cp866("/BOOK Книга.XLSX\r\nx\r\n\r\n"));
     auto w = Open();
     w->findChild<QCheckBox*>("CB_XL")->setChecked(true);
     w->RunBtnClick();
     QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(fs::exists("opened.txt"), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(Slurp("opened.txt"), t.Path() + "/Book.xlsx\n", 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Slurp("opened.txt"), t.Path() + "/Book Книга.xlsx\n", 20000);
 }
 
 TEST_F(PickerFolder, AMissingInterpreterIsNamed) {
