@@ -8,25 +8,10 @@
 
 int64_t AutoCounter = 0;
 
-TreeDrawingHooks& TreeDrawing() {
-    static TreeDrawingHooks hooks;
-    return hooks;
-}
-
 namespace {
 
 bool NamesEqualIgnoringLatinCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && platform::UpperLatin(a) == platform::UpperLatin(b);
-}
-
-// Unsigned byte order; a proper prefix is smaller.
-bool NameGreater(const std::string& a, const std::string& b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x != y) return x > y;
-    }
-    return a.size() > b.size();
 }
 
 // A decimal 32-bit integer, or 0 when the text is not one.
@@ -323,26 +308,6 @@ void TreeDir::ApplyFilter(const std::string& Mask) {
     if (any) Matched = true;
 }
 
-void TreeDir::Sort(const TreeCompare& Compare) {
-    const size_t n = Items.size();
-    if (n < 2) return;
-    for (size_t pass = 1; pass < n; ++pass) {
-        for (size_t i = 0; i + pass < n; ++i) {
-            TreeClass*& a = Items[i];
-            TreeClass*& b = Items[i + 1];
-            if (!a || !b) continue;
-            bool swap = Compare ? Compare(a, b) : NameGreater(a->Name, b->Name);
-            if (swap) std::swap(a, b);
-        }
-    }
-}
-
-void TreeDir::SortAll(const TreeCompare& Compare) {
-    Sort(Compare);
-    for (TreeClass* child : Items)
-        if (TreeDir* g = AsGroup(child)) g->SortAll(Compare);
-}
-
 void TreeDir::CopyGroupTo(TreeDir& Dest) const {
     Dest.Items = Items;
     Dest.SyncCount();
@@ -418,10 +383,7 @@ void TreeDir::CollectData(VPArray& Out) {
 TTreeDir::TTreeDir(TreeDir* ParentNode, const std::string& NewName, const char* ClassName)
     : TreeDir(ParentNode, NewName, ClassName) {
     OnDraw = [this](int32_t Height, int32_t X, int32_t& Y, int32_t DrawRow, int32_t SelectedRow,
-                    int32_t& SelectedX) {
-        auto& draw = TreeDrawing().DrawDir;
-        return draw ? draw(*this, Height, X, Y, DrawRow, SelectedRow, SelectedX) : DrawRow;
-    };
+                    int32_t& SelectedX) { return DrawItem(Height, X, Y, DrawRow, SelectedRow, SelectedX); };
 }
 
 TreeClass* TTreeDir::CloneTo(TreeClass* Dest) {
@@ -440,10 +402,7 @@ TTree::TTree(TreeCanvas* TreeCanvasRef, TreeScrollBar* HorizontalBar, TreeScroll
     if (Canvas) Canvas->SetPixel(0, 0, kTreeWhite);
     for (TreeScrollBar* bar : {ScrollX, ScrollY}) {
         if (!bar) continue;
-        bar->SetOnChange([this] {
-            auto& change = TreeDrawing().Change;
-            if (change) change(*this, "TScrollBar");
-        });
+        bar->SetOnChange([this] { Change("TScrollBar"); });
     }
     if (ScrollX) ScrollX->SetMax(2048);
 }

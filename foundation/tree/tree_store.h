@@ -13,15 +13,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "foundation/tree/tree_surface.h"
 
 class TreeClass;
 class TreeDir;
+class TTree;
 
 using VPArray = std::vector<void*>;
 
@@ -39,6 +42,18 @@ struct NodeState {
 };
 static_assert(sizeof(NodeState) == 8);
 
+// One value given to MakeNodeState: a 32-bit integer, a boolean, a
+// character, a 64-bit integer, or something else (a number with a
+// fraction), which is skipped.
+using NodeStateValue = std::variant<int32_t, bool, char, int64_t, double>;
+
+// A state filled from the first byte on: an integer by its low 16 bits, one
+// byte when below 256, else two (low byte first); a boolean or a character
+// one byte; a 64-bit integer given first fills all eight bytes and ends the
+// list, after the first byte it is skipped, as is anything else. Filling
+// stops at eight bytes.
+NodeState MakeNodeState(std::initializer_list<NodeStateValue> Values);
+
 // Draw handler of a node: (Height, X, var Y, Row, SelectedRow, var
 // SelectedX) -> the next free row number.
 using TreeDrawHandler = std::function<int32_t(int32_t Height, int32_t X, int32_t& Y, int32_t Row,
@@ -46,6 +61,8 @@ using TreeDrawHandler = std::function<int32_t(int32_t Height, int32_t X, int32_t
 
 // Sort order: true when A must come after B.
 using TreeCompare = std::function<bool(TreeClass* A, TreeClass* B)>;
+// Nodes that a sort leaves in their place.
+using TreePinned = std::function<bool(const TreeClass* Node)>;
 
 // A node used as a kind it is not (a group expected, a leaf found).
 class TreeCastError : public std::runtime_error {
@@ -68,6 +85,13 @@ public:
     int64_t Row = 0;
     TreeDrawHandler OnDraw;
     void* Data = nullptr;  // never owned by the tree
+
+    // The tree the node is drawn in: its parent when that is a TTree, the
+    // owner tree of a TTreeDir parent, otherwise none.
+    TTree* OwnerTree() const;
+    // The owner tree's canvas; without owner tree a line in the tree error
+    // log and null.
+    TreeCanvas* GetCanvas() const;
 
     // The class name the node was made as ("TTreeFile", "TTreeDir", ...).
     const std::string& ClassName() const { return ClassName_; }
@@ -168,8 +192,18 @@ public:
     TreeClass* FindNext(const std::string& SearchName, bool Continue);
 
     void MatchAll();
-    void Sort(const TreeCompare& Compare = nullptr);
-    void SortAll(const TreeCompare& Compare = nullptr);
+    // Orders the children so that no neighbour pair is one Compare (by
+    // default: names as unsigned bytes) says to swap; equal nodes keep
+    // their order, and empty slots stay where they are and part the list
+    // into runs that are sorted each on its own. Compare must be a strict
+    // order within a run; nodes for which Pinned is true also stay where
+    // they are and part the runs, as a Compare that never moves them would
+    // have them do.
+    void Sort(const TreeCompare& Compare = nullptr, const TreePinned& Pinned = nullptr);
+    void SortAll(const TreeCompare& Compare = nullptr, const TreePinned& Pinned = nullptr);
+
+    // Expanded := Value, and Shown := Value for every present child.
+    void SetExpanded(bool Value);
 
     void ApplyFilter(const std::string& Mask) override;
     TreeClass* CloneTo(TreeClass* Dest) override;
@@ -202,6 +236,10 @@ public:
     TTreeDir(TreeDir* ParentNode, const std::string& NewName) : TTreeDir(ParentNode, NewName, "TTreeDir") {}
     TreeClass* CloneTo(TreeClass* Dest) override;
 
+    // The draw handler: the group's own row, then its children.
+    int32_t DrawItem(int32_t Height, int32_t X, int32_t& Y, int32_t DrawRow, int32_t SelectedRow,
+                     int32_t& SelectedX);
+
 protected:
     TTreeDir(TreeDir* ParentNode, const std::string& NewName, const char* ClassName);
 };
@@ -227,12 +265,34 @@ public:
     std::vector<TreeFormatHandler> FormatHandlers;
     int32_t* HeightRef = nullptr;
     int32_t* WidthRef = nullptr;
-    int32_t SelectedRow = 0;
+    int32_t SelectedRow = -1;  // -1: no row chosen
     TreeClass* Selected = nullptr;
     TreeCanvas* Canvas = nullptr;
     std::function<void(TTree&)> OnAfterDraw;
     std::function<void(TTree&)> OnBeforeDraw;
     TreeClass* LastAdded = nullptr;
+    // A row whose name has no height takes the height of "T"; when false it
+    // takes none and the next row is drawn on the same line.
+    bool EmptyNameTakesRow = true;
+
+    // Drawing and mouse handling. None of them raises: what goes wrong is
+    // written to the tree error log, and a failing log is ignored.
+    // The scroll bars' change event: draws the view they select.
+    void Change(const std::string& SenderClass);
+    // The whole tree, its content shifted by (DX, DY).
+    void Draw(int32_t DX, int32_t DY);
+    void Refresh();
+    // A selected group opens or closes.
+    void ToggleSelected();
+    // Selects the row under (X, Y) of the drawing area and redraws.
+    void MouseUp(int32_t X, int32_t Y);
+    // Selects as MouseUp, then hands the click to the node's mark or
+    // expander.
+    void Click(int32_t X, int32_t Y);
+    // One scroll step up for Delta > 0, down for Delta < 0.
+    void MouseWheel(int32_t Delta);
+    // The height of a row that shows Text.
+    int32_t LineHeight(TreeCanvas& Canvas, const std::string& Text) const;
 
     // A path of names and, after ">", 1-based child numbers; an unknown
     // name stays on the same group. Changes no cursor.
@@ -260,6 +320,9 @@ protected:
           const std::string& NewName, const char* ClassName);
 
 private:
+    // The row under Y, or false when the click cannot be placed.
+    bool RowAt(int32_t Y, int32_t& Row, int32_t& VisibleRow);
+    void DrawUnguarded(int32_t DX, int32_t DY);
     // Find, also giving the group whose child list holds the node reached.
     TreeClass* FindWithHolder(const std::string& Path, TreeDir*& Holder) const;
 };
@@ -270,3 +333,22 @@ private:
 char FindFirstOf(const std::string& S, int32_t& Pos, const std::string& Chars);
 
 void AppendPointers(VPArray& Dest, const VPArray& Src);
+
+// Names compared as unsigned bytes; a proper prefix is smaller.
+bool NameBytesGreater(const std::string& A, const std::string& B);
+
+// Writes Line to the tree error log; a log that fails is ignored, since
+// the drawing and the mouse handlers that call it must not raise.
+void LogTreeError(const std::string& Line) noexcept;
+
+// The rows of a group's children, as TTree::Draw and the draw handlers of
+// groups walk them: handler-drawn children draw themselves, plain ones get
+// their row and their name. Rows outside -19 <= y < Height are numbered
+// but not drawn. EmptySlotLog gives the log line of an empty slot (with
+// the x and the next row); with none, empty slots are skipped silently.
+int32_t DrawChildRows(TTree& Tree, TreeCanvas& Canvas, const TreeDir& Group, int32_t Height, int32_t X,
+                      int32_t& Y, int32_t NextRow, int32_t SelectedRow, int32_t& SelectedX,
+                      const std::function<std::string(int32_t X, int32_t Y, int32_t Next)>& EmptySlotLog);
+
+// Whether a row at Y is on a drawing area of that height.
+inline bool RowVisible(int32_t Y, int32_t Height) { return Y >= -19 && Y < Height; }

@@ -1,23 +1,18 @@
-// What the tree store needs of a drawing surface and the seam through which
-// the tree drawing module plugs in. The programs that draw trees implement
-// the two surfaces over their window toolkit; `script` never draws.
+// What the tree store needs of a window to draw on: a canvas (the abstract
+// canvas of platform/canvas) and scroll bars. The programs that draw trees
+// implement them over their window toolkit; `script` never draws.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <string_view>
 
-class TTree;
-class TTreeDir;
+#include "platform/canvas/canvas.h"
 
-// Platform colour value of white.
+using TreeCanvas = platform::Canvas;
+
+// Platform colour values of the drawing.
 inline constexpr uint32_t kTreeWhite = 0xFFFFFF;
-
-class TreeCanvas {
-public:
-    virtual ~TreeCanvas() = default;
-    virtual void SetPixel(int32_t X, int32_t Y, uint32_t Colour) = 0;
-};
+inline constexpr uint32_t kTreeHighlight = 0xFFC000;  // red 0, green 192, blue 255
 
 class TreeScrollBar {
 public:
@@ -29,18 +24,3 @@ public:
     // The handler runs whenever the position changes.
     virtual void SetOnChange(std::function<void()> Handler) = 0;
 };
-
-// Installed by the drawing module when a program that draws starts. Until
-// then a group's draw handler draws nothing and a scroll bar change does
-// nothing.
-struct TreeDrawingHooks {
-    // The draw handler of a TTreeDir (its own row and its children).
-    std::function<int32_t(TTreeDir& Node, int32_t Height, int32_t X, int32_t& Y, int32_t Row,
-                          int32_t SelectedRow, int32_t& SelectedX)>
-        DrawDir;
-    // The change event of a tree's scroll bars; SenderClass is the class
-    // name of what sent it.
-    std::function<void(TTree& Tree, std::string_view SenderClass)> Change;
-};
-
-TreeDrawingHooks& TreeDrawing();

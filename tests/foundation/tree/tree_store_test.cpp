@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "foundation/tree/tree_file.h"
+#include "platform/canvas/recording_canvas.h"
 #include "tree_test_util.h"
 
 using namespace treetest;
@@ -513,13 +514,6 @@ TEST(TreeInsert, AddNewAndInsertByPath) {
 
 namespace {
 
-struct FakeCanvas : TreeCanvas {
-    void SetPixel(int32_t X, int32_t Y, uint32_t Colour) override {
-        pixels.push_back(std::to_string(X) + "," + std::to_string(Y) + "=" + std::to_string(Colour));
-    }
-    std::vector<std::string> pixels;
-};
-
 struct FakeScrollBar : TreeScrollBar {
     int32_t Position() const override { return position; }
     void SetPosition(int32_t p) override { position = p; }
@@ -533,39 +527,34 @@ struct FakeScrollBar : TreeScrollBar {
 }  // namespace
 
 TEST(TreeDrawingSeam, ConstructionBindsTheSurfaces) {
-    FakeCanvas canvas;
+    platform::RecordingCanvas canvas;
     FakeScrollBar sx, sy;
-    std::vector<std::string> calls;
-    TreeDrawing().Change = [&](TTree& t, std::string_view sender) {
-        calls.push_back(t.Name + ":" + std::string(sender));
-    };
+    int32_t height = 100, width = 80;
     {
         TTree tree(&canvas, &sx, &sy, "T");
-        EXPECT_EQ(canvas.pixels, (std::vector<std::string>{"0,0=16777215"}));
+        tree.HeightRef = &height;
+        tree.WidthRef = &width;
+        EXPECT_EQ(canvas.Ops, (std::vector<std::string>{"pixel 0,0 $FFFFFF"}));
         EXPECT_EQ(sx.max, 2048);
         EXPECT_EQ(sy.max, 100);
-        sx.handler();
+        canvas.Ops.clear();
+        sx.handler();  // each bar's change redraws the tree
         sy.handler();
-        EXPECT_EQ(calls, (std::vector<std::string>{"T:TScrollBar", "T:TScrollBar"}));
+        EXPECT_EQ(canvas.OpsOf("text"), (std::vector<std::string>{"text 2,2 T on $FFFFFF", "text 2,2 T on $FFFFFF"}));
+        EXPECT_EQ(sy.max, 0);
 
         TreeClass* clone = tree.CloneTo(nullptr);  // a new tree takes the scroll bars over
+        static_cast<TTree*>(clone)->HeightRef = &height;
+        static_cast<TTree*>(clone)->WidthRef = &width;
         clone->Name = "clone";
         sy.handler();
-        EXPECT_EQ(calls.back(), "clone:TScrollBar");
+        EXPECT_EQ(canvas.OpsOf("text").back(), "text 2,2 clone on $FFFFFF");
         delete clone;
     }
-    TreeDrawing().Change = nullptr;
 
     TTreeDir dir(nullptr, "d");
     int32_t y = 0, selectedX = 0;
-    EXPECT_EQ(dir.OnDraw(100, 0, y, 5, -1, selectedX), 5);  // nothing draws without the drawing module
-    TreeDrawing().DrawDir = [](TTreeDir& node, int32_t, int32_t, int32_t& Y, int32_t Row, int32_t, int32_t&) {
-        Y += static_cast<int32_t>(node.Name.size());
-        return Row + 1;
-    };
-    EXPECT_EQ(dir.OnDraw(100, 0, y, 5, -1, selectedX), 6);
-    EXPECT_EQ(y, 1);
-    TreeDrawing().DrawDir = nullptr;
+    EXPECT_EQ(dir.OnDraw(100, 0, y, 5, -1, selectedX), 5);  // no owner tree: nothing drawn
     TTreeFile leaf(nullptr, "l");
     EXPECT_FALSE(bool(leaf.OnDraw));
 }

@@ -1,0 +1,48 @@
+// The enterprise directory, read from its dBase table, and the
+// classification tree the user ticks enterprises in: five top groups
+// (ownership form, integrated structures, activity, regions, and one that
+// lists every enterprise) with fixed sub-groups, and a leaf per enterprise
+// under each group that classifies it, whose Data is its record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/dbf/dbf_data.h"
+#include "foundation/tree/tree_store.h"
+
+// One enterprise; texts in code page 1251.
+struct TRec {
+    std::string EKOD;  // at most 5 characters
+    std::string NAME_SOKR2;
+    std::string ADR;
+    std::string DIR;
+    uint8_t WD = 0;         // kind of activity, modulo 256
+    uint8_t GOS = 0;        // 1 state, 2 joint-stock, 0 neither
+    uint8_t FormGroup = 0;  // 1 to 5: the ownership sub-group; 0 none
+    uint8_t IS = 0;         // integrated structure, modulo 256
+    uint16_t KOD_OKRUG = 0;
+    std::string KFSText;
+    std::string KOPFText;
+};
+
+// The fixed groups, in their order.
+void AddFixedGroups(TTree& Tree);
+// The record under the table's cursor.
+TRec ReadRecord(TDBF_Data& Table);
+// The leaves of one enterprise (Rec must outlive them); NumbInIs, the text
+// of its place in its integrated structure, begins that leaf's name.
+void AddEnterpriseLeaves(TTree& Tree, TRec& Rec, const std::string& NumbInIs);
+// Every record of DirectoryPath + ".dbf", deleted ones included, in file
+// order, with their leaves; nothing when the table cannot be opened.
+std::vector<TRec> ReadDirectory(TTree& Tree, const std::string& DirectoryPath);
+// True when A and B are leaves and A's name is the greater in bytes.
+bool CompareNodes(TreeClass* A, TreeClass* B);
+// Every group's leaves in ascending byte order of their names, equal ones
+// in their order; groups stay in place.
+void SortEnterpriseTree(TTree& Tree);
+// All of the above, then the top groups shown, no row selected, and drawn.
+// The tree's leaves refer to the returned records: keep them as long as
+// the tree.
+std::vector<TRec> LoadEnterpriseTree(TTree& Tree, const std::string& DirectoryPath);

@@ -1,0 +1,160 @@
+#include "frontends/common/cmd_runner.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "frontends/common/program_lookup.h"
+#include "platform/locale/codepage.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+ChildCommand Fake(std::initializer_list<const char*> args) {
+    ChildCommand cmd("fake_child", FAKE_CHILD);
+    for (const char* a : args) cmd.Add(a, false);
+    return cmd;
+}
+
+Ars Capture(const ChildCommand& cmd) {
+    Ars lines{"untouched"};
+    RunCaptured(cmd, false, lines);
+    return lines;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+TEST(RunCaptured, OutputAsLines) {
+    const std::string x255 = [] {
+        std::string s(255, 'x');
+        s[10] = '\r';
+        s[20] = '\n';
+        return s;
+    }();
+    struct Case {
+        const char* mode;
+        Ars lines;
+    } cases[] = {
+        {"nothing", {""}},
+        {"crlf", {"Programm Run", "line", "", ""}},
+        {"split", {x255, std::string(42, 'y'), "z"}},
+        {"stderr-first", {"out 1", "out 2", ""}},
+        {"stdin", {"eof"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Capture(Fake({c.mode})), c.lines) << c.mode;
+}
+
+TEST(RunCaptured, ArgumentsArriveIntactInUtf8) {
+    // Blanks, both quotes, an empty piece and Cyrillic in code page 1251.
+    const std::vector<std::string> args = {"a b", "\"q\"", "'EKOD,1,1101'", "", "\xC7\xE0\xE2\xEE\xE4 \xB8", "*"};
+    ChildCommand cmd = Fake({"args"});
+    Ars want;
+    for (const std::string& a : args) {
+        cmd.Add(a, true);
+        want.push_back(platform::Cp1251ToUtf8(a));
+    }
+    want.push_back("");
+    EXPECT_EQ(Capture(cmd), want);
+    EXPECT_EQ(cmd.Text, "fake_child args \"a b\" \"\"q\"\" \"'EKOD,1,1101'\" \"\" \"\xC7\xE0\xE2\xEE\xE4 \xB8\" \"*\"");
+}
+
+TEST(RunCaptured, ProgramThatCannotStartLeavesTheLines) {
+    ChildCommand missing("script", "/nonexistent/script");
+    EXPECT_EQ(Capture(missing), Ars{"untouched"});
+    ChildCommand folder("script", "/tmp");
+    EXPECT_EQ(Capture(folder), Ars{"untouched"});
+    ChildCommand empty("script", "");
+    EXPECT_EQ(Capture(empty), Ars{"untouched"});
+}
+
+TEST(RunCaptured, KillEndsAChildThatNeverEndsAndReapsIt) {
+    testsupport::TempFolder dir;
+    const std::string running = dir.Path() + "/running";
+    ChildControl control;
+    Ars lines;
+    std::thread worker([&] { RunCaptured(Fake({"forever", running.c_str()}), false, lines, &control); });
+    for (int i = 0; i < 1000 && !std::filesystem::exists(running); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    control.Kill();
+    worker.join();
+    EXPECT_EQ(lines, (Ars{"started", ""}));
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);  // no child left, not even a zombie
+    EXPECT_EQ(errno, ECHILD);
+
+    ChildControl early;  // killed before the child started: it does not run on
+    early.Kill();
+    const auto start = std::chrono::steady_clock::now();
+    RunCaptured(Fake({"forever"}), false, lines, &early);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(StreamToLines, SplitsAtCrLfOnly) {
+    struct Case {
+        std::string bytes;
+        Ars lines;
+    } cases[] = {{"", {""}}, {"a\r\n", {"a", ""}}, {"a\rb\nc", {"a\rb\nc"}}, {"\r\n\r\n", {"", "", ""}}};
+    for (const Case& c : cases) {
+        Ars lines;
+        StreamToLines(c.bytes, lines);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+TEST(ProgramLookup, BesideTheProgramThenHereNeverOnPath) {
+    testsupport::TempFolder exe, here, onPath;
+    auto make = [](const std::string& path, bool executable) {
+        std::ofstream(path) << "#!/bin/sh\n";
+        std::filesystem::permissions(path, executable ? std::filesystem::perms::owner_all
+                                                      : std::filesystem::perms::owner_read);
+    };
+    make(onPath.Path() + "/script", true);
+    EXPECT_EQ(FindProgramIn("script", exe.Path(), here.Path()), "");
+    make(here.Path() + "/script", true);
+    EXPECT_EQ(FindProgramIn("script", exe.Path(), here.Path()), here.Path() + "/script");
+    make(exe.Path() + "/script", false);  // not executable: passed over
+    EXPECT_EQ(FindProgramIn("script", exe.Path(), here.Path()), here.Path() + "/script");
+    std::filesystem::permissions(exe.Path() + "/script", std::filesystem::perms::owner_all);
+    EXPECT_EQ(FindProgramIn("script", exe.Path(), here.Path()), exe.Path() + "/script");
+    std::filesystem::create_directory(exe.Path() + "/script_dbg");  // a folder is no program
+    EXPECT_EQ(FindProgramIn("script_dbg", exe.Path(), "."), "");
+    // The running program's own folder comes first.
+    EXPECT_EQ(FindProgram("frontends_common_test"),
+              std::filesystem::read_symlink("/proc/self/exe").string());
+}
+
+TEST(RunApplication, OpensTheFileWithTheDesktopViewer) {
+    testsupport::TempFolder bin;
+    const std::string record = bin.Path() + "/opened.txt";
+    // A stand-in for xdg-open that writes down its arguments.
+    const std::string viewer = bin.Path() + "/xdg-open";
+    std::ofstream(viewer) << "#!/bin/sh\n" FAKE_CHILD " write-file '" << record << "' \"$@\"\n";
+    std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    setenv("PATH", bin.Path().c_str(), 1);
+
+    struct Case {
+        std::string params, recorded;
+    } cases[] = {{"\"/tmp/a b.xlsx\"", "[/tmp/a b.xlsx]"}, {"", ""}, {"\"\xCE\xF2\xF7\xE5\xF2.xlsx\"", "[\xD0\x9E\xD1\x82\xD1\x87\xD0\xB5\xD1\x82.xlsx]"}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(record);
+        EXPECT_TRUE(RunApplication("Excel.exe", c.params));
+        for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(Slurp(record), c.recorded) << c.params;
+    }
+    EXPECT_FALSE(RunApplication("no-such-viewer", ""));
+    setenv("PATH", saved.c_str(), 1);
+}
