@@ -1,0 +1,98 @@
+#include "frontends/picker/command_line.h"
+
+#include <algorithm>
+
+#include "foundation/text/text_utils.h"
+#include "frontends/picker/text_bits.h"
+#include "frontends/picker/windows_args.h"
+
+namespace picker {
+
+std::string FormGroupName(uint8_t formGroup) {
+    static const char* const kNames[] = {"Форма собственности", "ФКП", "ФГУП", "ОАО", "ООО", "ЗАО"};
+    return Cp1251(formGroup < 6 ? kNames[formGroup] : "");
+}
+
+int QuarterValue(int kvIndex, int monthIndex) {
+    return kvIndex != 0 ? kvIndex : (monthIndex + 1) / 3;
+}
+
+namespace {
+
+std::string EnterpriseArgument(const PredRecord& r, const ColumnLabels& labels) {
+    std::string arg = "'" + r.EKOD;
+    for (int place = 0; place < 5; ++place) {
+        const std::string p = std::to_string(place);
+        if (labels.WD == p) arg += "," + std::to_string(r.WD);
+        else if (labels.GOS == p) arg += "," + std::to_string(r.GOS);
+        else if (labels.REGION == p) arg += "," + std::to_string(r.KOD_OKRUG);
+        else if (labels.FS == p) arg += "," + FormGroupName(r.FormGroup);
+        else if (labels.Name == p) {
+            std::string name = r.NAME_SOKR2;
+            std::replace(name.begin(), name.end(), '"', '\'');
+            arg += "," + name;
+        }
+    }
+    return arg + "'";
+}
+
+}  // namespace
+
+CommandLine BuildCommandLine(const RunChoice& c) {
+    CommandLine cmd;
+    const TScript& s = c.Script;
+    const std::string scriptDir = FolderPrefix(c.ScriptDir);
+    const std::string resultDir = FolderPrefix(c.ResultDir);
+    auto add = [&cmd](const std::string& text, const std::string& arg) {
+        cmd.Text += text;
+        cmd.Args.push_back(arg);
+    };
+    cmd.Program = c.Debug ? "script_dbg" : "script";
+    cmd.Text = c.Debug ? "script_dbg.exe " : "script.exe ";
+    const std::string file = scriptDir + c.ScriptName + ".script";
+    add("\"" + file + "\"", file);
+    add(" \"" + resultDir + "\"", resultDir);
+    add(" \"" + scriptDir + "\"", scriptDir);
+    cmd.Protocol = c.ScriptName;
+
+    const int count = s.HasPred ? static_cast<int>(c.Enterprises.size()) : 0;
+    const std::string month = IntToStrZeroPad(2, c.MonthIndex + 1);
+    const std::string kv = std::to_string(QuarterValue(c.KvIndex, c.MonthIndex));
+    for (uint8_t pos = 2; pos <= 5; ++pos) {
+        if (s.MesPos == pos) {
+            add(" '" + month + "'", "'" + month + "'");
+            cmd.Protocol += " " + month;
+        } else if (s.YearPos == pos) {
+            add(" " + c.YearText, c.YearText);
+            cmd.Protocol += " " + c.YearText;
+        } else if (s.KvPos == pos) {
+            add(" '" + kv + "'", "'" + kv + "'");
+            cmd.Protocol += " " + kv;
+        } else if (s.CountPredPos == pos) {
+            add(" " + std::to_string(count), std::to_string(count));
+            cmd.Protocol += " " + std::to_string(count);
+        } else {
+            break;
+        }
+    }
+
+    const std::string extra = Trim(c.ExtraArgs);
+    if (!extra.empty()) {
+        cmd.Text += " " + extra;
+        for (std::string& a : SplitWindowsArgs(extra)) cmd.Args.push_back(std::move(a));
+    }
+
+    if (s.HasPred) {
+        cmd.Protocol += " Pred:" + std::to_string(count) + " (";
+        for (const PredRecord* r : c.Enterprises) {
+            if (r == nullptr) continue;
+            const std::string arg = EnterpriseArgument(*r, c.Labels);
+            add(" \"" + arg + "\"", arg);
+            cmd.Protocol += " " + r->EKOD;
+        }
+        cmd.Protocol += " )";
+    }
+    return cmd;
+}
+
+}  // namespace picker

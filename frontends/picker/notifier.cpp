@@ -1,0 +1,16 @@
+#include "frontends/picker/notifier.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace picker {
+
+void MessageBoxNotifier::Message(const QString& text) {
+    QMessageBox::information(parent_, QApplication::applicationName(), text);
+}
+
+bool MessageBoxNotifier::Ask(const QString& text) {
+    return QMessageBox::question(parent_, QApplication::applicationName(), text) == QMessageBox::Yes;
+}
+
+}  // namespace picker

@@ -1,0 +1,30 @@
+// Every message box of the window goes through one notifier, so that tests
+// record what a user would see instead of blocking on a dialog.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace picker {
+
+class Notifier {
+public:
+    virtual ~Notifier() = default;
+    virtual void Message(const QString& text) = 0;
+    // A yes/no question; true for yes.
+    virtual bool Ask(const QString& text) = 0;
+};
+
+// Modal message boxes over PARENT.
+class MessageBoxNotifier : public Notifier {
+public:
+    explicit MessageBoxNotifier(QWidget* parent = nullptr) : parent_(parent) {}
+    void Message(const QString& text) override;
+    bool Ask(const QString& text) override;
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace picker

@@ -1,0 +1,465 @@
+#include "frontends/picker/picker_window.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "frontends/picker/notifier.h"
+#include "frontends/picker/run_output.h"
+#include "frontends/picker/text_bits.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/os_path.h"
+#include "platform/locale/codepage.h"
+#include "platform/locale/number_text.h"
+
+namespace picker {
+
+QString FromCp1251(const std::string& s) {
+    return QString::fromStdString(platform::Cp1251ToUtf8(s));
+}
+
+std::string ToCp1251(const QString& s) {
+    std::string out;
+    platform::Utf8ToCp1251(s.toStdString(), out);
+    return out;
+}
+
+namespace {
+
+const char* const kStatusNoEnterprises = "Предприятия не выбраны!!!";
+const char* const kStatusRunning = "Идет выполнение скрипта";
+const char* const kStatusFinished = "Выполнение скрипта завершено";
+
+const QColor kFocusColour(0xEE, 0xEE, 0xEE);
+
+void SetBase(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, c);
+    w->setPalette(p);
+}
+
+QLabel* Caption(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+template <class W>
+W* Named(W* w, const char* name) {
+    w->setObjectName(name);
+    return w;
+}
+
+}  // namespace
+
+TForm1::TForm1(PickerEnvironment env, QWidget* parent) : QMainWindow(parent), env_(std::move(env)) {
+    setWindowTitle("Вельмира ver 0.7");
+    BuildControls();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    if (worker_) worker_->Stop();
+}
+
+std::string TForm1::FilePath(const char* name) const {
+    return env_.folder.empty() ? std::string(name) : env_.folder + "/" + name;
+}
+
+void TForm1::BuildControls() {
+    QFont font;
+    font.setFamilies({"Tahoma", "DejaVu Sans Condensed", "Liberation Sans Narrow"});
+    font.setPointSize(8);
+    setFont(font);
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* top = new QHBoxLayout(central);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+
+    // The left strip: page buttons and the save button of the settings page.
+    auto* PM = Named(new QFrame(central), "PM");
+    PM->setFixedWidth(84);
+    PM->setFrameShape(QFrame::StyledPanel);
+    auto* pm = new QVBoxLayout(PM);
+    pm->setContentsMargins(2, 2, 2, 2);
+    QFont pageFont("Times New Roman", 9);
+    SpeedButton1 = Named(new QToolButton(PM), "SpeedButton1");
+    SpeedButton2 = Named(new QToolButton(PM), "SpeedButton2");
+    for (auto [b, text] : {std::pair{SpeedButton1, "Управление"}, std::pair{SpeedButton2, "Настройки"}}) {
+        b->setText(text);
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        b->setFont(pageFont);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setFixedHeight(40);
+        pm->addWidget(b);
+    }
+    SpeedButton1->setChecked(true);
+    SaveSet = Named(new QPushButton(PM), "SaveSet");
+    SaveSet->setAccessibleName("Сохранить изменения настроек");
+    SaveSet->setFixedHeight(56);
+    auto* saveLayout = new QVBoxLayout(SaveSet);
+    saveLayout->setContentsMargins(2, 2, 2, 2);
+    auto* saveCaption = Named(Caption("Сохранить изменения настроек", SaveSet), "SaveSetCaption");
+    saveCaption->setAlignment(Qt::AlignCenter);
+    saveCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    saveLayout->addWidget(saveCaption);
+    SaveSet->setVisible(false);
+    SaveSet->setEnabled(false);
+    pm->addWidget(SaveSet);
+    pm->addStretch();
+    top->addWidget(PM);
+
+    // Page "Управление".
+    P1 = Named(new QWidget(central), "P1");
+    auto* p1 = new QVBoxLayout(P1);
+    p1->setContentsMargins(0, 0, 0, 0);
+    p1->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    p1->addLayout(row, 1);
+
+    auto* Panel2 = Named(new QFrame(P1), "Panel2");
+    Panel2->setFixedWidth(199);
+    Panel2->setFrameShape(QFrame::StyledPanel);
+    auto* p2 = new QVBoxLayout(Panel2);
+    p2->setContentsMargins(4, 4, 4, 4);
+    CB_DBG = Named(new QCheckBox("Режим отладки", Panel2), "CB_DBG");
+    p2->addWidget(CB_DBG);
+    LB = Named(new QListWidget(Panel2), "LB");
+    p2->addWidget(LB, 1);
+    p2->addWidget(Caption("Дополнительные параметры:", Panel2));
+    auto* runRow = new QHBoxLayout;
+    Epar = Named(new QLineEdit(Panel2), "Epar");
+    RunBtn = Named(new QPushButton("Выполнить", Panel2), "RunBtn");
+    RunBtn->setEnabled(false);
+    runRow->addWidget(Epar, 1);
+    runRow->addWidget(RunBtn);
+    p2->addLayout(runRow);
+    row->addWidget(Panel2);
+
+    auto* Panel4 = Named(new QFrame(P1), "Panel4");
+    Panel4->setFixedWidth(157);
+    Panel4->setFrameShape(QFrame::StyledPanel);
+    auto* p4 = new QVBoxLayout(Panel4);
+    p4->setContentsMargins(4, 4, 4, 4);
+    p4->addWidget(Caption("За отчетный месяц:", Panel4));
+    CB_M = Named(new QComboBox(Panel4), "CB_M");
+    CB_M->addItems({"Январь", "Февраль", "Март", "Апрель", "Май", "Июнь", "Июль", "Август", "Сентябрь",
+                    "Октябрь", "Ноябрь", "Декабрь"});
+    p4->addWidget(CB_M);
+    p4->addWidget(Caption("Отчетный год:", Panel4));
+    ME_Y = Named(new QLineEdit(Panel4), "ME_Y");
+    ME_Y->setInputMask("2\\0##;_");
+    p4->addWidget(ME_Y);
+    p4->addWidget(Caption("Квартал:", Panel4));
+    CB_K = Named(new QComboBox(Panel4), "CB_K");
+    CB_K->addItems({"По месяцу", "I", "II", "III", "IV"});
+    p4->addWidget(CB_K);
+    CB_P = Named(new QCheckBox("Передавать количество предприятий", Panel4), "CB_P");
+    p4->addWidget(CB_P);
+    p4->addStretch();
+    CB_MSG = Named(new QCheckBox("Открыть сообщения по завершению", Panel4), "CB_MSG");
+    CB_MSG->setChecked(true);
+    CB_XL = Named(new QCheckBox("Открывать Excel по завершению", Panel4), "CB_XL");
+    p4->addWidget(CB_MSG);
+    p4->addWidget(CB_XL);
+    for (QWidget* w : std::initializer_list<QWidget*>{CB_M, ME_Y, CB_K, CB_P, CB_MSG, CB_XL}) w->setEnabled(false);
+    row->addWidget(Panel4);
+
+    Panel3 = Named(new QFrame(P1), "Panel3");
+    Panel3->setEnabled(false);
+    auto* p3 = new QVBoxLayout(Panel3);
+    p3->setContentsMargins(4, 4, 4, 4);
+    auto* Panel1 = Named(new QFrame(Panel3), "Panel1");
+    static_cast<QFrame*>(Panel1)->setFrameShape(QFrame::StyledPanel);
+    auto* grid = new QGridLayout(Panel1);
+    grid->setContentsMargins(1, 1, 1, 1);
+    grid->setSpacing(0);
+    TreeCanvas = Named(new QWidget(Panel1), "TreeCanvas");
+    TreeCanvas->setAutoFillBackground(true);
+    TreeCanvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    TreeCanvas->setVisible(false);
+    TreeCanvas->installEventFilter(this);
+    SBX = Named(new QScrollBar(Qt::Horizontal, Panel1), "SBX");
+    SBY = Named(new QScrollBar(Qt::Vertical, Panel1), "SBY");
+    grid->addWidget(TreeCanvas, 0, 0);
+    grid->addWidget(SBY, 0, 1);
+    grid->addWidget(SBX, 1, 0);
+    grid->setRowStretch(0, 1);
+    grid->setColumnStretch(0, 1);
+    p3->addWidget(Panel1, 1);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(new QLabel("Фильтр:", Panel3));
+    E = Named(new QLineEdit(Panel3), "E");
+    filterRow->addWidget(E, 1);
+    p3->addLayout(filterRow);
+    L_WD = Named(new QLabel(Panel3), "L_WD");
+    L_GOS = Named(new QLabel(Panel3), "L_GOS");
+    L_REGION = Named(new QLabel(Panel3), "L_REGION");
+    L_FS = Named(new QLabel(Panel3), "L_FS");
+    L_Name = Named(new QLabel(Panel3), "L_Name");
+    for (QLabel* l : {L_WD, L_GOS, L_REGION, L_FS, L_Name}) {
+        l->setText(FromCp1251(kNoColumn));
+        l->setVisible(false);
+    }
+    row->addWidget(Panel3, 1);
+
+    auto* Panel5 = Named(new QFrame(P1), "Panel5");
+    Panel5->setFixedHeight(63);
+    auto* p5 = new QVBoxLayout(Panel5);
+    p5->setContentsMargins(2, 2, 2, 2);
+    M = Named(new QPlainTextEdit(Panel5), "M");
+    M->setReadOnly(true);
+    M->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    p5->addWidget(M);
+    p1->addWidget(Panel5);
+    top->addWidget(P1, 1);
+
+    // Page "Настройки".
+    P2 = Named(new QWidget(central), "P2");
+    auto* s = new QVBoxLayout(P2);
+    s->setContentsMargins(12, 8, 12, 8);
+    LE1 = Named(new QLineEdit(P2), "LE1");
+    LE2 = Named(new QLineEdit(P2), "LE2");
+    LE3 = Named(new QLineEdit(P2), "LE3");
+    LE1->setToolTip("Изменения текущих настроек вступят в силу только после перезагрузки программы");
+    for (auto [edit, text] : {std::pair{LE1, "Путь к справочнику предприятия"},
+                              std::pair{LE2, "Путь к каталогу скриптов"},
+                              std::pair{LE3, "Путь к каталогу результатов"}}) {
+        auto* label = new QLabel(text, P2);
+        label->setBuddy(edit);
+        s->addWidget(label);
+        s->addWidget(edit);
+        edit->installEventFilter(this);
+    }
+    s->addStretch();
+    P2->setVisible(false);
+    top->addWidget(P2, 1);
+
+    StatB = Named(new QLabel(this), "StatB");
+    StatB->setMinimumWidth(50);
+    statusBar()->addWidget(StatB, 1);
+    statusBar()->setSizeGripEnabled(false);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{CB_K, CB_M, E, Epar, LB, ME_Y}) w->installEventFilter(this);
+
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SaveSet, &QPushButton::clicked, this, [this] { SaveSetClick(); });
+    connect(LB, &QListWidget::currentRowChanged, this, [this] { LBClick(); });
+    connect(RunBtn, &QPushButton::clicked, this, [this] { RunBtnClick(); });
+
+    resize(708, 419);
+}
+
+void TForm1::FormCreate() {
+    if (env_.runner != nullptr) worker_ = std::make_unique<TScriptThread>(*env_.runner);
+    settings_ = LoadSettings(FilePath("setting.ini"));
+    scripts_.Build(settings_.ScriptDir, env_.readHeader);
+    for (const CatalogueEntry& e : scripts_.Entries()) {
+        auto* item = new QListWidgetItem(FromCp1251(e.Name), LB);
+        item->setData(Qt::UserRole, QByteArray::fromStdString(e.Name));
+    }
+    LB->setCurrentRow(-1);
+    // A script that cannot be read is left out; the user learns which.
+    for (const std::string& error : scripts_.Errors()) env_.notifier->Message(FromCp1251(error));
+    ProposePeriod();
+}
+
+void TForm1::ProposePeriod() {
+    const QDate today = QDate::currentDate();
+    CB_M->setCurrentIndex(today.month() - 1);
+    ME_Y->setText(QString::number(today.year()));
+}
+
+void TForm1::ShowStatus(const QString& text) {
+    StatB->setText(text);
+    StatB->repaint();
+}
+
+void TForm1::SpeedButton1Click() {
+    P2->setVisible(false);
+    SaveSet->setVisible(false);
+    P1->setVisible(true);
+}
+
+void TForm1::SpeedButton2Click() {
+    P1->setVisible(false);
+    P2->setVisible(true);
+    SaveSet->setVisible(true);
+    SaveSet->setEnabled(false);
+    LE1->setText(FromCp1251(settings_.DirectoryPath));
+    LE2->setText(FromCp1251(settings_.ScriptDir));
+    LE3->setText(FromCp1251(settings_.ResultDir));
+    for (QLineEdit* e : {LE1, LE2, LE3}) ColourByExistence(e);
+}
+
+void TForm1::ColourByExistence(QLineEdit* edit) {
+    const std::string text = ToCp1251(edit->text());
+    bool exists;
+    if (edit == LE1) {
+        exists = platform::IsRegularFile(platform::OsPath(text + ".dbf"));
+    } else {
+        std::error_code ec;
+        exists = !text.empty() && std::filesystem::is_directory(platform::OsPath(text), ec);
+    }
+    SetBase(edit, exists ? QColor(Qt::white) : QColor(Qt::red));
+}
+
+void TForm1::SaveSetClick() {
+    SaveSet->setEnabled(false);
+    settings_.DirectoryPath = ToCp1251(LE1->text());
+    settings_.ScriptDir = ToCp1251(LE2->text());
+    settings_.ResultDir = ToCp1251(LE3->text());
+    for (QLineEdit* e : {LE1, LE2, LE3}) e->setModified(false);
+    if (!SaveSettings(FilePath("setting.ini"), settings_))
+        env_.notifier->Message("Не удалось записать файл setting.ini");
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type == QEvent::FocusIn && (watched == LE1 || watched == LE2 || watched == LE3)) {
+        SetBase(static_cast<QWidget*>(watched), kFocusColour);
+    } else if (type == QEvent::FocusOut && (watched == LE1 || watched == LE2 || watched == LE3)) {
+        auto* edit = static_cast<QLineEdit*>(watched);
+        ColourByExistence(edit);
+        if (edit->isModified()) SaveSet->setEnabled(true);
+    } else if (type == QEvent::Enter) {
+        if (watched == ME_Y) {
+            ME_Y->setFocus();
+            ME_Y->setSelection(2, 2);
+        } else if (watched == TreeCanvas) {
+            SBY->setFocus();
+        } else if (watched == CB_K || watched == CB_M || watched == E || watched == Epar || watched == LB) {
+            static_cast<QWidget*>(watched)->setFocus();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::LBClick() {
+    QListWidgetItem* item = LB->currentItem();
+    RunBtn->setEnabled(item != nullptr && !running_);
+    if (item == nullptr) return;
+    const TScript* s = scripts_.Find(item->data(Qt::UserRole).toByteArray().toStdString());
+    if (s == nullptr) return;
+    Panel3->setEnabled(s->HasPred);
+    CB_P->setEnabled(s->CountPredPos != 0);
+    CB_M->setEnabled(s->MesPos != 0);
+    ME_Y->setEnabled(s->YearPos != 0);
+    CB_K->setEnabled(s->KvPos != 0);
+    CB_XL->setEnabled(s->AllowExcel);
+    CB_MSG->setEnabled(s->AllowMessage);
+    M->setPlainText(FromCp1251(s->Description));
+    const ColumnLabels labels = PlaceColumns(*s);
+    L_WD->setText(FromCp1251(labels.WD));
+    L_GOS->setText(FromCp1251(labels.GOS));
+    L_REGION->setText(FromCp1251(labels.REGION));
+    L_FS->setText(FromCp1251(labels.FS));
+    L_Name->setText(FromCp1251(labels.Name));
+    TreeCanvas->setVisible(s->HasPred);
+}
+
+void TForm1::RunBtnClick() {
+    QListWidgetItem* item = LB->currentItem();
+    if (item == nullptr || running_ || worker_ == nullptr) return;
+    RunChoice c;
+    c.ScriptName = item->data(Qt::UserRole).toByteArray().toStdString();
+    const TScript* s = scripts_.Find(c.ScriptName);
+    if (s == nullptr) return;
+    c.Script = *s;
+    if (s->HasPred) {
+        if (env_.tickedEnterprises) c.Enterprises = env_.tickedEnterprises();
+        if (c.Enterprises.empty()) {
+            ShowStatus(kStatusNoEnterprises);
+            return;
+        }
+    }
+    c.Labels = ColumnLabels{ToCp1251(L_WD->text()), ToCp1251(L_GOS->text()), ToCp1251(L_REGION->text()),
+                            ToCp1251(L_FS->text()), ToCp1251(L_Name->text())};
+    c.ScriptDir = settings_.ScriptDir;
+    c.ResultDir = settings_.ResultDir;
+    c.Debug = CB_DBG->isChecked();
+    c.MonthIndex = CB_M->currentIndex();
+    c.YearText = ToCp1251(ME_Y->displayText().replace('_', ' '));
+    c.KvIndex = CB_K->currentIndex();
+    c.ExtraArgs = ToCp1251(Epar->text());
+    CommandLine cmd = BuildCommandLine(c);
+
+    ShowStatus(kStatusRunning);
+    const std::string dateTime = env_.dateTime ? env_.dateTime() : platform::DateTimeToText(platform::Now());
+    platform::AppendFile protocol;
+    if (!protocol.Open(FilePath("protocol.log"), true) || !protocol.Write(ProtocolLine(dateTime, cmd.Protocol))) {
+        // Nothing runs without its protocol line.
+        env_.notifier->Message("Не удалось записать файл protocol.log");
+        ShowStatus("Скрипт не выполнен: нет записи в protocol.log");
+        return;
+    }
+    protocol.Close();
+
+    runScript_ = c.Script;
+    runCmd_ = cmd;
+    running_ = true;
+    LB->setEnabled(false);
+    RunBtn->setEnabled(false);
+    // The worker's end comes back to the window thread as a queued call.
+    worker_->StartJob(std::move(cmd), [this] { QMetaObject::invokeMethod(this, [this] { FinishRun(); }, Qt::QueuedConnection); });
+}
+
+void TForm1::FinishRun() {
+    if (!running_ || !worker_->Done()) return;
+    ChildResult result = worker_->TakeResult();
+    running_ = false;
+    RunBtn->setEnabled(true);
+    LB->setEnabled(true);
+    LBClick();
+    if (result.Started) {
+        ShowStatus(kStatusFinished);
+    } else {
+        ShowStatus(QString("Не удалось запустить программу %1").arg(QString::fromStdString(result.Program)));
+    }
+
+    std::ofstream log(FilePath("result.log"), std::ios::binary | std::ios::trunc);
+    log << ResultLogText(result.Lines);
+    log.close();
+    if (!log) {
+        env_.notifier->Message("Не удалось записать файл result.log");
+        return;
+    }
+    const RunDirectives d = ReadDirectives(result.Lines, runScript_, CB_XL->isChecked(), CB_MSG->isChecked());
+    for (const std::string& path : d.Workbooks) {
+        // Paths arrive lower-cased: find the file as it is spelt on disk.
+        if (!env_.openWorkbook || !env_.openWorkbook(platform::OsPath(path))) env_.notifier->Message("ERROR");
+    }
+    if (!d.Messages.empty()) env_.notifier->Message(FromCp1251(d.Messages));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        if (!env_.notifier->Ask("Скрипт ещё выполняется. Прервать его и закрыть окно?")) {
+            event->ignore();
+            return;
+        }
+        worker_->Stop();
+        running_ = false;
+    }
+    event->accept();
+}
+
+}  // namespace picker

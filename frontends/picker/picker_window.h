@@ -1,0 +1,122 @@
+// The main window: the control page (scripts, period, enterprises, run)
+// and the settings page, the status bar, and the run of a script.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "frontends/picker/command_line.h"
+#include "frontends/picker/script_catalogue.h"
+#include "frontends/picker/script_thread.h"
+#include "frontends/picker/settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollBar;
+class QToolButton;
+class QWidget;
+
+namespace picker {
+
+class Notifier;
+
+// What the window needs from outside; tests give fakes.
+struct PickerEnvironment {
+    Notifier* notifier = nullptr;
+    ChildRunner* runner = nullptr;
+    // The folder of "setting.ini", "protocol.log" and "result.log" (an
+    // operating-system path); empty for the current folder.
+    std::string folder;
+    // Opens a workbook (an operating-system path); false when it fails.
+    std::function<bool(const std::string& osPath)> openWorkbook;
+    // The date-time text of the protocol line.
+    std::function<std::string()> dateTime;
+    // Reads a script's header while the catalogue is built.
+    HeaderReader readHeader = ReadHeaderFile;
+    // The ticked enterprises, in the order collected.
+    std::function<std::vector<const PredRecord*>()> tickedEnterprises;
+};
+
+class TForm1 : public QMainWindow {
+public:
+    explicit TForm1(PickerEnvironment env, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    const Settings& CurrentSettings() const { return settings_; }
+    const ScriptCatalogue& Scripts() const { return scripts_; }
+    bool Running() const { return running_; }
+
+    // The handlers of the window, by the names the window's design gives.
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SaveSetClick();
+    void LBClick();
+    void RunBtnClick();
+    void ShowStatus(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void FormCreate();
+    void ProposePeriod();
+    void FinishRun();
+    void ColourByExistence(QLineEdit* edit);
+    std::string FilePath(const char* name) const;
+
+    PickerEnvironment env_;
+    Settings settings_;
+    ScriptCatalogue scripts_;
+    std::unique_ptr<TScriptThread> worker_;
+    bool running_ = false;
+    CommandLine runCmd_;
+    TScript runScript_;
+
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QPushButton* SaveSet = nullptr;
+    QWidget* P1 = nullptr;
+    QWidget* P2 = nullptr;
+    QCheckBox* CB_DBG = nullptr;
+    QListWidget* LB = nullptr;
+    QLineEdit* Epar = nullptr;
+    QPushButton* RunBtn = nullptr;
+    QComboBox* CB_M = nullptr;
+    QLineEdit* ME_Y = nullptr;
+    QComboBox* CB_K = nullptr;
+    QCheckBox* CB_P = nullptr;
+    QCheckBox* CB_MSG = nullptr;
+    QCheckBox* CB_XL = nullptr;
+    QWidget* Panel3 = nullptr;
+    QWidget* TreeCanvas = nullptr;
+    QScrollBar* SBX = nullptr;
+    QScrollBar* SBY = nullptr;
+    QLineEdit* E = nullptr;
+    QLabel* L_WD = nullptr;
+    QLabel* L_GOS = nullptr;
+    QLabel* L_REGION = nullptr;
+    QLabel* L_FS = nullptr;
+    QLabel* L_Name = nullptr;
+    QPlainTextEdit* M = nullptr;
+    QLineEdit* LE1 = nullptr;
+    QLineEdit* LE2 = nullptr;
+    QLineEdit* LE3 = nullptr;
+    QLabel* StatB = nullptr;
+};
+
+// Texts between the 1251 core and the widgets.
+QString FromCp1251(const std::string& s);
+std::string ToCp1251(const QString& s);
+
+}  // namespace picker

@@ -1,0 +1,33 @@
+#include "frontends/picker/run_output.h"
+
+#include "frontends/picker/text_bits.h"
+#include "platform/locale/case_tables.h"
+
+namespace picker {
+
+std::string ProtocolLine(const std::string& dateTime, const std::string& protocol) {
+    return dateTime + " " + protocol + "\r\n";
+}
+
+std::string ResultLogText(const Ars& lines) {
+    return DosToWin(JoinStrings(lines, "\r\n"));
+}
+
+RunDirectives ReadDirectives(const Ars& lines, const TScript& script, bool openExcel, bool showMessages) {
+    RunDirectives out;
+    if (lines.size() <= 2) return out;
+    for (size_t i = 1; i + 2 < lines.size(); ++i) {
+        std::string s = platform::LowerLatin(DosToWin(lines[i]));
+        if (!StartsWith(s, "out:")) continue;
+        s = Trim(std::string_view(s).substr(4));
+        if (StartsWith(s, "excel:") && openExcel && script.AllowExcel) {
+            std::string path = Trim(std::string_view(s).substr(6));
+            if (!path.empty()) out.Workbooks.push_back(std::move(path));
+        } else if (StartsWith(s, "message:") && showMessages && script.AllowMessage) {
+            out.Messages += Trim(std::string_view(s).substr(8)) + "\r\n";
+        }
+    }
+    return out;
+}
+
+}  // namespace picker

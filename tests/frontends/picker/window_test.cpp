@@ -1,0 +1,411 @@
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "frontends/picker/notifier.h"
+#include "frontends/picker/picker_window.h"
+#include "frontends/picker/text_bits.h"
+#include "platform/locale/codepage.h"
+#include "tests/support/temp_folder.h"
+
+using namespace picker;
+namespace fs = std::filesystem;
+
+// Fontconfig keeps a few blocks of its own until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Cp866(const char* utf8) {
+    std::string out;
+    platform::Utf8ToCp866(utf8, out);
+    return out;
+}
+
+struct RecordingNotifier : Notifier {
+    std::vector<QString> messages;
+    std::vector<QString> questions;
+    bool answer = false;
+    void Message(const QString& text) override { messages.push_back(text); }
+    bool Ask(const QString& text) override {
+        questions.push_back(text);
+        return answer;
+    }
+};
+
+// Gives preset output; with HOLD set a run waits until released or killed.
+struct FakeRunner : ChildRunner {
+    std::mutex m;
+    std::condition_variable cv;
+    bool hold = false, released = false, killed = false, started = true;
+    Ars lines;
+    std::vector<CommandLine> runs;
+
+    ChildResult Run(const CommandLine& cmd) override {
+        std::unique_lock lock(m);
+        runs.push_back(cmd);
+        cv.wait(lock, [this] { return !hold || released || killed; });
+        ChildResult r;
+        r.Program = "/opt/picker/" + cmd.Program;
+        r.Started = started && !killed;
+        if (r.Started) r.Lines = lines;
+        return r;
+    }
+    void KillRunning() override {
+        std::lock_guard lock(m);
+        killed = true;
+        cv.notify_all();
+    }
+    void Release() {
+        std::lock_guard lock(m);
+        released = true;
+        cv.notify_all();
+    }
+    size_t Runs() {
+        std::lock_guard lock(m);
+        return runs.size();
+    }
+};
+
+// A folder with "setting.ini" and three scripts, and a window over it.
+class Window : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QApplication::instance() == nullptr) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            static int argc = 1;
+            static char name[] = "picker_test";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+        }
+    }
+
+    void SetUp() override {
+        fs::create_directory(t / "scripts");
+        Write(t / "scripts/report.script", Cp1251("#$year\r\n#$mes\r\n#$kv\r\n#>excel\r\n#>message\r\n#:Отчёт за месяц\r\n"));
+        Write(t / "scripts/firms.script", "#$countpred\r\n#$pred wd name\r\n");
+        Write(t / "scripts/broken.script", "#$year\r\n");
+        Write(t / "setting.ini", "[Def]\r\nScript=" + t.Path() + "/scripts\r\nResult=" + t.Path() + "\r\n");
+    }
+
+    std::unique_ptr<TForm1> Open() {
+        PickerEnvironment env;
+        env.notifier = &notifier;
+        env.runner = &runner;
+        env.folder = t.Path();
+        env.dateTime = [] { return std::string("16.12.2026 1:02:03"); };
+        env.openWorkbook = [this](const std::string& path) {
+            opened.push_back(path);
+            return path.find("missing") == std::string::npos;
+        };
+        env.tickedEnterprises = [this] {
+            std::vector<const PredRecord*> v;
+            for (const PredRecord& r : ticked) v.push_back(&r);
+            return v;
+        };
+        env.readHeader = [](const std::string& path) -> std::optional<TScript> {
+            if (path.ends_with("broken.script")) return std::nullopt;
+            return ReadHeaderFile(path);
+        };
+        auto w = std::make_unique<TForm1>(std::move(env));
+        w->show();
+        return w;
+    }
+
+    template <class W>
+    static W* Child(TForm1& w, const char* name) {
+        W* c = w.findChild<W*>(name);
+        if (c == nullptr) ADD_FAILURE() << "no control " << name;
+        return c;
+    }
+
+    static void Choose(TForm1& w, const QString& name) {
+        auto* lb = Child<QListWidget>(w, "LB");
+        const auto items = lb->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        lb->setCurrentItem(items[0]);
+    }
+
+    static QString Status(TForm1& w) { return Child<QLabel>(w, "StatB")->text(); }
+
+    testsupport::TempFolder t{"picker_window"};
+    RecordingNotifier notifier;
+    FakeRunner runner;
+    std::vector<std::string> opened;
+    std::vector<PredRecord> ticked;
+};
+
+}  // namespace
+
+TEST_F(Window, StartStates) {
+    auto w = Open();
+    EXPECT_EQ(w->windowTitle(), "Вельмира ver 0.7");
+    EXPECT_EQ(w->size(), QSize(708, 419));
+    EXPECT_TRUE(Child<QToolButton>(*w, "SpeedButton1")->isChecked());
+    EXPECT_TRUE(Child<QWidget>(*w, "P1")->isVisible());
+    EXPECT_FALSE(Child<QWidget>(*w, "P2")->isVisible());
+    auto* save = Child<QPushButton>(*w, "SaveSet");
+    EXPECT_FALSE(save->isVisible());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(*w, "RunBtn")->isEnabled());
+    for (const char* name : {"CB_M", "ME_Y", "CB_K", "CB_P", "CB_MSG", "CB_XL", "Panel3"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Child<QWidget>(*w, name)->isEnabled());
+    }
+    EXPECT_TRUE(Child<QCheckBox>(*w, "CB_MSG")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(*w, "CB_XL")->isChecked());
+    EXPECT_EQ(Child<QComboBox>(*w, "CB_K")->currentText(), "По месяцу");
+    EXPECT_EQ(Child<QComboBox>(*w, "CB_M")->currentIndex(), QDate::currentDate().month() - 1);
+    EXPECT_EQ(Child<QLineEdit>(*w, "ME_Y")->text(), QString::number(QDate::currentDate().year()));
+    EXPECT_FALSE(Child<QWidget>(*w, "TreeCanvas")->isVisible());
+
+    // The unreadable script is named and left out; the others are listed in name order.
+    auto* lb = Child<QListWidget>(*w, "LB");
+    ASSERT_EQ(lb->count(), 2);
+    EXPECT_EQ(lb->item(0)->text(), "firms");
+    EXPECT_EQ(lb->item(1)->text(), "report");
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_TRUE(notifier.messages[0].contains("broken.script"));
+}
+
+TEST_F(Window, ChoosingAScriptSetsTheControls) {
+    auto w = Open();
+    struct Case {
+        const char* script;
+        bool panel3, count, month, year, kv, excel, message, tree;
+        const char* wd;
+        const char* name;
+        const char* description;
+    } cases[] = {
+        {"report", false, false, true, true, true, true, true, false, "Х", "Х", "Отчёт за месяц\n"},
+        {"firms", true, true, false, false, false, false, false, true, "0", "1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Choose(*w, c.script);
+        EXPECT_TRUE(Child<QWidget>(*w, "RunBtn")->isEnabled());
+        EXPECT_EQ(Child<QWidget>(*w, "Panel3")->isEnabled(), c.panel3);
+        EXPECT_EQ(Child<QWidget>(*w, "CB_P")->isEnabled(), c.count);
+        EXPECT_EQ(Child<QWidget>(*w, "CB_M")->isEnabled(), c.month);
+        EXPECT_EQ(Child<QWidget>(*w, "ME_Y")->isEnabled(), c.year);
+        EXPECT_EQ(Child<QWidget>(*w, "CB_K")->isEnabled(), c.kv);
+        EXPECT_EQ(Child<QWidget>(*w, "CB_XL")->isEnabled(), c.excel);
+        EXPECT_EQ(Child<QWidget>(*w, "CB_MSG")->isEnabled(), c.message);
+        EXPECT_EQ(Child<QWidget>(*w, "TreeCanvas")->isVisible(), c.tree);
+        EXPECT_EQ(Child<QLabel>(*w, "L_WD")->text(), c.wd);
+        EXPECT_EQ(Child<QLabel>(*w, "L_GOS")->text(), "Х");
+        EXPECT_EQ(Child<QLabel>(*w, "L_Name")->text(), c.name);
+        EXPECT_EQ(Child<QPlainTextEdit>(*w, "M")->toPlainText(), c.description);
+    }
+    // Ticks survive the choice of another script.
+    EXPECT_TRUE(Child<QCheckBox>(*w, "CB_MSG")->isChecked());
+}
+
+TEST_F(Window, SettingsPageColoursAndSaving) {
+    fs::create_directory(t / "results");
+    Write(t / "SPRPR.DBF", "x");
+    auto w = Open();
+    w->SpeedButton2Click();
+    EXPECT_FALSE(Child<QWidget>(*w, "P1")->isVisible());
+    EXPECT_TRUE(Child<QWidget>(*w, "P2")->isVisible());
+    auto* save = Child<QPushButton>(*w, "SaveSet");
+    EXPECT_TRUE(save->isVisible());
+    EXPECT_FALSE(save->isEnabled());
+    auto* le1 = Child<QLineEdit>(*w, "LE1");
+    auto* le2 = Child<QLineEdit>(*w, "LE2");
+    auto* le3 = Child<QLineEdit>(*w, "LE3");
+    EXPECT_EQ(le1->text(), "SPRPR");  // the default: the key is not in the file
+    EXPECT_EQ(le2->text().toStdString(), t.Path() + "/scripts");
+    auto colour = [](QLineEdit* e) { return e->palette().color(QPalette::Base); };
+    // "SPRPR" is relative to the current folder, where no table is.
+    EXPECT_EQ(colour(le1), QColor(Qt::red));
+    EXPECT_EQ(colour(le2), QColor(Qt::white));
+
+    // Focus greys an edit; leaving it unchanged colours it and saves nothing.
+    le3->setText("nowhere");
+    le3->setModified(false);
+    le3->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(colour(le3), QColor(0xEE, 0xEE, 0xEE));
+    le1->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(colour(le3), QColor(Qt::red));
+    EXPECT_FALSE(save->isEnabled());
+
+    // Typing a path and leaving the edit enables saving.
+    le1->selectAll();
+    QTest::keyClicks(le1, QString::fromStdString(t.Path() + "/sprpr"));
+    le3->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(colour(le1), QColor(Qt::white));  // found without regard to case
+    EXPECT_TRUE(save->isEnabled());
+    le3->setText(QString::fromStdString(t.Path() + "/results"));
+    w->SaveSetClick();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(Slurp(t / "setting.ini"), "[Def]\r\nScript=" + t.Path() + "/scripts\r\nResult=" + t.Path() +
+                                            "/results\r\nSPRPR=" + t.Path() + "/sprpr\r\n");
+    EXPECT_EQ(w->CurrentSettings().ResultDir, t.Path() + "/results");
+
+    w->SpeedButton1Click();
+    EXPECT_TRUE(Child<QWidget>(*w, "P1")->isVisible());
+    EXPECT_FALSE(save->isVisible());
+
+    // A new window reads the saved paths.
+    w.reset();
+    auto again = Open();
+    EXPECT_EQ(again->CurrentSettings().DirectoryPath, t.Path() + "/sprpr");
+}
+
+TEST_F(Window, SavingToAnUnwritableFileIsReported) {
+    auto w = Open();
+    fs::remove(t / "setting.ini");
+    fs::create_directory(t / "setting.ini");
+    w->SpeedButton2Click();
+    Child<QLineEdit>(*w, "LE3")->setText("r");
+    w->SaveSetClick();
+    ASSERT_EQ(notifier.messages.size(), 2u);  // the broken script, then this
+    EXPECT_TRUE(notifier.messages[1].contains("setting.ini"));
+    EXPECT_EQ(w->CurrentSettings().ResultDir, "r");
+}
+
+TEST_F(Window, WholeRun) {
+    Write(t / "Book.xlsx", "x");
+    runner.lines = {Cp866("Начало"),
+                    "OUT:EXCEL: " + t.Path() + "/BOOK.XLSX ",
+                    Cp866("out:message: Готово"),
+                    "out:excel:" + t.Path() + "/missing.xlsx",
+                    "out:message:end 1",
+                    "out:message:end 2"};
+    auto w = Open();
+    Choose(*w, "report");
+    Child<QCheckBox>(*w, "CB_XL")->setChecked(true);
+    Child<QComboBox>(*w, "CB_M")->setCurrentIndex(2);
+    Child<QLineEdit>(*w, "ME_Y")->setText("2025");
+    Child<QLineEdit>(*w, "Epar")->setText("  -x \"a b\" ");
+    w->RunBtnClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 10000);
+
+    ASSERT_EQ(runner.runs.size(), 1u);
+    const std::string s = t.Path() + "/scripts/";
+    EXPECT_EQ(runner.runs[0].Program, "script");
+    EXPECT_EQ(runner.runs[0].Args,
+              (Ars{s + "report.script", t.Path() + "/", s, "2025", "'03'", "'1'", "-x", "a b"}));
+    EXPECT_EQ(Slurp(t / "protocol.log"), "16.12.2026 1:02:03 report 2025 03 1\r\n");
+    EXPECT_EQ(Slurp(t / "result.log"), Cp1251("Начало\r\nOUT:EXCEL: ") + t.Path() + "/BOOK.XLSX \r\n" +
+                                           Cp1251("out:message: Готово\r\nout:excel:") + t.Path() +
+                                           "/missing.xlsx\r\nout:message:end 1\r\nout:message:end 2");
+    // The lower-cased path is found as spelt on disk; the missing book is an error.
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], t / "Book.xlsx");
+    EXPECT_EQ(notifier.messages.size(), 3u);
+    EXPECT_EQ(notifier.messages[1], "ERROR");
+    EXPECT_EQ(notifier.messages[2], "Готово\r\n");
+    EXPECT_EQ(Status(*w), "Выполнение скрипта завершено");
+    EXPECT_TRUE(Child<QWidget>(*w, "RunBtn")->isEnabled());
+    EXPECT_TRUE(Child<QWidget>(*w, "LB")->isEnabled());
+
+    // A second run appends its protocol line.
+    Child<QComboBox>(*w, "CB_K")->setCurrentIndex(4);
+    w->RunBtnClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 10000);
+    EXPECT_EQ(Slurp(t / "protocol.log"),
+              "16.12.2026 1:02:03 report 2025 03 1\r\n16.12.2026 1:02:03 report 2025 03 4\r\n");
+}
+
+TEST_F(Window, DuringARunTheWindowLivesAndClosingAsksThenKills) {
+    runner.hold = true;
+    auto w = Open();
+    Choose(*w, "report");
+    w->RunBtnClick();
+    EXPECT_TRUE(w->Running());
+    EXPECT_EQ(Status(*w), "Идет выполнение скрипта");
+    EXPECT_FALSE(Child<QWidget>(*w, "RunBtn")->isEnabled());
+    EXPECT_FALSE(Child<QWidget>(*w, "LB")->isEnabled());
+    // The event loop runs: other controls answer, and no second run starts.
+    w->SpeedButton2Click();
+    EXPECT_TRUE(Child<QWidget>(*w, "P2")->isVisible());
+    w->RunBtnClick();
+    QTest::qWait(50);
+    EXPECT_EQ(runner.Runs(), 1u);
+    EXPECT_TRUE(w->Running());
+
+    notifier.answer = false;
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->Running());
+    notifier.answer = true;
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(notifier.questions.size(), 2u);
+    EXPECT_TRUE(runner.killed);
+    EXPECT_FALSE(w->Running());
+}
+
+TEST_F(Window, AChildThatCannotStartIsNamed) {
+    auto w = Open();
+    Choose(*w, "report");
+    Child<QCheckBox>(*w, "CB_DBG")->setChecked(true);
+    runner.started = false;
+    runner.lines = {"a", "out:excel:" + t.Path() + "/x.xlsx", "b", "c"};
+    Write(t / "result.log", "old");
+    w->RunBtnClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 10000);
+    EXPECT_EQ(runner.runs[0].Program, "script_dbg");
+    EXPECT_EQ(Status(*w), "Не удалось запустить программу /opt/picker/script_dbg");
+    EXPECT_EQ(Slurp(t / "result.log"), "");
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(notifier.messages.size(), 1u);
+}
+
+TEST_F(Window, AProtocolThatCannotBeWrittenRunsNothing) {
+    fs::create_directory(t / "protocol.log");
+    auto w = Open();
+    Choose(*w, "report");
+    w->RunBtnClick();
+    EXPECT_FALSE(w->Running());
+    EXPECT_EQ(runner.Runs(), 0u);
+    ASSERT_EQ(notifier.messages.size(), 2u);
+    EXPECT_TRUE(notifier.messages[1].contains("protocol.log"));
+    EXPECT_NE(Status(*w), "Идет выполнение скрипта");
+    EXPECT_TRUE(Child<QWidget>(*w, "RunBtn")->isEnabled());
+}
+
+TEST_F(Window, EnterprisesAreNeededWhenTheScriptAsks) {
+    auto w = Open();
+    Choose(*w, "firms");
+    w->RunBtnClick();
+    EXPECT_EQ(Status(*w), "Предприятия не выбраны!!!");
+    EXPECT_EQ(runner.Runs(), 0u);
+    EXPECT_FALSE(fs::exists(t / "protocol.log"));
+
+    ticked = {PredRecord{"00012", Cp1251("Завод \"Восток\""), 7, 1, 1110, 2}};
+    w->RunBtnClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 10000);
+    ASSERT_EQ(runner.runs.size(), 1u);
+    const Ars& args = runner.runs[0].Args;
+    EXPECT_EQ(Ars(args.begin() + 3, args.end()), (Ars{"1", Cp1251("'00012,7,Завод 'Восток''")}));
+    EXPECT_EQ(Slurp(t / "protocol.log"), "16.12.2026 1:02:03 firms 1 Pred:1 ( 00012 )\r\n");
+}
