@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing of the build packages (no test packages), builds
-# a release build of `script` and runs the example script examples/demo.script
-# in a fresh folder, then shows what the script wrote there.
+# Installs what is missing of the build and demo packages (no test
+# packages), builds a release build of `script` and runs the example scripts
+# examples/demo.script and examples/enterprises.script in a fresh folder,
+# then shows what the scripts wrote there.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-"$root/tools/install-deps.sh"
+"$root/tools/install-deps.sh" demo
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEL_TESTS=OFF >/dev/null
 cmake --build "$build" --target script -j "$(nproc)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp "$root"/examples/*.script "$work/"
+cp "$root"/examples/*.script "$root"/examples/*.dbf "$work/"
 cd "$work"
 
 # The arguments after the script name become Param "2", "3", ...: an
@@ -22,6 +23,16 @@ echo "== script demo.script 12 yes \"'quoted text'\" Привет"
 "$build/programs/script/script" demo.script 12 yes "'quoted text'" Привет </dev/null |
     iconv -f CP866 -t UTF-8 | tr -d '\r'
 
+# The bundled enterprise table (texts in code page 866): listed, a record
+# appended, a column summed through a view, a copy of the larger
+# enterprises written; both tables shown through shapelib's dbfdump.
+echo "== script enterprises.script"
+"$build/programs/script/script" enterprises.script </dev/null | iconv -f CP866 -t UTF-8 | tr -d '\r'
+for t in enterprises large; do
+    echo "== dbfdump $t.dbf"
+    dbfdump "$t.dbf" | iconv -f CP866 -t UTF-8
+done
+
 show() {
     # The files are code page 1251 with CR LF line ends.
     echo "== $1"
@@ -31,7 +42,7 @@ show() {
 traces=0
 for f in *; do
     case "$f" in
-        *.script) ;;
+        *.script | *.dbf) ;;
         resultTestRunVar*.log) traces=$((traces + 1)) ;;
         *) show "$f" ;;
     esac

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of tools/packages.txt that are missing.
 #   tools/install-deps.sh [GROUP...]
-# installs the named groups ("test", "bench", "fuzz") and always "build".
+# installs the named groups ("test", "bench", "demo", "fuzz") and always "build".
 # Without root, it uses sudo when sudo runs without a password; otherwise it
 # prints what is missing and the command to run as root, and fails.
 set -euo pipefail

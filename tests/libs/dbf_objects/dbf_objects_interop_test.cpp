@@ -4,7 +4,9 @@
 // closed by the program's end.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/command_output.h"
@@ -82,6 +84,40 @@ TEST(DbfObjectsInterop, ScriptTablesReadByDbfread) {
               "['abc', -2.0, 'short']\n"
               "['left', 3.0, 'open']\n"
               "['" + kDomUtf8 + "']\n");
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void CopyExample(const TempFolder& folder, const std::string& name) {
+    std::filesystem::copy_file(std::string(PROJECT_SOURCE_DIR) + "/examples/" + name, folder / name);
+}
+
+// The bundled enterprise table is what its generator makes (but for the
+// date in the header), and the example over it lists, appends, sums and
+// copies as it says.
+TEST(DbfObjectsInterop, TheEnterpriseExample) {
+    TempFolder t;
+    CopyExample(t, "make_enterprises.script");
+    EXPECT_EQ(RunCommand("cd " + t.Path() + " && " SCRIPT_BINARY " make_enterprises.script >/dev/null; echo $?"),
+              "0\n");
+    std::string made = Slurp(t / "enterprises.dbf");
+    std::string bundled = Slurp(std::string(PROJECT_SOURCE_DIR) + "/examples/enterprises.dbf");
+    ASSERT_GT(made.size(), 4u);
+    ASSERT_EQ(made.size(), bundled.size());
+    EXPECT_EQ(made.replace(1, 3, "ymd"), bundled.replace(1, 3, "ymd"));
+
+    TempFolder run;
+    CopyExample(run, "enterprises.dbf");
+    CopyExample(run, "enterprises.script");
+    const std::string out = RunCommand("cd " + run.Path() + " && " SCRIPT_BINARY " enterprises.script");
+    // "Работников всего: 956" and "... 600" in code page 866.
+    EXPECT_NE(out.find("\x90\xA0\xA1\xAE\xE2\xAD\xA8\xAA\xAE\xA2 \xA2\xE1\xA5\xA3\xAE: 956\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(": 600\r\n"), std::string::npos) << out;
+    EXPECT_EQ(RunCommand("cd " + run.Path() + " && dbfdump enterprises.dbf | wc -l; dbfdump large.dbf | cut -c1-8"),
+              "7\n    EKOD\n    1001\n    1003\n    1004\n");
 }
 
 }  // namespace
