@@ -331,3 +331,31 @@ TEST_F(Window, FolderNamedLikeAScriptRuns) {
 }
 
 }  // namespace
+
+// The real interpreter on the example that writes a table of the
+// enterprises it was given and names the table last.
+TEST_F(Window, RealInterpreterOpensWhatTheScriptWrote) {
+    fs::remove(t / "script");
+    fs::create_symlink(SCRIPT_PROGRAM, t / "script");
+    fs::create_directory(t / "out");
+    Write(t / "setting.ini", "[Def]\r\nSPRPR=" + t.Path() + "/SPRPR\r\nScript=" PROJECT_SOURCE_DIR "/examples\r\nResult=" +
+                                  t.Path() + "/out/\r\n");
+    auto w = Open();
+    Tick(*w, "Завод");
+    Tick(*w, "Бета");
+    Choose(*w, "quickrun_chosen.script");
+    w->RunBtnClick();
+    const std::string table = t / "out/chosen.dbf";
+    EXPECT_EQ(Status(*w), "Выполнение скрипта завершено");
+    EXPECT_EQ(Slurp(t / "result.log"), "Programm Run\n" + Cp1251("Предприятие") + " 00003\n" + Cp1251("Предприятие") +
+                                           " 00001\n" + Cp1251("Записей") + ": 2\n" + table + "\n\n");
+    EXPECT_EQ(Opened(true), table);
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "out/chosen", "r", okOnce, true, true));
+    EXPECT_EQ(d.RecordCount(), 2);
+    d.First(true);
+    EXPECT_EQ(picker::Trim(d.GetFieldByName("EKOD").ToText()) + " " + d.GetFieldByName("OKRUG").ToText(), "00003 0");
+    d.Next(true);
+    EXPECT_EQ(picker::Trim(d.GetFieldByName("EKOD").ToText()) + " " + d.GetFieldByName("OKRUG").ToText(), "00001 1101");
+    d.Close();
+}
