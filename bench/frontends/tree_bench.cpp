@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/dbf/dbf_tables.h"
+#include "foundation/tree/tree_file.h"
 #include "frontends/common/enterprise_tree.h"
 
 namespace {
@@ -68,6 +69,7 @@ const std::string& Directory() {
 
 void BM_PickerStart(benchmark::State& state) {
     const std::string& base = Directory();
+    SetTreeErrorSink([](const std::string&) {});  // no window: the drawing's complaint is dropped
     for (auto _ : state) {
         TTree tree(nullptr, nullptr, nullptr, "T");
         std::vector<TRec> recs = LoadEnterpriseTree(tree, base);

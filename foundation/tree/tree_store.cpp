@@ -407,7 +407,7 @@ TTree::TTree(TreeCanvas* TreeCanvasRef, TreeScrollBar* HorizontalBar, TreeScroll
     if (ScrollX) ScrollX->SetMax(2048);
 }
 
-TreeClass* TTree::FindWithHolder(const std::string& FullPath, TreeDir*& Holder) const {
+TreeClass* TTree::FindWithHolder(const std::string& FullPath, TreeDir*& Holder, bool Strict) const {
     Holder = nullptr;
     TreeClass* node = const_cast<TTree*>(this);
     if (FullPath.empty()) return node;
@@ -432,7 +432,9 @@ TreeClass* TTree::FindWithHolder(const std::string& FullPath, TreeDir*& Holder) 
         }
         TreeDir* group = AsGroup(node);
         if (!group) break;  // a leaf, or nothing: the rest is dropped
-        TreeClass* next = group->GetItem(number ? IntOrZero(component) : group->IndexOfName(component));
+        const int32_t index = number ? IntOrZero(component) : group->IndexOfName(component);
+        if (Strict && !number && index == 0) return nullptr;
+        TreeClass* next = group->GetItem(index);
         if (next != group) Holder = group;
         node = next;
         number = nextNumber;
@@ -453,7 +455,7 @@ bool TTree::Insert(int32_t Index, TreeClass* Node, const std::string& Path, void
         return true;
     }
     TreeDir* holder;
-    TreeClass* target = FindWithHolder(Path, holder);
+    TreeClass* target = FindWithHolder(Path, holder, StrictInsertPaths);
     if (!target) return false;
     if (TreeDir* group = AsGroup(target)) {
         group->Insert(Index, Node);

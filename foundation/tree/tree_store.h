@@ -274,6 +274,9 @@ public:
     // A row whose name has no height takes the height of "T"; when false it
     // takes none and the next row is drawn on the same line.
     bool EmptyNameTakesRow = true;
+    // Insert and Add put nothing in when a name in the path names no child;
+    // when false, such a name stays on the group reached, as Find does.
+    bool StrictInsertPaths = false;
 
     // Drawing and mouse handling. None of them raises: what goes wrong is
     // written to the tree error log, and a failing log is ignored.
@@ -324,7 +327,8 @@ private:
     bool RowAt(int32_t Y, int32_t& Row, int32_t& VisibleRow);
     void DrawUnguarded(int32_t DX, int32_t DY);
     // Find, also giving the group whose child list holds the node reached.
-    TreeClass* FindWithHolder(const std::string& Path, TreeDir*& Holder) const;
+    // With Strict, a name that names no child ends the walk with null.
+    TreeClass* FindWithHolder(const std::string& Path, TreeDir*& Holder, bool Strict = false) const;
 };
 
 // The first character of S at position Pos or later (1-based; below 1 starts

@@ -14,6 +14,7 @@ void UseEarlierTreeForm(TTree& Tree) {
     TreeForm().MarksInText = false;
     TreeForm().DotForChildless = false;
     Tree.EmptyNameTakesRow = false;
+    Tree.StrictInsertPaths = true;
     SetTreeErrorSink([](const std::string&) {});
 }
 

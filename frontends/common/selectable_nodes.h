@@ -28,8 +28,9 @@ struct SelectableTreeForm {
 SelectableTreeForm& TreeForm();
 
 // Switches the process to the earlier form: no marks in the text form, a
-// box for every group, rows of empty names take no height (on Tree) and a
-// tree error log that writes nothing.
+// box for every group, rows of empty names take no height and paths with an
+// unknown name insert nothing (on Tree), and a tree error log that writes
+// nothing.
 void UseEarlierTreeForm(TTree& Tree);
 
 class TTreeSys : public TTreeFile {

@@ -485,6 +485,25 @@ TEST(TreeClicks, ClickAtAsksShownMatchedChildrenUntilOneRefuses) {
     EXPECT_FALSE(plain.IsExpanderHit(-5));
 }
 
+TEST(TreeInsert, StrictPathsPutNothingInForUnknownNames) {
+    struct Case {
+        const char* path;
+        const char* lax;     // the shape after Add with the default paths
+        const char* strict;  // and with StrictInsertPaths
+    } cases[] = {{"a", "a[p,n],b", "a[p,n],b"},
+                 {"x\\p", "a[p],b,n", "a[p],b"},
+                 {"a\\x", "a[p,n],b", "a[p],b"},
+                 {">1\\p", "a[p,n],b", "a[p,n],b"}};
+    for (const Case& c : cases)
+        for (bool strict : {false, true}) {
+            auto tree = MakeTree("T", "a[p],b");
+            tree->StrictInsertPaths = strict;
+            auto* node = new TTreeFile(nullptr, "n");
+            if (!tree->Add(node, c.path, nullptr)) delete node;
+            EXPECT_EQ(Shape(*tree), strict ? c.strict : c.lax) << c.path << " " << strict;
+        }
+}
+
 TEST(TreeInsert, AddNewAndInsertByPath) {
     auto tree = MakeTree("T", "a[p],b");
     TreeClass* n1 = tree->AddNew("n1", "", false);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "frontends/common/program_lookup.h"
+#include "frontends/common/script_command.h"
 #include "platform/locale/codepage.h"
 #include "tests/support/temp_folder.h"
 
@@ -131,6 +132,22 @@ TEST(ProgramLookup, BesideTheProgramThenHereNeverOnPath) {
     // The running program's own folder comes first.
     EXPECT_EQ(FindProgram("frontends_common_test"),
               std::filesystem::read_symlink("/proc/self/exe").string());
+}
+
+TEST(ProgramLookup, ScriptCommandsRunTheProgramFoundHere) {
+    testsupport::TempFolder here;
+    const auto saved = std::filesystem::current_path();
+    std::filesystem::current_path(here.Path());
+    EXPECT_EQ(ScriptCommand(false).Args, std::vector<std::string>{""});  // none here: nothing will start
+    std::filesystem::copy_file(FAKE_CHILD, here.Path() + "/script_dbg");
+    ChildCommand cmd = ScriptCommand(true);
+    cmd.Add("args", false);
+    cmd.Add("x y", true);
+    EXPECT_EQ(cmd.Text, "script_dbg.exe args \"x y\"");
+    Ars lines;
+    RunCaptured(cmd, false, lines);
+    EXPECT_EQ(lines, (Ars{"x y", ""}));
+    std::filesystem::current_path(saved);
 }
 
 TEST(RunApplication, OpensTheFileWithTheDesktopViewer) {

@@ -97,9 +97,18 @@ std::string NodeLines(TTree& tree, const std::string& path) {
     return text.substr(at);
 }
 
+// A tree without a window, as the directory is loaded into; the log line of
+// its drawing without canvas is kept here instead of in a file.
 struct TreeOwner {
     TTree tree{nullptr, nullptr, nullptr, "T"};
-    ~TreeOwner() { tree.FreeAll(); }
+    std::vector<std::string> log;
+    TreeOwner() {
+        SetTreeErrorSink([this](const std::string& line) { log.push_back(line); });
+    }
+    ~TreeOwner() {
+        SetTreeErrorSink(nullptr);
+        tree.FreeAll();
+    }
 };
 
 const char* const kExpected = R"(+ Форма собственности(*f)

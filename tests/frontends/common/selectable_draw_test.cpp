@@ -101,3 +101,24 @@ TEST(SelectableDraw, WithoutCanvasARowLogsAndDrawsNothing) {
     EXPECT_EQ(t.log, (Texts{"[loose].P_C{Null T_T /\"nil\"}", "[loose].Draw(100,5,0,7-1){#Error: not Canvas}"}));
     delete loose;
 }
+
+TEST(SelectableDraw, EarlierFormSwitchedOnAtOnce) {
+    SelectableTree t;
+    t.Add(kCheckNode, true, "E", "");
+    t.Add(kCheckNode, false, "", "");
+    t.Add(kCheckNode, false, "z", "");
+    UseEarlierTreeForm(*t.tree);
+    t.tree->SetExpanded(true);
+    t.Redraw();
+    EXPECT_FALSE(t.canvas.OpsOf("rect 10,46-20,56").empty());  // E: a box, not a dot
+    EXPECT_TRUE(t.canvas.OpsOf("round").empty());
+    const Texts texts = t.canvas.OpsOf("text");
+    EXPECT_EQ(texts[texts.size() - 2], "text 37,58  on $FFFFFF");
+    EXPECT_EQ(texts.back(), "text 37,58 z on $FFFFFF");  // the empty name took no height
+    std::string text;
+    t.node["E"]->GetText(0, "", text);
+    EXPECT_EQ(text, "E");
+    t.tree->Canvas = nullptr;
+    t.tree->Refresh();
+    EXPECT_TRUE(t.log.empty());  // the lines no longer reach the log
+}

@@ -1,0 +1,8 @@
+#include "frontends/common/script_command.h"
+
+#include "frontends/common/program_lookup.h"
+
+ChildCommand ScriptCommand(bool Debug) {
+    return Debug ? ChildCommand("script_dbg.exe", FindProgram("script_dbg"))
+                 : ChildCommand("script.exe", FindProgram("script"));
+}
