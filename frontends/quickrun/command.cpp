@@ -13,10 +13,9 @@ std::string EnterpriseArgument(const TRec& Rec) {
     return Rec.EKOD + "," + std::to_string(Rec.WD) + "," + std::to_string(Rec.KOD_OKRUG);
 }
 
-ChildCommand BuildCommand(const RunChoice& c) {
+ChildCommand BuildCommand(ChildCommand cmd, const RunChoice& c) {
     const std::string scriptDir = picker::FolderPrefix(c.ScriptDir);
     const std::string resultDir = picker::FolderPrefix(c.ResultDir);
-    ChildCommand cmd("script.exe", c.Program);
     cmd.Add(scriptDir + c.Entry, true);
     cmd.Add(resultDir, true);
     cmd.Add(scriptDir, true);

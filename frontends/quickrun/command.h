@@ -12,7 +12,6 @@
 namespace quickrun {
 
 struct RunChoice {
-    std::string Program;    // the absolute path of the interpreter
     std::string ScriptDir;  // settings as held (a folder or a prefix)
     std::string ResultDir;
     std::string Entry;      // the list entry: the file name with its extension
@@ -30,6 +29,8 @@ std::vector<std::string> ExtraArguments(const std::string& Line);
 // joined by ",".
 std::string EnterpriseArgument(const TRec& Rec);
 
-ChildCommand BuildCommand(const RunChoice& Choice);
+// The whole command: Start (the program, as ScriptCommand gives it) with
+// the pieces of Choice after it.
+ChildCommand BuildCommand(ChildCommand Start, const RunChoice& Choice);
 
 }  // namespace quickrun

@@ -19,7 +19,7 @@
 #include "foundation/tree/tree_store.h"
 #include "frontends/common/cmd_runner.h"
 #include "frontends/common/mark_drawer.h"
-#include "frontends/common/program_lookup.h"
+#include "frontends/common/script_command.h"
 #include "frontends/common/selectable_nodes.h"
 #include "frontends/picker/notifier.h"
 #include "frontends/picker/picker_window.h"
@@ -37,7 +37,8 @@ const char* const kStatusNoEnterprises = "Параметры не заданны
 const char* const kStatusRunning = "Идет выполнение скрипта";
 const char* const kStatusFinished = "Выполнение скрипта завершено";
 
-// The interpreter, found beside this program or in the current folder.
+// The program the status names when it is found neither beside this
+// program nor in the current folder.
 const char* const kScriptProgram = "script";
 
 template <class W>
@@ -169,7 +170,6 @@ void TForm1::RunBtnClick() {
     const QListWidgetItem* item = LB->selectedItems().value(0);
     if (item == nullptr) return;
     RunChoice choice;
-    choice.Program = FindProgram(kScriptProgram);
     choice.ScriptDir = Settings_.ScriptDir;
     choice.ResultDir = Settings_.ResultDir;
     choice.Entry = item->data(Qt::UserRole).toByteArray().toStdString();
@@ -184,17 +184,17 @@ void TForm1::RunBtnClick() {
         }
         for (void* p : ticked) choice.Enterprises.push_back(static_cast<const TRec*>(p));
     }
-    const ChildCommand cmd = BuildCommand(choice);
+    const ChildCommand cmd = BuildCommand(ScriptCommand(false), choice);
 
     ShowStatus(kStatusRunning);
     QApplication::processEvents();
     // On this thread: the window is frozen until the child has ended.
     Ars lines;
-    if (!choice.Program.empty()) RunCaptured(cmd, false, lines);
+    RunCaptured(cmd, false, lines);
     // A child that ran gives at least one line, even without output.
     const bool started = !lines.empty();
     FinishRun(started ? OutputPieces(JoinStrings(lines, "\r\n")) : Ars{}, started,
-              choice.Program.empty() ? kScriptProgram : choice.Program);
+              cmd.Args[0].empty() ? kScriptProgram : cmd.Args[0]);
 }
 
 void TForm1::FinishRun(const Ars& Pieces, bool Started, const std::string& Program) {

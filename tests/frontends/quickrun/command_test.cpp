@@ -41,14 +41,13 @@ TEST(QuickrunCommand, PiecesInOrder) {
     };
     for (const Case& c : cases) {
         RunChoice choice;
-        choice.Program = "/opt/bin/script";
         choice.ScriptDir = c.scriptDir;
         choice.ResultDir = "/res";
         choice.Entry = "r.script";
         choice.ExtraArgs = c.extra;
         choice.WithoutList = c.withoutList;
         choice.Enterprises = c.enterprises;
-        const ChildCommand cmd = BuildCommand(choice);
+        const ChildCommand cmd = BuildCommand(ChildCommand("script.exe", "/opt/bin/script"), choice);
         EXPECT_EQ(cmd.Text, c.text) << c.what;
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), "/opt/bin/script");
