@@ -76,7 +76,7 @@ void TForm1::BuildControls() {
     auto* Panel2 = Named(new QWidget(central), "Panel2");
     Panel2->setFixedWidth(277);
     auto* left = new QVBoxLayout(Panel2);
-    left->setContentsMargins(4, 4, 4, 4);
+    left->setContentsMargins(2, 4, 2, 4);
     LB = Named(new QListWidget(Panel2), "LB");
     left->addWidget(LB, 1);
     CB2 = Named(new QCheckBox("Запустить без списка -->", Panel2), "CB2");
@@ -87,7 +87,9 @@ void TForm1::BuildControls() {
     parLabel->setBuddy(Epar);
     left->addWidget(Epar);
     auto* runRow = new QHBoxLayout;
+    runRow->setSpacing(4);
     RunBtn = Named(new QPushButton("Выполнить", Panel2), "RunBtn");
+    RunBtn->setFixedWidth(68);
     RunBtn->setEnabled(false);
     runRow->addWidget(RunBtn);
     CB = Named(new QCheckBox("Открывать Excel по завершению", Panel2), "CB");
