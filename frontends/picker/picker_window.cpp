@@ -16,9 +16,13 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
+#include "frontends/common/mark_drawer.h"
+#include "frontends/common/selectable_nodes.h"
 #include "frontends/picker/notifier.h"
+#include "frontends/picker/tree_image.h"
 #include "frontends/picker/run_output.h"
 #include "frontends/picker/text_bits.h"
 #include "platform/files/file_ops.h"
@@ -74,6 +78,10 @@ TForm1::TForm1(PickerEnvironment env, QWidget* parent) : QMainWindow(parent), en
 
 TForm1::~TForm1() {
     if (worker_) worker_->Stop();
+    // The tree's nodes are its own; the shared mark drawer must not keep
+    // this window's canvas.
+    if (tree_) tree_->FreeAll();
+    if (SharedDrawer().Canvas == &TreeCanvas->Canvas()) SharedDrawer().Canvas = nullptr;
 }
 
 std::string TForm1::FilePath(const char* name) const {
@@ -191,8 +199,7 @@ void TForm1::BuildControls() {
     auto* grid = new QGridLayout(Panel1);
     grid->setContentsMargins(1, 1, 1, 1);
     grid->setSpacing(0);
-    TreeCanvas = Named(new QWidget(Panel1), "TreeCanvas");
-    TreeCanvas->setAutoFillBackground(true);
+    TreeCanvas = Named(new TreeImage(Panel1), "TreeCanvas");
     TreeCanvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     TreeCanvas->setVisible(false);
     TreeCanvas->installEventFilter(this);
@@ -258,6 +265,11 @@ void TForm1::BuildControls() {
     statusBar()->setSizeGripEnabled(false);
 
     for (QWidget* w : std::initializer_list<QWidget*>{CB_K, CB_M, E, Epar, LB, ME_Y}) w->installEventFilter(this);
+    // The wheel anywhere in the window scrolls the tree while the mouse is over it.
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    TreeCanvas->onMouseUp = [this](Qt::MouseButton b, int x, int y) { TreeCanvasMouseUp(b, x, y); };
+    TreeCanvas->onDoubleClick = [this] { TreeCanvasDblClick(); };
+    TreeCanvas->onResized = [this] { RedrawTree(); };
 
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
@@ -270,7 +282,14 @@ void TForm1::BuildControls() {
 
 void TForm1::FormCreate() {
     if (env_.runner != nullptr) worker_ = std::make_unique<TScriptThread>(*env_.runner);
+    barX_ = std::make_unique<TreeBar>(SBX);
+    barY_ = std::make_unique<TreeBar>(SBY);
+    tree_ = std::make_unique<TTree>(&TreeCanvas->Canvas(), barX_.get(), barY_.get(), "%Time% - %Date%");
+    SharedDrawer().Canvas = &TreeCanvas->Canvas();
+    tree_->HeightRef = TreeCanvas->HeightRef();
+    tree_->WidthRef = TreeCanvas->WidthRef();
     settings_ = LoadSettings(FilePath("setting.ini"));
+    recs_ = LoadEnterpriseTree(*tree_, settings_.DirectoryPath);
     scripts_.Build(settings_.ScriptDir, env_.readHeader);
     for (const CatalogueEntry& e : scripts_.Entries()) {
         auto* item = new QListWidgetItem(FromCp1251(e.Name), LB);
@@ -334,6 +353,15 @@ void TForm1::SaveSetClick() {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
+    if (type == QEvent::Wheel) {
+        if (mouseOverTree_) {
+            tree_->MouseWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
+            TreeCanvas->update();
+        }
+        return mouseOverTree_;
+    }
+    if (watched == TreeCanvas && type == QEvent::Leave) mouseOverTree_ = false;
+    if (watched == E && type == QEvent::KeyRelease) EKeyUp();
     if (type == QEvent::FocusIn && (watched == LE1 || watched == LE2 || watched == LE3)) {
         SetBase(static_cast<QWidget*>(watched), kFocusColour);
     } else if (type == QEvent::FocusOut && (watched == LE1 || watched == LE2 || watched == LE3)) {
@@ -345,6 +373,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             ME_Y->setFocus();
             ME_Y->setSelection(2, 2);
         } else if (watched == TreeCanvas) {
+            mouseOverTree_ = true;
             SBY->setFocus();
         } else if (watched == CB_K || watched == CB_M || watched == E || watched == Epar || watched == LB) {
             static_cast<QWidget*>(watched)->setFocus();
@@ -376,6 +405,67 @@ void TForm1::LBClick() {
     TreeCanvas->setVisible(s->HasPred);
 }
 
+void TForm1::RedrawTree() {
+    if (tree_) tree_->Refresh();
+    TreeCanvas->update();
+}
+
+std::vector<const PredRecord*> TForm1::CollectTicked() {
+    VPArray leaves;
+    tree_->CollectData(leaves);
+    ticked_.clear();
+    ticked_.reserve(leaves.size());  // the pointers below stay valid
+    std::vector<const PredRecord*> out;
+    for (void* d : leaves) {
+        if (d == nullptr) {
+            out.push_back(nullptr);
+            continue;
+        }
+        const TRec& r = *static_cast<const TRec*>(d);
+        ticked_.push_back(PredRecord{r.EKOD, r.NAME_SOKR2, r.WD, r.GOS, r.KOD_OKRUG, r.FormGroup});
+        out.push_back(&ticked_.back());
+    }
+    return out;
+}
+
+void TForm1::EKeyUp() {
+    tree_->ApplyFilter(ToCp1251(E->text()));
+    RedrawTree();
+}
+
+void TForm1::TreeCanvasDblClick() {
+    tree_->ToggleSelected();
+    tag_ = 255;
+    TreeCanvas->update();
+}
+
+void TForm1::TreeCanvasMouseUp(Qt::MouseButton button, int x, int y) {
+    auto selectedGroup = [this]() -> TTreeDirSys* { return dynamic_cast<TTreeDirSys*>(tree_->Selected); };
+    if (button == Qt::LeftButton && tag_ == 255) {
+        tree_->MouseUp(x, y);
+        if (TTreeDirSys* g = selectedGroup()) SetChildrenState(*g, 1);
+        tree_->Refresh();
+    } else if (button == Qt::LeftButton) {
+        tree_->Click(x, y);
+    } else if (button == Qt::RightButton) {
+        // Setting a group here leaves its children as they are.
+        PropagateDown = false;
+        tree_->Click(x, y);
+        PropagateDown = true;
+    } else if (button == Qt::MiddleButton) {
+        tree_->MouseUp(x, y);
+        if (TTreeDirSys* g = selectedGroup()) SetChildrenState(*g, 0);
+        tree_->Refresh();
+    }
+    tag_ = 0;
+    TreeCanvas->update();
+}
+
+void TForm1::ChooseScript(const QString& name) {
+    const auto items = LB->findItems(name, Qt::MatchExactly);
+    if (!items.isEmpty()) LB->setCurrentItem(items.front());
+}
+
 void TForm1::RunBtnClick() {
     QListWidgetItem* item = LB->currentItem();
     if (item == nullptr || running_ || worker_ == nullptr) return;
@@ -385,7 +475,7 @@ void TForm1::RunBtnClick() {
     if (s == nullptr) return;
     c.Script = *s;
     if (s->HasPred) {
-        if (env_.tickedEnterprises) c.Enterprises = env_.tickedEnterprises();
+        c.Enterprises = env_.tickedEnterprises ? env_.tickedEnterprises() : CollectTicked();
         if (c.Enterprises.empty()) {
             ShowStatus(kStatusNoEnterprises);
             return;

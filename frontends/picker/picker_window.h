@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 
+#include "frontends/common/enterprise_tree.h"
 #include "frontends/picker/command_line.h"
 #include "frontends/picker/script_catalogue.h"
 #include "frontends/picker/script_thread.h"
@@ -28,6 +29,8 @@ class QWidget;
 namespace picker {
 
 class Notifier;
+class TreeBar;
+class TreeImage;
 
 // What the window needs from outside; tests give fakes.
 struct PickerEnvironment {
@@ -42,7 +45,8 @@ struct PickerEnvironment {
     std::function<std::string()> dateTime;
     // Reads a script's header while the catalogue is built.
     HeaderReader readHeader = ReadHeaderFile;
-    // The ticked enterprises, in the order collected.
+    // The ticked enterprises, in the order collected; without it, the
+    // ticked leaves of the window's tree.
     std::function<std::vector<const PredRecord*>()> tickedEnterprises;
 };
 
@@ -54,6 +58,8 @@ public:
     const Settings& CurrentSettings() const { return settings_; }
     const ScriptCatalogue& Scripts() const { return scripts_; }
     bool Running() const { return running_; }
+    TTree& Tree() { return *tree_; }
+    const std::vector<TRec>& Recs() const { return recs_; }
 
     // The handlers of the window, by the names the window's design gives.
     void SpeedButton1Click();
@@ -62,6 +68,11 @@ public:
     void LBClick();
     void RunBtnClick();
     void ShowStatus(const QString& text);
+    void TreeCanvasMouseUp(Qt::MouseButton button, int x, int y);
+    void TreeCanvasDblClick();
+    void EKeyUp();
+    // Chooses the script of that name in the list, as a click would.
+    void ChooseScript(const QString& name);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,6 +84,8 @@ private:
     void ProposePeriod();
     void FinishRun();
     void ColourByExistence(QLineEdit* edit);
+    std::vector<const PredRecord*> CollectTicked();
+    void RedrawTree();
     std::string FilePath(const char* name) const;
 
     PickerEnvironment env_;
@@ -80,6 +93,12 @@ private:
     ScriptCatalogue scripts_;
     std::unique_ptr<TScriptThread> worker_;
     bool running_ = false;
+    bool mouseOverTree_ = false;
+    int tag_ = 0;  // 255: the release that ends a double click is pending
+    std::unique_ptr<TreeBar> barX_, barY_;
+    std::unique_ptr<TTree> tree_;
+    std::vector<TRec> recs_;
+    std::vector<PredRecord> ticked_;
     CommandLine runCmd_;
     TScript runScript_;
 
@@ -99,7 +118,7 @@ private:
     QCheckBox* CB_MSG = nullptr;
     QCheckBox* CB_XL = nullptr;
     QWidget* Panel3 = nullptr;
-    QWidget* TreeCanvas = nullptr;
+    TreeImage* TreeCanvas = nullptr;
     QScrollBar* SBX = nullptr;
     QScrollBar* SBY = nullptr;
     QLineEdit* E = nullptr;

@@ -1,0 +1,61 @@
+// The tree image of the window: a widget that paints the enterprise tree
+// through the Qt canvas, and the two scroll bars the tree moves its view
+// with.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QImage>
+#include <QScrollBar>
+#include <QWidget>
+
+#include "foundation/tree/tree_surface.h"
+#include "platform/qt_canvas/qt_canvas.h"
+
+namespace picker {
+
+// A Qt scroll bar as the tree store sees one.
+class TreeBar : public TreeScrollBar {
+public:
+    explicit TreeBar(QScrollBar* bar);
+    int32_t Position() const override;
+    void SetPosition(int32_t position) override;
+    int32_t Max() const override;
+    void SetMax(int32_t max) override;
+    void SetOnChange(std::function<void()> handler) override;
+
+private:
+    QScrollBar* bar_;
+    std::function<void()> onChange_;
+};
+
+class TreeImage : public QWidget {
+public:
+    explicit TreeImage(QWidget* parent);
+
+    platform::QtCanvas& Canvas() { return *canvas_; }
+    // The drawing area's size, as the tree refers to it.
+    int32_t* HeightRef() { return &height_; }
+    int32_t* WidthRef() { return &width_; }
+
+    // Runs after the image has taken the widget's new size (the tree redraws).
+    std::function<void()> onResized;
+    // Button released (with the button) and double click, in image pixels.
+    std::function<void(Qt::MouseButton, int x, int y)> onMouseUp;
+    std::function<void()> onDoubleClick;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QImage image_;
+    std::unique_ptr<platform::QtCanvas> canvas_;
+    int32_t height_ = 0;
+    int32_t width_ = 0;
+};
+
+}  // namespace picker

@@ -1,0 +1,21 @@
+// Stands in for the interpreter in the front-end's tests: appends its
+// arguments to "args.txt" in the current folder (one per line, as
+// received) and copies "output.txt" of that folder to standard output.
+// While a file "hold" is there it waits first.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+int main(int argc, char** argv) {
+    std::ofstream args("args.txt", std::ios::binary | std::ios::app);
+    for (int i = 1; i < argc; ++i) args << argv[i] << '\n';
+    args << "--\n";
+    args.close();
+    while (std::filesystem::exists("hold")) usleep(10000);
+    std::ifstream out("output.txt", std::ios::binary);
+    std::cout << std::string(std::istreambuf_iterator<char>(out), {});
+    return 0;
+}

@@ -1,0 +1,323 @@
+// Whole runs of the window through the real child runner: a fake
+// interpreter that records its arguments, a fake viewer first on PATH, and
+// the interpreter itself on the example script.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include "foundation/dbf/dbf_tables.h"
+#include "frontends/common/cmd_runner.h"
+#include "frontends/common/selectable_nodes.h"
+#include "frontends/picker/notifier.h"
+#include "frontends/picker/picker_window.h"
+#include "frontends/picker/process_runner.h"
+#include "frontends/picker/text_bits.h"
+#include "platform/locale/codepage.h"
+#include "tests/support/temp_folder.h"
+
+using namespace picker;
+using platform::Variant;
+namespace fs = std::filesystem;
+
+// Fontconfig keeps a few blocks of its own until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Cp866(const char* utf8) {
+    std::string out;
+    platform::Utf8ToCp866(utf8, out);
+    return out;
+}
+
+struct RecordingNotifier : Notifier {
+    std::vector<QString> messages;
+    bool answer = true;
+    int questions = 0;
+    void Message(const QString& text) override { messages.push_back(text); }
+    bool Ask(const QString&) override {
+        ++questions;
+        return answer;
+    }
+};
+
+// A directory of three enterprises (texts in 866), the picker folder as
+// the current folder, a viewer that records what it opens.
+class PickerFolder : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QApplication::instance() == nullptr) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            static int argc = 1;
+            static char name[] = "picker_run_test";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+        }
+    }
+
+    void SetUp() override {
+        before_ = fs::current_path();
+        fs::current_path(t.Path());
+        oldPath_ = getenv("PATH");
+        fs::create_directory("bin");
+        Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + t.Path() + "/opened.txt\"\n");
+        fs::permissions("bin/xdg-open", fs::perms::owner_all);
+        setenv("PATH", (t.Path() + "/bin:" + oldPath_).c_str(), 1);
+
+        DBFLogFlag = false;
+        TDBF_Fields f;
+        for (auto [field, type, len] : std::initializer_list<std::tuple<const char*, char, int>>{
+                 {"EKOD", 'C', 8}, {"NAME_SOKR2", 'C', 20}, {"WD", 'N', 3}, {"GOS_SECTOR", 'C', 4},
+                 {"KOPF", 'N', 2}, {"KOD_OKRUG", 'N', 4}})
+            AddField(f, field, type, static_cast<uint16_t>(len), 0, false);
+        CreateBase("SPRPR", f, false);
+        TDBF_Data d;
+        d.StrType = 1;
+        ASSERT_TRUE(d.Open("SPRPR", "rw", okOnce, true, true));
+        struct Row {
+            const char *ekod, *name;
+            int wd, kopf, okrug;
+        } rows[] = {{"00034", "Бета \"Б\"", 2, 47, 1110}, {"00012", "Альфа", 7, 41, 2206}, {"00056", "Гамма", 1, 0, 0}};
+        for (const Row& r : rows) {
+            d.Append(true);
+            d.SetFieldByName("EKOD", Variant::FromString(r.ekod));
+            d.SetFieldByName("NAME_SOKR2", Variant::FromString(Cp1251(r.name)));
+            d.SetFieldByName("WD", Variant::FromInt(r.wd));
+            d.SetFieldByName("GOS_SECTOR", Variant::FromString(Cp1251("Г")));
+            d.SetFieldByName("KOPF", Variant::FromInt(r.kopf));
+            d.SetFieldByName("KOD_OKRUG", Variant::FromInt(r.okrug));
+            ASSERT_TRUE(d.WriteCurrent(true, false));
+        }
+        ASSERT_TRUE(d.Close());
+
+        fs::create_directory("Scripts");
+        fs::copy_file(PROJECT_SOURCE_DIR "/examples/picker_list.script", "Scripts/picker_list.script");
+        Write("setting.ini", "[Def]\r\nScript=scripts\r\n");  // found without regard to case
+    }
+
+    void TearDown() override {
+        setenv("PATH", oldPath_.c_str(), 1);
+        fs::current_path(before_);
+    }
+
+    std::unique_ptr<TForm1> Open() {
+        PickerEnvironment env;
+        env.notifier = &notifier;
+        env.runner = &runner;
+        env.dateTime = [] { return std::string("16.12.2026 1:02:03"); };
+        env.openWorkbook = [](const std::string& path) { return RunApplication("Excel.exe", path); };
+        auto w = std::make_unique<TForm1>(std::move(env));
+        w->show();
+        w->ChooseScript("picker_list");
+        w->findChild<QComboBox*>("CB_M")->setCurrentIndex(2);
+        w->findChild<QLineEdit*>("ME_Y")->setText("2025");
+        return w;
+    }
+
+    // Ticks the enterprises at these places of the "Отрасль" group (sorted by name).
+    static void Tick(TForm1& w, std::initializer_list<int> places) {
+        for (int p : places) {
+            TreeClass* leaf = w.Tree().Find(Cp1251("Отрасль>") + std::to_string(p));
+            ASSERT_NE(leaf, nullptr);
+            leaf->ClickAt(0, 0);
+        }
+    }
+
+    static QString Status(TForm1& w) { return w.findChild<QLabel*>("StatB")->text(); }
+
+    testsupport::TempFolder t{"picker_run"};
+    RecordingNotifier notifier;
+    ProcessRunner runner;
+    fs::path before_;
+    std::string oldPath_;
+};
+
+}  // namespace
+
+TEST_F(PickerFolder, FakeChildGetsItsArgumentsAndItsDirectivesAreActedOn) {
+    fs::create_symlink(FAKE_SCRIPT, "script");
+    Write("Book.xlsx", "x");
+    Write("output.txt", Cp866("Programm Run\r\nout:excel: ") + t.Path() + "/BOOK.XLSX\r\n" +
+                            Cp866("out:message:Готово\r\n\r\n"));
+    auto w = Open();
+    w->findChild<QCheckBox*>("CB_XL")->setEnabled(true);  // this script does not allow Excel
+    w->findChild<QCheckBox*>("CB_XL")->setChecked(true);
+    w->findChild<QLineEdit*>("Epar")->setText("-v \"two words\"");
+    ASSERT_EQ(w->Recs().size(), 3u);
+    Tick(*w, {1, 2});
+    w->RunBtnClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 20000);
+
+    EXPECT_EQ(Status(*w), "Выполнение скрипта завершено");
+    // What the child received, in UTF-8: one argument per piece.
+    EXPECT_EQ(Slurp("args.txt"), "scripts/picker_list.script\n./\nscripts/\n'03'\n2025\n2\n-v\ntwo words\n"
+                                 "'00012,7,Альфа'\n'00034,2,Бета 'Б''\n--\n");
+    EXPECT_EQ(Slurp("protocol.log"), "16.12.2026 1:02:03 picker_list 03 2025 2 Pred:2 ( 00012 00034 )\r\n");
+    EXPECT_EQ(Slurp("result.log"), Cp1251("Programm Run\r\nout:excel: ") + t.Path() + "/BOOK.XLSX\r\n" +
+                                       Cp1251("out:message:Готово\r\n\r\n"));
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0], "Готово\r\n");
+    // The script's header does not allow workbooks: the viewer is not asked.
+    QTest::qWait(200);
+    EXPECT_FALSE(fs::exists("opened.txt"));
+}
+
+TEST_F(PickerFolder, WorkbooksGoToTheViewerFoundWithoutRegardToCase) {
+    fs::create_symlink(FAKE_SCRIPT, "script");
+    Write("scripts/picker_list.script", "#>excel\r\n");
+    Write("Book.xlsx", "x");
+    Write("output.txt", "Programm Run\r\nout:excel: " + t.Path() + "/BOOK.XLSX\r\nx\r\n\r\n");
+    auto w = Open();
+    w->findChild<QCheckBox*>("CB_XL")->setChecked(true);
+    w->RunBtnClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists("opened.txt"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Slurp("opened.txt"), t.Path() + "/Book.xlsx\n", 20000);
+}
+
+TEST_F(PickerFolder, AMissingInterpreterIsNamed) {
+    auto w = Open();
+    Tick(*w, {1});
+    w->RunBtnClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 20000);
+    EXPECT_EQ(Status(*w), "Не удалось запустить программу script");
+    EXPECT_EQ(Slurp("result.log"), "");
+    EXPECT_TRUE(notifier.messages.empty());
+}
+
+TEST_F(PickerFolder, ClosingDuringARunKillsTheChild) {
+    fs::create_symlink(FAKE_SCRIPT, "script");
+    Write("hold", "");
+    auto w = Open();
+    Tick(*w, {3});
+    w->RunBtnClick();
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists("args.txt"), 20000);
+    EXPECT_TRUE(w->Running());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(w->close());
+    w.reset();
+    EXPECT_EQ(notifier.questions, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST_F(PickerFolder, TheInterpreterRunsTheExampleScript) {
+    fs::create_symlink(SCRIPT_PROGRAM, "script");
+    auto w = Open();
+    Tick(*w, {1, 2});
+    w->RunBtnClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 60000);
+    EXPECT_EQ(Status(*w), "Выполнение скрипта завершено");
+    EXPECT_EQ(Slurp("result.log"), Cp1251("Programm Run\r\nМесяц 03, год 2025, предприятий 2\r\n"
+                                          "out:message:00012,7,Альфа\r\nout:message:00034,2,Бета 'Б'\r\n\r\n"));
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0], "00012,7,Альфа\r\n00034,2,Бета 'Б'\r\n");
+}
+
+namespace {
+
+uint8_t ValueOf(TForm1& w, const char* utf8Path) {
+    TreeClass* n = w.Tree().Find(Cp1251(utf8Path));
+    if (auto* g = dynamic_cast<TTreeDirSys*>(n)) return g->Value;
+    if (auto* l = dynamic_cast<TTreeSys*>(n)) return l->Value;
+    ADD_FAILURE() << "no selectable node " << utf8Path;
+    return 0;
+}
+
+// The row of the node named NAME in the drawn tree: its y and the x of its mark.
+bool RowOf(TForm1& w, const char* utf8Name, int& x, int& y) {
+    auto* image = w.findChild<QWidget*>("TreeCanvas");
+    for (y = 1; y < image->height(); y += 2) {
+        w.Tree().MouseUp(1, y);
+        if (w.Tree().Selected != nullptr && w.Tree().Selected->Name == Cp1251(utf8Name)) {
+            x = w.Tree().SelectedX + 2;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(PickerFolder, MouseButtonsOnAGroup) {
+    auto w = Open();
+    int x, y;
+    ASSERT_TRUE(RowOf(*w, "Форма собственности", x, y));
+    // Right button: the group is set, its children are not.
+    w->TreeCanvasMouseUp(Qt::RightButton, x, y);
+    EXPECT_NE(ValueOf(*w, "Форма собственности"), 0);
+    EXPECT_EQ(ValueOf(*w, "Форма собственности>1"), 0);
+    EXPECT_TRUE(PropagateDown);
+    // The release that ends a double click ticks the direct children.
+    w->TreeCanvasDblClick();
+    w->TreeCanvasMouseUp(Qt::LeftButton, x, y);
+    EXPECT_NE(ValueOf(*w, "Форма собственности>1"), 0);
+    EXPECT_NE(ValueOf(*w, "Форма собственности>5"), 0);
+    // The middle button unticks them.
+    ASSERT_TRUE(RowOf(*w, "Форма собственности", x, y));
+    w->TreeCanvasMouseUp(Qt::MiddleButton, x, y);
+    EXPECT_EQ(ValueOf(*w, "Форма собственности>1"), 0);
+    EXPECT_EQ(ValueOf(*w, "Форма собственности>5"), 0);
+}
+
+TEST_F(PickerFolder, TheWheelScrollsTheTreeOnlyWhileTheMouseIsOverIt) {
+    auto w = Open();
+    auto* image = w->findChild<QWidget*>("TreeCanvas");
+    auto* bar = w->findChild<QScrollBar*>("SBY");
+    auto* list = w->findChild<QWidget*>("LB");
+    ASSERT_TRUE(image->isVisible());
+    bar->setMaximum(10);
+    auto wheel = [](QWidget* target) {
+        QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+    };
+    wheel(list);
+    EXPECT_EQ(bar->value(), 0);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(image, &enter);
+    wheel(list);  // over the tree the wheel goes to it, whichever control gets the event
+    wheel(image);
+    EXPECT_EQ(bar->value(), 2);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(image, &leave);
+    wheel(image);
+    EXPECT_EQ(bar->value(), 2);
+}
+
+TEST_F(PickerFolder, KeysInTheFilterNarrowTheTree) {
+    auto w = Open();
+    auto* filter = w->findChild<QLineEdit*>("E");
+    TreeClass* first = w->Tree().Find(Cp1251("Отрасль>1"));
+    TreeClass* last = w->Tree().Find(Cp1251("Отрасль>3"));
+    ASSERT_TRUE(first && last);
+    filter->setText(FromCp1251(last->Name));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(filter, &release);
+    EXPECT_TRUE(last->Matched);
+    EXPECT_FALSE(first->Matched);
+}
