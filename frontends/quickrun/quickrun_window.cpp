@@ -23,10 +23,10 @@
 #include "frontends/common/selectable_nodes.h"
 #include "frontends/picker/notifier.h"
 #include "frontends/picker/picker_window.h"
+#include "frontends/picker/tree_image.h"
 #include "frontends/quickrun/command.h"
 #include "frontends/quickrun/run_result.h"
 #include "frontends/quickrun/script_list.h"
-#include "frontends/quickrun/tree_image.h"
 #include "platform/locale/codepage.h"
 
 namespace quickrun {
@@ -106,7 +106,7 @@ void TForm1::BuildControls() {
     auto* grid = new QGridLayout(Panel1);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    TreeCanvas = Named(new TreeImage(Panel1), "TreeCanvas");
+    TreeCanvas = Named(new picker::TreeImage(Panel1), "TreeCanvas");
     TreeCanvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     SBX = Named(new QScrollBar(Qt::Horizontal, Panel1), "SBX");
     SBY = Named(new QScrollBar(Qt::Vertical, Panel1), "SBY");
@@ -139,12 +139,19 @@ void TForm1::BuildControls() {
 }
 
 void TForm1::FormCreate() {
-    ScrollX_ = std::make_unique<QtTreeScrollBar>(SBX);
-    ScrollY_ = std::make_unique<QtTreeScrollBar>(SBY);
-    Tree_ = std::make_unique<TTree>(&TreeCanvas->Canvas(), ScrollX_.get(), ScrollY_.get(), "");
+    ScrollX_ = std::make_unique<picker::TreeBar>(SBX);
+    ScrollY_ = std::make_unique<picker::TreeBar>(SBY);
+    Tree_ = std::make_unique<TTree>(&TreeCanvas->Canvas(), ScrollX_.get(), ScrollY_.get(), "%Time% - %Date%");
     UseEarlierTreeForm(*Tree_);
+    SharedDrawer().Canvas = &TreeCanvas->Canvas();
+    Tree_->HeightRef = TreeCanvas->HeightRef();
+    Tree_->WidthRef = TreeCanvas->WidthRef();
+    // Every button acts alike: the mark or expander under the mouse.
+    TreeCanvas->onMouseUp = [this](Qt::MouseButton, int x, int y) { Tree_->Click(x, y); };
+    TreeCanvas->onDoubleClick = [this] { Tree_->ToggleSelected(); };
+    TreeCanvas->onResized = [this] { Tree_->Refresh(); };
+    Tree_->OnAfterDraw = [this](TTree&) { TreeCanvas->update(); };
     Settings_ = picker::LoadSettings("setting.ini");
-    TreeCanvas->Attach(Tree_.get());
     Recs_ = LoadEnterpriseTree(*Tree_, Settings_.DirectoryPath);
     LB->clear();
     for (const std::string& name : ListScripts(Settings_.ScriptDir)) {
@@ -162,6 +169,11 @@ void TForm1::ShowStatus(const QString& Text) {
 // The chosen entry is the selected one: a list that gets the focus makes
 // its first entry current without choosing it.
 void TForm1::LBClick() { RunBtn->setEnabled(!LB->selectedItems().isEmpty()); }
+
+void TForm1::ChooseScript(const QString& Name) {
+    const QList<QListWidgetItem*> found = LB->findItems(Name, Qt::MatchExactly);
+    if (!found.isEmpty()) LB->setCurrentItem(found.front());
+}
 
 void TForm1::EKeyUp() {
     Tree_->ApplyFilter(picker::ToCp1251(E->text()));

@@ -23,12 +23,11 @@ class TTree;
 
 namespace picker {
 class Notifier;
+class TreeBar;
+class TreeImage;
 }
 
 namespace quickrun {
-
-class QtTreeScrollBar;
-class TreeImage;
 
 // The window reads "setting.ini" and writes "result.log" in the current
 // folder. Every message box goes through Notifier, which must outlive the
@@ -44,6 +43,8 @@ public:
 
     // The handlers of the window, by the names of its design.
     void LBClick();
+    // Chooses the list entry of that name, as a click would.
+    void ChooseScript(const QString& Name);
     void RunBtnClick();
     void EKeyUp();
     void ShowStatus(const QString& Text);
@@ -61,15 +62,15 @@ private:
     picker::Settings Settings_;
     std::unique_ptr<TTree> Tree_;
     std::vector<TRec> Recs_;
-    std::unique_ptr<QtTreeScrollBar> ScrollX_;
-    std::unique_ptr<QtTreeScrollBar> ScrollY_;
+    std::unique_ptr<picker::TreeBar> ScrollX_;
+    std::unique_ptr<picker::TreeBar> ScrollY_;
 
     QListWidget* LB = nullptr;
     QCheckBox* CB2 = nullptr;
     QLineEdit* Epar = nullptr;
     QPushButton* RunBtn = nullptr;
     QCheckBox* CB = nullptr;
-    TreeImage* TreeCanvas = nullptr;
+    picker::TreeImage* TreeCanvas = nullptr;
     QScrollBar* SBX = nullptr;
     QScrollBar* SBY = nullptr;
     QLineEdit* E = nullptr;

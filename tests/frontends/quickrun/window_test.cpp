@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 #include "frontends/picker/notifier.h"
 #include "frontends/picker/text_bits.h"
 #include "frontends/quickrun/quickrun_window.h"
+#include "frontends/picker/tree_image.h"
 #include "platform/locale/codepage.h"
 #include "tests/support/temp_folder.h"
 
@@ -61,10 +65,10 @@ struct RecordingNotifier : picker::Notifier {
 
 // A folder that is the current folder of the window: "setting.ini", a
 // directory of three enterprises, two scripts and a folder named like one,
-// a fake interpreter beside them and a fake viewer first on PATH. The fake
-// interpreter writes its arguments, one a line, to "script.args" and
-// prints "script.out"; the viewer writes what it was asked to open to
-// "opened".
+// the fake interpreter as "script" beside them and a fake viewer first on
+// PATH. The fake interpreter appends its arguments, one a line and "--"
+// after them, to "args.txt" and prints "output.txt"; the viewer writes
+// what it was asked to open to "opened".
 class Window : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -88,7 +92,7 @@ protected:
         Write(t / "setting.ini", "[Def]\r\nSPRPR=" + t.Path() + "/SPRPR\r\nScript=" + t.Path() +
                                       "/scripts\r\nResult=" + t.Path() + "/out\r\n");
         MakeDirectory();
-        WriteProgram(t / "script", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n/bin/cat \"$0.out\"\n");
+        fs::create_symlink(FAKE_SCRIPT, t / "script");
         fs::create_directory(t / "bin");
         WriteProgram(t / "bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + t.Path() + "/opened\"\n");
         setenv("PATH", (t.Path() + "/bin:" + path).c_str(), 1);
@@ -168,11 +172,16 @@ protected:
     RecordingNotifier notifier;
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
+// The arguments of the fake interpreter's runs, one list per run.
+std::vector<std::vector<std::string>> Runs(const std::string& text) {
+    std::vector<std::vector<std::string>> out(1);
     size_t start = 0;
-    for (size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
-        out.push_back(text.substr(start, at - start));
+    for (size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1) {
+        const std::string line = text.substr(start, at - start);
+        if (line == "--") out.emplace_back();
+        else out.back().push_back(line);
+    }
+    out.pop_back();
     return out;
 }
 
@@ -202,15 +211,53 @@ TEST_F(Window, StartStates) {
 
 TEST_F(Window, NothingRunsWithoutAnEnterprise) {
     auto w = Open();
-    Write(t / "script.out", "Programm Run\r\n\r\n");
+    Write(t / "output.txt", "Programm Run\r\n\r\n");
     w->RunBtnClick();  // nothing chosen
-    EXPECT_FALSE(fs::exists(t / "script.args"));
+    EXPECT_FALSE(fs::exists(t / "args.txt"));
     EXPECT_EQ(Status(*w), "");
     Choose(*w, "report.script");
     w->RunBtnClick();
     EXPECT_EQ(Status(*w), "Параметры не заданны!!!");
-    EXPECT_FALSE(fs::exists(t / "script.args"));
+    EXPECT_FALSE(fs::exists(t / "args.txt"));
     EXPECT_FALSE(fs::exists(t / "result.log"));
+}
+
+// The filter edit, the wheel over any control and a release on the image
+// all reach the tree.
+TEST_F(Window, TreeEvents) {
+    auto w = Open();
+    TTree& tree = w->Tree();
+    const std::string industry = Cp1251("Отрасль");
+    static_cast<TreeDir*>(tree.FindByPath(industry))->SetExpanded(true);
+    tree.Refresh();
+
+    Child<QLineEdit>(*w, "E")->setText("Завод");
+    QTest::keyClick(Child<QLineEdit>(*w, "E"), Qt::Key_End);  // applied when the key is released
+    EXPECT_TRUE(tree.FindByPath(industry + "\\" + Cp1251("Завод"))->Matched);
+    EXPECT_FALSE(tree.FindByPath(industry + "\\" + Cp1251("Альфа"))->Matched);
+    Child<QLineEdit>(*w, "E")->clear();
+    QTest::keyClick(Child<QLineEdit>(*w, "E"), Qt::Key_End);
+    EXPECT_TRUE(tree.FindByPath(industry + "\\" + Cp1251("Альфа"))->Matched);
+
+    auto* sby = Child<QScrollBar>(*w, "SBY");
+    ASSERT_EQ(sby->value(), 0);
+    QWidget* list = Child<QListWidget>(*w, "LB")->viewport();
+    QWheelEvent down(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &down);
+    EXPECT_GT(sby->value(), 0);
+    sby->setValue(0);
+
+    // The root's row comes first, then the groups; the fifth group's round
+    // mark lies right of its expander box.
+    auto* image = Child<picker::TreeImage>(*w, "TreeCanvas");
+    const int h = image->Canvas().TextHeight("T");
+    NodeState state;
+    tree.FindByPath(industry)->GetState(state);
+    ASSERT_EQ(state.Value, 0);
+    QTest::mouseClick(image, Qt::RightButton, Qt::NoModifier, QPoint(28, 5 * h + h / 2));
+    tree.FindByPath(industry)->GetState(state);
+    EXPECT_EQ(state.Value, 1);
 }
 
 // Whole runs: what the interpreter receives, "result.log", and whether the
@@ -245,8 +292,8 @@ TEST_F(Window, Runs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(t / "opened");
-        fs::remove(t / "script.args");
-        Write(t / "script.out", c.output);
+        fs::remove(t / "args.txt");
+        Write(t / "output.txt", c.output);
         auto w = Open();
         Tick(*w, "Завод");
         Tick(*w, "Альфа");
@@ -259,7 +306,7 @@ TEST_F(Window, Runs) {
         std::vector<std::string> args = {t.Path() + "/scripts/report.script", t.Path() + "/out/",
                                          t.Path() + "/scripts/"};
         args.insert(args.end(), c.enterprises.begin(), c.enterprises.end());
-        EXPECT_EQ(Lines(Slurp(t / "script.args")), args);
+        EXPECT_EQ(Runs(Slurp(t / "args.txt")), std::vector<std::vector<std::string>>{args});
         EXPECT_EQ(Slurp(t / "result.log"), c.log);
         EXPECT_EQ(Opened(!c.opened.empty()), c.opened);
         EXPECT_EQ(Status(*w), c.status);
@@ -268,7 +315,7 @@ TEST_F(Window, Runs) {
 }
 
 TEST_F(Window, EnterpriseArgumentsInUtf8) {
-    Write(t / "script.out", "Programm Run\r\n\r\n");
+    Write(t / "output.txt", "Programm Run\r\n\r\n");
     Write(t / "setting.ini", "[Def]\r\nSPRPR=" + t.Path() + "/SPRPR\r\nScript=" + t.Path() + "/scripts\r\n");
     auto w = Open();
     Choose(*w, "report.script");
@@ -276,13 +323,14 @@ TEST_F(Window, EnterpriseArgumentsInUtf8) {
     Child<QLineEdit>(*w, "Epar")->setText("Отчёт");
     w->RunBtnClick();
     // The result folder defaults to the current one.
-    EXPECT_EQ(Lines(Slurp(t / "script.args")),
-              (std::vector<std::string>{t.Path() + "/scripts/report.script", "./", t.Path() + "/scripts/", "Отчёт"}));
+    EXPECT_EQ(Runs(Slurp(t / "args.txt")),
+              (std::vector<std::vector<std::string>>{
+                  {t.Path() + "/scripts/report.script", "./", t.Path() + "/scripts/", "Отчёт"}}));
 }
 
 TEST_F(Window, FailuresAreReported) {
     Write(t / "Book.xlsx", "x");
-    Write(t / "script.out", "Programm Run\r\n" + t.Path() + "/Book.xlsx\r\n\r\n");
+    Write(t / "output.txt", "Programm Run\r\n" + t.Path() + "/Book.xlsx\r\n\r\n");
     {
         // No viewer: the message box says so.
         setenv("PATH", (t.Path() + "/empty").c_str(), 1);
@@ -309,7 +357,7 @@ TEST_F(Window, FailuresAreReported) {
     }
     {
         // result.log cannot be written: shown, and nothing opened.
-        WriteProgram(t / "script", "#!/bin/sh\n/bin/cat \"$0.out\"\n");
+        fs::create_symlink(FAKE_SCRIPT, t / "script");
         fs::remove(t / "result.log");
         fs::create_directory(t / "result.log");
         auto w = Open();
@@ -322,12 +370,12 @@ TEST_F(Window, FailuresAreReported) {
 }
 
 TEST_F(Window, FolderNamedLikeAScriptRuns) {
-    Write(t / "script.out", "Programm Run\r\n\r\n");
+    Write(t / "output.txt", "Programm Run\r\n\r\n");
     auto w = Open();
     Choose(*w, "folder.script");
     Child<QCheckBox>(*w, "CB2")->setChecked(true);
     w->RunBtnClick();
-    EXPECT_EQ(Lines(Slurp(t / "script.args"))[0], t.Path() + "/scripts/folder.script");
+    EXPECT_EQ(Runs(Slurp(t / "args.txt")).at(0).at(0), t.Path() + "/scripts/folder.script");
 }
 
 }  // namespace
