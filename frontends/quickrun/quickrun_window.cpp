@@ -130,8 +130,8 @@ void TForm1::BuildControls() {
 
     connect(LB, &QListWidget::itemSelectionChanged, this, [this] { LBClick(); });
     connect(RunBtn, &QPushButton::clicked, this, [this] { RunBtnClick(); });
-    E->installEventFilter(this);
-    // The wheel turns the tree wherever the mouse is.
+    // The wheel turns the tree wherever the mouse is; E also reports its
+    // released keys.
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 
