@@ -2,7 +2,9 @@
 # Installs what is missing of the build and demo packages (no test
 # packages), builds a release build of `script` and runs the example scripts
 # examples/demo.script and examples/enterprises.script in a fresh folder,
-# then shows what the scripts wrote there.
+# then shows what the scripts wrote there; then runs examples/report.script,
+# which fills a formatted workbook, and prints its cells as openpyxl reads
+# them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/tools/install-deps.sh" demo
@@ -48,3 +50,10 @@ for f in *; do
     esac
 done
 echo "== resultTestRunVar*.log: the trace of every executed instruction, in $traces files"
+
+# The report example fills and formats a workbook; openpyxl, a program of
+# its own, reads it back cell by cell.
+echo "== script report.script"
+"$build/programs/script/script" report.script </dev/null | iconv -f CP866 -t UTF-8 | tr -d '\r'
+echo "== report.xlsx as openpyxl reads it"
+/usr/bin/python3 "$root/examples/show_workbook.py" report.xlsx

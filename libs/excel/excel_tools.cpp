@@ -98,6 +98,16 @@ bool TExcelTools::Connect() {
     });
 }
 
+void TExcelTools::Release() {
+    AppRef = Variant::Null();
+    RangeRef = Variant();
+    Reset();
+    Ok = false;
+    IsVisible = false;
+    ResetPending = false;
+    LastError.clear();
+}
+
 void TExcelTools::SetVisible(bool flag) {
     Guarded([&] {
         Put(AppRef, "visible", Variant::FromBool(flag));

@@ -47,6 +47,11 @@ public:
     std::string LastError;
 
     bool Connect();
+    // Lets the application go and drops the selection, as the end of the
+    // process does; the next Connect makes a new application.
+    void Release();
+    // Connect makes the application through CONNECT from now on.
+    void SetConnector(Connector connect) { connect_ = std::move(connect); }
     void SetVisible(bool flag);
 
     void Reset();

@@ -60,7 +60,8 @@ struct FixedSizeType {
 constexpr FixedSizeType kFixedSizeTypes[] = {
     {SQL_SMALLINT, fkSmallInt, 4},
     {SQL_TINYINT, fkSmallInt, 4},
-    {SQL_INTEGER, fkInteger, 4},
+    // 64 bits: SQLite reports its 64-bit integers as INTEGER.
+    {SQL_INTEGER, fkInteger, 8},
     {SQL_BIT, fkBoolean, 2},
     {SQL_NUMERIC, fkFloat, 8},
     {SQL_DECIMAL, fkFloat, 8},
@@ -160,15 +161,14 @@ void DescribeColumns(TODBC& ctx, int32_t index) {
     }
 }
 
-// Reads a long value piece by piece. Narrow and wide text come as text of
-// their own kind; each full piece then ends in a terminator that is not
-// part of the value.
-void ReadLong(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target) {
+// Reads a value piece by piece into a blob of the current row, after the
+// bytes already in DATA; PIECE is the size of the next call's target.
+// Narrow and wide text come as text of their own kind; each full piece
+// then ends in a terminator that is not part of the value.
+void ReadPieces(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target, std::string data, SQLLEN piece) {
     const ODBCClient& api = *ctx.Client;
     const SQLLEN term = target == SQL_C_CHAR ? 1 : target == SQL_C_WCHAR ? 2 : 0;
-    std::string data;
-    size_t have = 0;
-    SQLLEN piece = kFirstPiece;
+    size_t have = data.size();
     for (;;) {
         data.resize(have + static_cast<size_t>(piece));
         SQLLEN ind = 0;
@@ -196,6 +196,26 @@ void ReadLong(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target) {
     data.resize(have);
     f.BlobIndex = static_cast<int32_t>(ctx.Blobs.size());
     ctx.Blobs.push_back(TBlob{std::move(data)});
+}
+
+void ReadLong(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target) {
+    ReadPieces(ctx, h, f, target, std::string(), kFirstPiece);
+}
+
+// A text longer than its column's buffer (a driver reports an unsized
+// varchar as 255, or a size in characters that UTF-8 letters outgrow)
+// arrives cut, with the full length or no total in the indicator: the
+// rest is read in pieces after what the buffer holds.
+void ReadRestOfText(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target) {
+    const SQLLEN term = target == SQL_C_WCHAR ? 2 : 1;
+    const SQLLEN room = static_cast<SQLLEN>(f.BufferSize) - term;
+    if (ctx.LastReturn != SQL_SUCCESS_WITH_INFO || f.IsNull || room <= 0)
+        return;
+    if (f.Indicator != SQL_NO_TOTAL && f.Indicator <= room)
+        return;
+    std::string head(reinterpret_cast<const char*>(f.Buffer.data()), static_cast<size_t>(room));
+    const SQLLEN piece = f.Indicator == SQL_NO_TOTAL ? kFirstPiece : f.Indicator - room + term;
+    ReadPieces(ctx, h, f, target, std::move(head), piece);
 }
 
 double TimeOfDay(int h, int m, int s) { return (h * 3600.0 + m * 60.0 + s) / 86400.0; }
@@ -230,15 +250,17 @@ void FetchColumn(TODBC& ctx, SQLHSTMT h, TField_& f) {
     case fkString:
     case fkGuid:
         get(SQL_C_CHAR, f.Buffer.data(), size);
+        ReadRestOfText(ctx, h, f, SQL_C_CHAR);
         break;
     case fkWideString:
         get(SQL_C_WCHAR, f.Buffer.data(), size);
+        ReadRestOfText(ctx, h, f, SQL_C_WCHAR);
         break;
     case fkSmallInt:
         get(SQL_C_SSHORT, f.Buffer.data(), 2);
         break;
     case fkInteger:
-        get(SQL_C_SLONG, f.Buffer.data(), 4);
+        get(SQL_C_SBIGINT, f.Buffer.data(), 8);
         break;
     case fkBoolean:
         f.Buffer[0] = f.Buffer[1] = 0;
@@ -338,25 +360,40 @@ std::string WideText(const TField_& f) {
     return WideToText(reinterpret_cast<const char*>(f.Buffer.data()), static_cast<size_t>(std::max<SQLLEN>(n, 0)) / 2);
 }
 
+// The text a column read in pieces holds in its blob; none when it fitted
+// its buffer.
+const std::string* PiecedText(const TODBC& ctx, const TField_& f) {
+    if (f.BlobIndex < 0 || static_cast<size_t>(f.BlobIndex) >= ctx.Blobs.size())
+        return nullptr;
+    return &ctx.Blobs[f.BlobIndex].Data;
+}
+
 Variant CellValue(const TODBC& ctx, const TField_& f) {
     if (f.IsNull)
         return Variant::FromString("");
+    const std::string* pieced = PiecedText(ctx, f);
     switch (f.Kind) {
     case fkFixedChar: {
-        std::string s = NarrowText(f);
+        std::string s = pieced ? *pieced : NarrowText(f);
         s.resize(std::min(s.size(), s.find('\0')));
         return Variant::FromString(Trim(s));
     }
     case fkString:
     case fkGuid:
-        return Variant::FromString(Trim(NarrowText(f)));
+        return Variant::FromString(Trim(pieced ? *pieced : NarrowText(f)));
     case fkWideString:
     case fkFixedWideChar:
+        if (pieced)
+            return Variant::FromString(Trim(WideToText(pieced->data(), pieced->size() / 2)));
         return Variant::FromString(Trim(WideText(f)));
     case fkSmallInt:
         return Variant::FromInt(Load<int16_t>(f), platform::VarKind::Int16);
-    case fkInteger:
-        return Variant::FromInt(Load<int32_t>(f), platform::VarKind::Int32);
+    case fkInteger: {
+        // A value beyond 32 bits keeps its width instead of wrapping.
+        const int64_t v = Load<int64_t>(f);
+        const bool narrow = v >= INT32_MIN && v <= INT32_MAX;
+        return Variant::FromInt(v, narrow ? platform::VarKind::Int32 : platform::VarKind::Int64);
+    }
     case fkWord:
         return Variant::FromInt(Load<uint16_t>(f), platform::VarKind::Int32);
     case fkBoolean:
@@ -374,9 +411,9 @@ Variant CellValue(const TODBC& ctx, const TField_& f) {
         return Variant::FromDate(Load<double>(f));
     case fkMemo:
     case fkWideMemo: {
-        if (f.BlobIndex < 0 || static_cast<size_t>(f.BlobIndex) >= ctx.Blobs.size())
+        if (!pieced)
             return Variant::FromString("");
-        const std::string& data = ctx.Blobs[f.BlobIndex].Data;
+        const std::string& data = *pieced;
         if (f.Kind == fkMemo)
             return Variant::FromString(Trim(data));
         return Variant::FromString(Trim(WideToText(data.data(), data.size() / 2)));

@@ -47,12 +47,12 @@ struct TField_ {
     std::vector<unsigned char> Buffer;  // zero-filled when made
     bool IsNull = false;        // missing in the current row (NULL or not read)
     SQLLEN Indicator = 0;       // length the driver reported for the current row
-    int32_t BlobIndex = -1;     // the current row's long value in TODBC::Blobs
+    int32_t BlobIndex = -1;     // the current row's long value, or text read in pieces, in TODBC::Blobs
 };
 using TFields_ = std::vector<TField_>;
 
-// A long value of the current row: bytes for binary and narrow text,
-// UTF-16 code units for wide text.
+// A long value of the current row, or a text longer than its column's
+// buffer: bytes for binary and narrow text, UTF-16 code units for wide text.
 struct TBlob {
     std::string Data;
 };
@@ -105,6 +105,10 @@ std::unique_ptr<TODBC_Array> ODBCQuery(TODBC& ctx, const std::string& sql);
 // The whole result of a query: rows by columns of variants, with a cursor.
 class TODBC_Array {
 public:
+    // A result without columns and rows.
+    TODBC_Array() = default;
+    // Takes the described columns and every row still to fetch of the
+    // context's current statement.
     explicit TODBC_Array(TODBC& ctx);
 
     TFields_ Columns;

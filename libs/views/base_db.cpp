@@ -200,7 +200,9 @@ void SliceView(_VAR_* view, _VAR_* from, _VAR_* to) {
             last = OnSource(r, [](varBaseDB& t) { return TakeInt(t.LastRow()); });
             haveLast = true;
         }
-        return last + b + 1;
+        // -1 names the last row: a query's rows count from 0, so its last
+        // row is one below its row count.
+        return k == Kind::Query ? last + b : last + b + 1;
     };
     auto columnOfName = [&](_VAR_* made) {
         VarPtr name(made);

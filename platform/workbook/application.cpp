@@ -81,6 +81,10 @@ void SaveTo(const State& s, const std::shared_ptr<BookModel>& book, const std::s
             const std::string& shown1251) {
     std::string name = FileName(path);
     if (name.empty()) Fail("'" + shown1251 + "' is not a file name");
+    // Only workbook packages are written: bytes of one under the name of
+    // the old binary format would be a file that no program reads as such.
+    if (SameMember(fs::path(path).extension().string(), ".xls"))
+        Fail("'" + shown1251 + "': .xls workbooks are not supported, save as .xlsx");
     for (const auto& b : s->books)
         if (b != book && (b->path == path || SameName(b->name, name)))
             Fail("A book cannot be saved under the name of another open book: '" + shown1251 + "'");

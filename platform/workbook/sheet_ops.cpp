@@ -1,11 +1,13 @@
 #include "platform/workbook/sheet_ops.h"
 
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/locale/number_text.h"
 #include "platform/workbook/formula_shift.h"
 #include "platform/workbook/object_support.h"
+#include "platform/workbook/typed_text.h"
 #include "platform/workbook/variant_block.h"
 
 namespace platform::xlsx {
@@ -40,6 +42,7 @@ struct Content {
     double number = 0;
     std::string text;
     uint32_t dateFmt = 0;  // number format for a date, 0 for none
+    std::string formula;   // UTF-8, without the "="; empty for none
 };
 
 Content ContentOf(const BookModel& book, const Variant& v) {
@@ -47,12 +50,21 @@ Content ContentOf(const BookModel& book, const Variant& v) {
     switch (v.Kind()) {
         case VarKind::Empty:
         case VarKind::Null: return c;
-        case VarKind::String:
-            if (v.StringValue().empty()) return c;
-            if (v.StringValue().size() > kMaxText) Fail("A cell holds at most 32767 characters");
+        case VarKind::String: {
+            const std::string& s = v.StringValue();
+            if (s.empty()) return c;
+            if (s.size() > kMaxText) Fail("A cell holds at most 32767 characters");
+            // A text typed as "=..." is a formula; the program that opens
+            // the file next calculates it.
+            if (s.size() > 1 && s[0] == '=') {
+                c.formula = ToUtf8(s.substr(1));
+                return c;
+            }
+            if (std::optional<Variant> typed = TypedText(s)) return ContentOf(book, *typed);
             c.kind = CellKind::Text;
-            c.text = ToUtf8(v.StringValue());
+            c.text = ToUtf8(s);
             return c;
+        }
         case VarKind::Bool:
             c.kind = CellKind::Bool;
             c.number = v.BoolValue() ? 1 : 0;
@@ -87,7 +99,7 @@ Content ContentOf(const BookModel& book, const Variant& v) {
 }
 
 void Put(BookModel& book, SheetModel& sheet, int32_t r, int32_t col, const Content& c) {
-    if (c.kind == CellKind::Empty) {
+    if (c.kind == CellKind::Empty && c.formula.empty()) {
         if (Cell* cell = sheet.cells.Find(r, col)) {
             cell->ClearContent();
             sheet.cells.Tidy(r, col);
@@ -99,6 +111,7 @@ void Put(BookModel& book, SheetModel& sheet, int32_t r, int32_t col, const Conte
     cell.kind = c.kind;
     cell.number = c.number;
     cell.text = c.text;
+    if (!c.formula.empty()) cell.formula = std::make_shared<Formula>(Formula{c.formula, std::string()});
     if (c.dateFmt && !book.styles.IsDate(cell.style) && book.styles.Format(cell.style).numFmt == 0) {
         CellFormat f = book.styles.Format(cell.style);
         f.numFmt = c.dateFmt;

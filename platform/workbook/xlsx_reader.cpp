@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <unordered_map>
 
@@ -116,6 +117,18 @@ bool ParseNumber(std::string_view s, double& out) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (ec == std::errc::result_out_of_range && p == s.data() + s.size()) {
+        // Beyond the double range, as writers round the largest double
+        // (1.797693134862316E+308): the nearest double, the largest or 0.
+        long double wide = 0;
+        auto [q, wec] = std::from_chars(s.data(), s.data() + s.size(), wide);
+        if (wec != std::errc() || q != p) return false;
+        if (std::fabs(wide) > std::numeric_limits<double>::max())
+            out = wide < 0 ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+        else
+            out = static_cast<double>(wide);
+        return true;
+    }
     return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
 }
 

@@ -24,31 +24,52 @@
 
 namespace {
 
+// The start-up steps that ran: a failed start-up (no driver manager) stops
+// before the later steps, and the shut-down undoes only what ran.
+struct Started {
+    bool engine = false, data = false, tree = false, scriptRun = false, shell = false;
+};
+
+Started& Steps() {
+    static Started s;
+    return s;
+}
+
 void StartUp() {
+    Started& s = Steps();
     // Registering the clipboard format and making the workbook automation
     // object have nothing to do on this platform; both succeed.
     EngineStartup(platform::ProgramPath());
+    s.engine = true;
+    // Its shut-down undoes whichever of its own steps ran.
+    s.data = true;
     StartDataLibraries();
     // The built-in Tree makes its values through the maker registered here.
     VarTreeStartup();
     TreeMaker = &NewTreeStoreVar;
+    s.tree = true;
     ScriptRunStartup();
+    s.scriptRun = true;
 }
 
 void ShutDown() {
-    ShellShutdown();
-    ReleaseEngineTables();
-    ScriptRunShutdown();
-    TreeMaker = nullptr;
-    VarTreeShutdown();
-    ShutDownDataLibraries();
-    EngineShutdown();
+    const Started s = Steps();
+    if (s.shell) ShellShutdown();
+    if (s.engine) ReleaseEngineTables();
+    if (s.scriptRun) ScriptRunShutdown();
+    if (s.tree) {
+        TreeMaker = nullptr;
+        VarTreeShutdown();
+    }
+    if (s.data) ShutDownDataLibraries();
+    if (s.engine) EngineShutdown();
 }
 
 int Main(int argc, char** argv) {
     // Initialising COM and the application object succeed and do nothing.
     DBFLogFlag = false;
     ShellStartup();
+    Steps().shell = true;
     // The trace of every instruction, rewritten in the current folder,
     // begins with the system objects and the constants.
     Trace().Start();

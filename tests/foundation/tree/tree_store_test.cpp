@@ -571,9 +571,13 @@ TEST(TreeDrawingSeam, ConstructionBindsTheSurfaces) {
         delete clone;
     }
 
+    std::vector<std::string> log;
+    SetTreeErrorSink([&](const std::string& line) { log.push_back(line); });
     TTreeDir dir(nullptr, "d");
     int32_t y = 0, selectedX = 0;
     EXPECT_EQ(dir.OnDraw(100, 0, y, 5, -1, selectedX), 5);  // no owner tree: nothing drawn
+    EXPECT_EQ(log.back(), "[d].Draw(100,0,0,5-1){#Error: not Canvas}");
+    SetTreeErrorSink(nullptr);
     TTreeFile leaf(nullptr, "l");
     EXPECT_FALSE(bool(leaf.OnDraw));
 }

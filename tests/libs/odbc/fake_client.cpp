@@ -1,6 +1,7 @@
 // A stand-in for the driver manager with one scripted result of three rows:
 // N (INTEGER), whose read fails on the second row; M (long text delivered
-// in pieces without a total); W (wide text) and WM (long wide text). It
+// in pieces without a total); W (wide text), WM (long wide text) and V
+// (narrow text longer than its reported size, cut without a total). It
 // shows what the drivers at hand cannot be made to do on demand.
 #include <sql.h>
 #include <sqlext.h>
@@ -13,7 +14,7 @@ namespace {
 
 struct Statement {
     int row = 0;
-    size_t pos[5] = {};  // read position of each long column
+    size_t pos[6] = {};  // read position of each column read in pieces
 };
 
 // " Привет, мир " with blanks around it.
@@ -27,6 +28,11 @@ const std::u16string& WideMemo() {
         while (s.size() < 50000) s += u"\u0401\u0436 ";
         return s;
     }();
+    return text;
+}
+
+const std::string& Narrow() {
+    static const std::string text = " a narrow text far longer than four ";
     return text;
 }
 
@@ -83,18 +89,18 @@ SQLRETURN SQLPrepare(SQLHSTMT, SQLCHAR*, SQLINTEGER) { return SQL_SUCCESS; }
 SQLRETURN SQLExecute(SQLHSTMT) { return SQL_SUCCESS; }
 
 SQLRETURN SQLNumResultCols(SQLHSTMT, SQLSMALLINT* count) {
-    *count = 4;
+    *count = 5;
     return SQL_SUCCESS;
 }
 
 SQLRETURN SQLDescribeCol(SQLHSTMT, SQLUSMALLINT n, SQLCHAR* name, SQLSMALLINT, SQLSMALLINT* nameLen,
                          SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable) {
-    static const char* const names[] = {"", "N", "M", "W", "WM"};
-    static const SQLSMALLINT types[] = {0, SQL_INTEGER, SQL_LONGVARCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR};
+    static const char* const names[] = {"", "N", "M", "W", "WM", "V"};
+    static const SQLSMALLINT types[] = {0, SQL_INTEGER, SQL_LONGVARCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR, SQL_VARCHAR};
     std::strcpy(reinterpret_cast<char*>(name), names[n]);
     *nameLen = static_cast<SQLSMALLINT>(std::strlen(names[n]));
     *type = types[n];
-    *size = n == 3 ? 20 : 1000000;
+    *size = n == 3 ? 20 : n == 5 ? 4 : 1000000;
     *digits = 0;
     *nullable = SQL_NULLABLE;
     return SQL_SUCCESS;
@@ -118,12 +124,13 @@ SQLRETURN SQLGetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT, SQLPOINTER targe
     switch (col) {
     case 1:
         if (s->row == 2) return SQL_ERROR;
-        *static_cast<SQLINTEGER*>(target) = s->row * 10;
-        *ind = sizeof(SQLINTEGER);
+        *static_cast<SQLBIGINT*>(target) = s->row * 10;
+        *ind = sizeof(SQLBIGINT);
         return SQL_SUCCESS;
     case 2: return Piece(Memo(), s->pos[2], target, length, ind, false);
     case 3: return Piece(kWide, s->pos[3], target, length, ind, true);
-    default: return Piece(WideMemo(), s->pos[4], target, length, ind, false);
+    case 4: return Piece(WideMemo(), s->pos[4], target, length, ind, false);
+    default: return Piece(Narrow(), s->pos[5], target, length, ind, false);
     }
 }
 

@@ -107,14 +107,16 @@ TEST_F(ScriptedClient, LongAndWideTextArriveWhole) {
     while (wideMemo.back() == ' ') wideMemo.pop_back();
 
     auto r = ODBCQuery(ctx, "SELECT * FROM T");
-    ASSERT_EQ(r->ColumnCount(), 4);
+    ASSERT_EQ(r->ColumnCount(), 5);
     EXPECT_EQ(r->Columns[1].Kind, fkMemo);
     EXPECT_EQ(r->Columns[2].Kind, fkWideString);
     EXPECT_EQ(r->Columns[3].Kind, fkWideMemo);
+    EXPECT_EQ(r->Columns[4].Kind, fkString);
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(r->GetValue(1, row).StringValue(), memo) << row;
         EXPECT_EQ(r->GetValue(2, row), Variant::FromString("\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0")) << row;
         EXPECT_EQ(r->GetValue(3, row).StringValue(), wideMemo) << row;
+        EXPECT_EQ(r->GetValue(4, row), Variant::FromString("a narrow text far longer than four")) << row;
     }
 }
 

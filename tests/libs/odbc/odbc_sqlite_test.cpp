@@ -49,7 +49,7 @@ TEST_F(SQLite, ColumnTypesAndNulls) {
         {"d", fkDate, Variant::FromDate(Date(2024, 2, 29))},
         {"ts", fkDateTime, Variant::FromDate(Date(2024, 2, 29) + (13 * 3600 + 14 * 60 + 15) / 86400.0)},
         {"tm", fkTime, Variant::FromDate((10 * 3600 + 11 * 60 + 12) / 86400.0)},
-        {"v", fkString, Text("abcdefghijk")},  // cut to the buffer of the reported size
+        {"v", fkString, Text("abcdefghijklm")},  // longer than the reported size
         {"c", fkString, Text("abc")},
         {"tx", fkMemo, Text("some text")},
         {"bl", fkBytes, Text("")},
@@ -62,6 +62,21 @@ TEST_F(SQLite, ColumnTypesAndNulls) {
         EXPECT_EQ(r->GetValue(col, 0), c.value) << c.column << ": " << r->GetValue(col, 0).ToText();
         EXPECT_EQ(r->GetValue(col, 1), Text("")) << c.column << " NULL";
     }
+}
+
+TEST_F(SQLite, IntegersKeepTheirSixtyFourBits) {
+    // The driver reports every integer column as INTEGER.
+    Run("CREATE TABLE t(k INTEGER, n INTEGER)");
+    Run("INSERT INTO t VALUES(1, 2147483647), (2, 2147483648), (3, -2147483649), (4, 9223372036854775807), "
+        "(5, -9223372036854775808)");
+    auto r = Run("SELECT n FROM t ORDER BY k");
+    ASSERT_EQ(r->Columns[0].Kind, fkInteger);
+    const Variant want[] = {Int(2147483647, VarKind::Int32), Int(2147483648, VarKind::Int64),
+                            Int(-2147483649, VarKind::Int64), Int(INT64_MAX, VarKind::Int64),
+                            Int(INT64_MIN, VarKind::Int64)};
+    ASSERT_EQ(r->RowCount(), static_cast<int32_t>(std::size(want)));
+    for (int32_t row = 0; row < r->RowCount(); ++row)
+        EXPECT_EQ(r->GetValue(0, row), want[row]) << row;
 }
 
 TEST_F(SQLite, CyrillicBytesRoundTripAndSurviveTrimming) {

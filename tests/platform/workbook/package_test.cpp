@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "platform/locale/codepage.h"
 #include "platform/locale/number_text.h"
@@ -234,6 +235,31 @@ TEST(Package, OtherProgramsFormsAreRead) {
     EXPECT_DOUBLE_EQ(date.DoubleValue(), *platform::EncodeDate(2024, 2, 29) + 0.5 - 1462);
 }
 
+// Writers save the largest double rounded to 16 digits, which lies just
+// beyond it: such a cell reads as the nearest double, and the book opens.
+TEST(Package, NumbersBeyondTheDoubleRangeReadAsTheNearest) {
+    const double max = std::numeric_limits<double>::max();
+    struct Case {
+        const char* text;
+        double reads;
+    } cases[] = {
+        {"1.797693134862316E+308", max},
+        {"-1.797693134862316E+308", -max},
+        {"1e400", max},
+        {"1e-400", 0},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.File("big.xlsx");
+        WriteAll(path, Package(kWorkbookXml, std::string("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>") +
+                                                 c.text + "</v></c><c r=\"B1\"><v>2</v></c></row></sheetData>"
+                                                          "</worksheet>"));
+        Ref sheet = Open(path).Get("Sheets", {I(1)});
+        EXPECT_TRUE(At(sheet, "A1").Get("Value").V() == D(c.reads)) << c.text;
+        EXPECT_TRUE(At(sheet, "B1").Get("Value").V() == D(2)) << c.text;
+    }
+}
+
 TEST(Package, DamagedAndForeignFilesFailCleanly) {
     TempFolder dir;
     struct Case {
@@ -310,7 +336,7 @@ TEST(Package, StrayPartsAtTheUsualNamesAreKeptApart) {
 
 TEST(Package, SavingReplacesTheFileWholeOrNotAtAll) {
     TempFolder dir;
-    std::string path = dir.File("report.xls");  // any name gets the package form
+    std::string path = dir.File("report.xlsx");
     Ref app = NewApp();
     Ref book = app.Get("Workbooks").Call("Add");
     book.Get("Sheets", {I(1)}).Get("Range", {S("A1")}).Put("Value", I(1));
@@ -332,7 +358,13 @@ TEST(Package, SavingReplacesTheFileWholeOrNotAtAll) {
     EXPECT_NE(ErrorOf([&] { app.Get("Workbooks").Call("Add").Call("Save"); }), "<no error>");
     // Another open book's name is refused.
     Ref other = app.Get("Workbooks").Call("Add");
-    EXPECT_NE(ErrorOf([&] { other.Call("SaveAs", {S(dir.Path() + "/REPORT.XLS")}); }), "<no error>");
+    EXPECT_NE(ErrorOf([&] { other.Call("SaveAs", {S(dir.Path() + "/REPORT.XLSX")}); }), "<no error>");
+    // Only packages are written: the old binary format's name is refused.
+    for (const char* name : {"old.xls", "OLD.XLS"}) {
+        EXPECT_NE(ErrorOf([&] { other.Call("SaveAs", {S(dir.File(name))}); }).find(".xls workbooks are not supported"),
+                  std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(dir.File(name)));
+    }
 }
 
 TEST(Package, PathsTakeBackslashesAndCyrillicNames) {

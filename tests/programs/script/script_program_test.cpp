@@ -59,7 +59,10 @@ TEST_F(ScriptProgram, BatchOutputIsFramedForTheFrontEnds) {
     // The trace log starts afresh in the current folder with two header lines.
     const std::string trace = ReadFileBytes(dir_ / "resultTestRunVar.log");
     // The data libraries' creators come before the built-in functions.
-    EXPECT_EQ(trace.substr(0, 64), "System: {<5/6:False> DBF => Obj:[ Creator>DBF ]; Input => Fnc:[ ");
+    const std::string head =
+        "System: {<7/8:False> DBF => Obj:[ Creator>DBF ]; Excel => Obj:[ Creator>Excel ]; "
+        "ODBC => Obj:[ Creator>ODBC ]; Input => Fnc:[ ";
+    EXPECT_EQ(trace.substr(0, head.size()), head);
     const size_t second = trace.find("\r\n") + 2;
     EXPECT_EQ(trace.substr(second, 40), "Consts: {<5/6:False> Ver => Str:[ 0.3 ];");
 }

@@ -1,0 +1,100 @@
+// Workbooks written by scripts, read by openpyxl cell by cell, formats
+// included; and a workbook openpyxl wrote, read and changed by a script.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/locale/codepage.h"
+#include "tests/libs/excel_objects/workbook_fixture.h"
+#include "tests/support/command_output.h"
+
+namespace {
+
+using exceltest::WorkbookScripts;
+
+const std::string kHelpers = PROJECT_SOURCE_DIR "/tests/libs/excel/";
+
+std::string U(const std::string& text1251) { return platform::Cp1251ToUtf8(text1251); }
+
+const std::string kReport = "\xCE\xF2\xF7\xB8\xF2";                  // Отчёт
+const std::string kTitle = "\xC7\xE0\xE3\xEE\xEB\xEE\xE2\xEE\xEA";   // Заголовок
+const std::string kName = "\xC8\xE2\xE0\xED\xEE\xE2";                // Иванов
+
+std::map<std::string, std::string> Facts(const std::string& path) {
+    const testsupport::CommandResult r =
+        testsupport::RunCommand("/usr/bin/python3 '" + kHelpers + "xlsx_dump.py' '" + path + "' 2>&1");
+    EXPECT_TRUE(r.Ok) << r.Output;
+    std::map<std::string, std::string> facts;
+    size_t start = 0;
+    while (start < r.Output.size()) {
+        size_t end = r.Output.find('\n', start);
+        if (end == std::string::npos) end = r.Output.size();
+        const std::string line = r.Output.substr(start, end - start);
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) facts[line.substr(0, eq)] = line.substr(eq + 1);
+        start = end + 1;
+    }
+    return facts;
+}
+
+TEST_F(WorkbookScripts, AWorkbookFilledByAScriptReadsRightElsewhere) {
+    Run("w = Excel(" + Q("r.xlsx") + "); w.ShName = '" + kReport + "';"
+        "w['A1'] = '" + kTitle + "'; h = w.Format('A1', 'C1'); h.Merge = true; h.Bold = true; h.BG = 'yellow';"
+        "h.Align = 'center';"
+        "w['A2'] = '" + kName + "'; w['B2'] = '12,5'; w['C2'] = 3;"
+        "w['A3'] = true; w['B3'] = 2.25; w['C3'] = '=SUM(C2:C2)'; w['D3'] = '31.12.2024'; w['E3'] = '007';"
+        "b = w.Format('A2', 'C3'); b('bottom'); b.Line = 'double'; b.LineColor = 'red';"
+        "b('left'); b.Line = '-'; b.Weight = 'hairline';"
+        "c = w.Format('B2'); c.Italic = true; c.U = '-'; c.FontName = 'Arial'; c.Size = 14; c.Color = 'blue';"
+        "c.S = true; c.VAlign = 'top'; c.Align = '>';"
+        "d = w.Format('C2'); d.U = '='; d.BG = '15';"
+        "w.AddList('Second'); w.Save;");
+    std::map<std::string, std::string> f = Facts(In("r.xlsx"));
+    const std::string s = U(kReport) + "!";
+    const std::map<std::string, std::string> expected = {
+        {"sheets", "Second|" + U(kReport) + "|\xD0\x9B\xD0\xB8\xD1\x81\xD1\x82" "2|\xD0\x9B\xD0\xB8\xD1\x81\xD1\x82" "3"},
+        {U(kReport) + ".merges", "A1:C1"},
+        {s + "A1.value", "str:" + U(kTitle)},
+        {s + "A1.font", "Arial|10.0|b=True|i=False|s=False|u=None|none"},
+        {s + "A1.fill", "solid|indexed:13"},  // colour index 6 in the file's palette
+        {s + "A1.align", "center|None|wrap=False"},
+        {s + "A2.value", "str:" + U(kName)},
+        {s + "A2.border", "l:hair/none r:None/- t:None/- b:None/- d:None/- up=False down=False"},
+        {s + "B2.value", "float:12.5"},
+        {s + "B2.font", "Arial|14.0|b=False|i=True|s=True|u=single|indexed:12"},
+        {s + "B2.align", "right|top|wrap=False"},
+        {s + "C2.value", "int:3"},
+        {s + "C2.font", "Arial|10.0|b=False|i=False|s=False|u=double|none"},
+        {s + "C2.fill", "solid|indexed:22"},
+        {s + "A3.value", "bool:True"},
+        {s + "A3.border", "l:hair/none r:None/- t:None/- b:double/indexed:10 d:None/- up=False down=False"},
+        {s + "B3.value", "float:2.25"},
+        {s + "C3.value", "str:=SUM(C2:C2)"},
+        {s + "C3.border", "l:None/- r:None/- t:None/- b:double/indexed:10 d:None/- up=False down=False"},
+        {s + "D3.value", "datetime:2024-12-31 00:00:00"},
+        {s + "E3.value", "str:007"},
+    };
+    for (const auto& [key, value] : expected) EXPECT_EQ(f[key], value) << key;
+}
+
+TEST_F(WorkbookScripts, AWorkbookFromElsewhereIsReadAndChanged) {
+    const std::string path = In("made.xlsx");
+    const testsupport::CommandResult made =
+        testsupport::RunCommand("/usr/bin/python3 '" + kHelpers + "make_sample.py' '" + path + "' 2>&1");
+    ASSERT_TRUE(made.Ok) << made.Output;
+    EXPECT_EQ(Body("w = Excel(" + Q("made.xlsx") + "); Output(w.ShName, ' ', w['B2'], ' ', w['A7']);"
+                   "w['Z1'] = 'added'; w.Save;"),
+              kReport + " 1250,5 \xC8\xF2\xEE\xE3\xEE\n");  // Итого
+    EXPECT_EQ(Facts(path)[U(kReport) + "!Z1.value"], "str:added");
+}
+
+// openpyxl saves the largest double rounded to 16 digits, just beyond it.
+TEST_F(WorkbookScripts, TheLargestDoubleAsOthersSaveItOpens) {
+    const testsupport::CommandResult made = testsupport::RunCommand(
+        "/usr/bin/python3 -c \"import openpyxl, sys; wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'S';"
+        " ws['A1'] = sys.float_info.max; ws['B1'] = 2; wb.save(sys.argv[1])\" '" + In("big.xlsx") + "' 2>&1");
+    ASSERT_TRUE(made.Ok) << made.Output;
+    EXPECT_EQ(Body("w = Excel(" + Q("big.xlsx") + "); Output(w['A1'] > 1E308, ' ', w['B1']);"), "True 2\n");
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The ODBC script objects through script text, against PostgreSQL's ODBC
+// drivers and a server of the tests' own, started once for the executable.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/locale/codepage.h"
+#include "tests/libs/data_libraries/data_script_fixture.h"
+#include "tests/libs/odbc/pg_server.h"
+
+namespace {
+
+using pgtest::kPassword;
+using pgtest::PostgresServer;
+
+[[maybe_unused]] ::testing::Environment* const kServer = ::testing::AddGlobalTestEnvironment(new PostgresServer);
+
+class PostgresScript : public DataScriptFixture {
+protected:
+    void SetUp() override {
+        DataScriptFixture::SetUp();
+        Connect("PostgreSQL Unicode");
+    }
+
+    void Connect(const std::string& driver) {
+        Run("p = ODBC.Param; p.Clear; p['Driver'] = '" + driver + "'; p['Server'] = '127.0.0.1';"
+            "p['Port'] = " + std::to_string(PostgresServer::Port()) + "; p['Database'] = 'postgres';"
+            "p['UID'] = 'postgres'; p['PWD'] = '" + kPassword + "';");
+    }
+
+    // Runs the statement, which must succeed.
+    void Sql(const std::string& statement) {
+        ASSERT_EQ(Run("ODBC(\"" + statement + "\"); Output(ODBC.Result);"), "0\n") << statement;
+    }
+};
+
+TEST_F(PostgresScript, ResultAfterAGoodQueryAFailingOneAndARefusedLogin) {
+    EXPECT_EQ(Run("r = ODBC('SELECT 1 AS n, 2 AS m'); Output(ODBC.Result, ' ', r.Rows, r.Cols, ' ', r.n, r.M);"
+                  "r = ODBC('SELECT FROM WHERE'); Output(ODBC.Result, ' ', r.Rows, r.Cols, ' ', r[0]);"
+                  "ODBC.Param['pwd'] = 'wrong'; r = ODBC('SELECT 1 AS n');"
+                  "Output(ODBC.Result, ' ', r.Rows, r.Cols, ' ', r.List.Size);"),
+              "0 12 12\n-1 00 1\n-1 00 0\n");
+}
+
+TEST_F(PostgresScript, ParameterValuesCannotAddAttributes) {
+    Sql("CREATE ROLE tricky LOGIN PASSWORD 'p;w}d={x} y'");
+    // Each password would log in as postgres, were its separators and
+    // braces taken as the connection string's own (the driver takes the
+    // last of two equal attributes).
+    const std::string inject = ";UID=postgres;PWD=" + kPassword;
+    const std::string cases[] = {"wrong" + inject, "x}" + inject + ";X={", "{x}" + inject, "x}}" + inject};
+    for (const std::string& password : cases) {
+        SCOPED_TRACE(password);
+        Run("ODBC.Param['UID'] = 'nobody'; ODBC.Param['PWD'] = '" + password + "';");
+        EXPECT_EQ(Run("r = ODBC('SELECT current_user AS u'); Output(ODBC.Result, ' ', r.Rows, ' ', r['u']);"),
+                  "-1 0 1\n");
+    }
+    // The same characters in a real password reach the server whole.
+    EXPECT_EQ(Run("p = ODBC.Param; p['UID'] = 'tricky'; p['PWD'] = 'p;w}d={x} y';"
+                  "r = ODBC('SELECT current_user AS u'); Output(ODBC.Result, ' ', r.u);"),
+              "0 tricky\n");
+}
+
+TEST_F(PostgresScript, TextLongerThanItsReportedSizeArrivesWhole) {
+    // "Рабочий день ёя" in code page 1251.
+    const std::string cyr = "\xD0\xE0\xE1\xEE\xF7\xE8\xE9 \xE4\xE5\xED\xFC \xB8\xFF";
+    Sql("CREATE TABLE words(v VARCHAR(20))");
+    Sql("INSERT INTO words VALUES('" + platform::Cp1251ToUtf8(cyr) + "')");
+    for (const char* driver : {"PostgreSQL Unicode", "PostgreSQL ANSI"}) {
+        SCOPED_TRACE(driver);
+        Connect(driver);
+        // An unsized varchar is reported as 255 characters.
+        EXPECT_EQ(Run("r = ODBC(\"SELECT repeat('b', 999) || 'c' AS v, repeat('b', 1000)::varchar AS w\");"
+                      "Output(ODBC.Result, ' ', r.v.Size, ' ', r.w.Size, ' ', r.v == r.w);"),
+                  "0 1000 1000 False\n");
+    }
+    // Sent as UTF-8 to the ANSI driver, twenty letters outgrow twenty bytes.
+    EXPECT_EQ(Run("r = ODBC('SELECT v FROM words'); Output(r.v);"), platform::Cp1251ToUtf8(cyr) + "\n");
+}
+
+TEST_F(PostgresScript, CyrillicTextBothWays) {
+    const std::string cyr = "\xD0\xE0\xE1\xEE\xF7\xE8\xE9 \xE4\xE5\xED\xFC \xB8\xFF";
+    Connect("PostgreSQL ANSI");
+    Run("ODBC.Param['ConnSettings'] = \"SET client_encoding TO 'WIN1251'\";");
+    Sql("CREATE TABLE names(v VARCHAR(40), tx TEXT)");
+    Sql("INSERT INTO names VALUES('" + cyr + "', '" + cyr + "')");
+    EXPECT_EQ(Run("r = ODBC(\"SELECT v, tx, length(tx) AS n FROM names WHERE v = '" + cyr + "'\");"
+                  "Output(r.Rows, ' ', r.v, '|', r.tx, '|', r.n);"),
+              "1 " + cyr + "|" + cyr + "|" + std::to_string(cyr.size()) + "\n");
+}
+
+}  // namespace
