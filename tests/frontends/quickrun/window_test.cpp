@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -380,9 +381,9 @@ TEST_F(Window, FolderNamedLikeAScriptRuns) {
 
 }  // namespace
 
-// The real interpreter on the example that writes a table of the
-// enterprises it was given and names the table last.
-TEST_F(Window, RealInterpreterOpensWhatTheScriptWrote) {
+// The real interpreter on the example that writes a workbook of the
+// enterprises it was given and names the workbook last.
+TEST_F(Window, RealInterpreterOpensTheWorkbookTheScriptWrote) {
     fs::remove(t / "script");
     fs::create_symlink(SCRIPT_PROGRAM, t / "script");
     fs::create_directory(t / "out");
@@ -393,17 +394,13 @@ TEST_F(Window, RealInterpreterOpensWhatTheScriptWrote) {
     Tick(*w, "Бета");
     Choose(*w, "quickrun_chosen.script");
     w->RunBtnClick();
-    const std::string table = t / "out/chosen.dbf";
+    const std::string book = t / "out/chosen.xlsx";
     EXPECT_EQ(Status(*w), "Выполнение скрипта завершено");
-    EXPECT_EQ(Slurp(t / "result.log"), "Programm Run\n" + Cp1251("Предприятие") + " 00003\n" + Cp1251("Предприятие") +
-                                           " 00001\n" + Cp1251("Записей") + ": 2\n" + table + "\n\n");
-    EXPECT_EQ(Opened(true), table);
-    TDBF_Data d;
-    ASSERT_TRUE(d.Open(t / "out/chosen", "r", okOnce, true, true));
-    EXPECT_EQ(d.RecordCount(), 2);
-    d.First(true);
-    EXPECT_EQ(picker::Trim(d.GetFieldByName("EKOD").ToText()) + " " + d.GetFieldByName("OKRUG").ToText(), "00003 0");
-    d.Next(true);
-    EXPECT_EQ(picker::Trim(d.GetFieldByName("EKOD").ToText()) + " " + d.GetFieldByName("OKRUG").ToText(), "00001 1101");
-    d.Close();
+    std::string backslashed = book;
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    EXPECT_EQ(Slurp(t / "result.log"), "Programm Run\nCreating Excel: " + backslashed + "\n" + Cp1251("Предприятие") +
+                                           " 00003\n" + Cp1251("Предприятие") + " 00001\n" + Cp1251("Предприятий") +
+                                           ": 2\n" + book + "\n\n");
+    EXPECT_EQ(Opened(true), book);
+    EXPECT_EQ(Slurp(book).substr(0, 2), "PK");
 }
