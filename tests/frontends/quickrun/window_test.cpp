@@ -1,0 +1,406 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include "foundation/dbf/dbf_tables.h"
+#include "foundation/tree/tree_store.h"
+#include "frontends/picker/notifier.h"
+#include "frontends/picker/text_bits.h"
+#include "frontends/quickrun/quickrun_window.h"
+#include "frontends/picker/tree_image.h"
+#include "platform/locale/codepage.h"
+#include "tests/support/temp_folder.h"
+
+using namespace quickrun;
+using picker::Cp1251;
+using platform::Variant;
+namespace fs = std::filesystem;
+
+// Fontconfig keeps a few blocks of its own until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteProgram(const std::string& path, const std::string& text) {
+    Write(path, text);
+    chmod(path.c_str(), 0755);
+}
+
+std::string Cp866(const char* utf8) {
+    std::string out;
+    platform::Utf8ToCp866(utf8, out);
+    return out;
+}
+
+struct RecordingNotifier : picker::Notifier {
+    std::vector<QString> messages;
+    void Message(const QString& text) override { messages.push_back(text); }
+    bool Ask(const QString&) override { return false; }
+};
+
+// A folder that is the current folder of the window: "setting.ini", a
+// directory of three enterprises, two scripts and a folder named like one,
+// the fake interpreter as "script" beside them and a fake viewer first on
+// PATH. The fake interpreter appends its arguments, one a line and "--"
+// after them, to "args.txt" and prints "output.txt"; the viewer writes
+// what it was asked to open to "opened".
+class Window : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QApplication::instance() == nullptr) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            static int argc = 1;
+            static char name[] = "quickrun_test";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+        }
+    }
+
+    void SetUp() override {
+        here = fs::current_path();
+        path = std::getenv("PATH") ? std::getenv("PATH") : "";
+        fs::current_path(t.Path());
+        fs::create_directory(t / "scripts");
+        fs::create_directory(t / "scripts/folder.script");
+        Write(t / "scripts/report.script", "Output('x')\r\n");
+        Write(t / "scripts/quiet.script", "");
+        Write(t / "setting.ini", "[Def]\r\nSPRPR=" + t.Path() + "/SPRPR\r\nScript=" + t.Path() +
+                                      "/scripts\r\nResult=" + t.Path() + "/out\r\n");
+        MakeDirectory();
+        fs::create_symlink(FAKE_SCRIPT, t / "script");
+        fs::create_directory(t / "bin");
+        WriteProgram(t / "bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + t.Path() + "/opened\"\n");
+        setenv("PATH", (t.Path() + "/bin:" + path).c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", path.c_str(), 1);
+        fs::current_path(here);
+    }
+
+    void MakeDirectory() {
+        DBFLogFlag = false;
+        TDBF_Fields f;
+        for (auto [name, type, len] : std::initializer_list<std::tuple<const char*, char, int>>{
+                 {"EKOD", 'C', 8}, {"NAME_SOKR2", 'C', 20}, {"WD", 'N', 3}, {"KOD_OKRUG", 'N', 4}})
+            AddField(f, name, type, static_cast<uint16_t>(len), 0, false);
+        CreateBase(t / "SPRPR", f, false);
+        TDBF_Data d;
+        d.StrType = 1;
+        ASSERT_TRUE(d.Open(t / "SPRPR", "rw", okOnce, true, true));
+        for (auto [ekod, name, wd, okrug] : std::initializer_list<std::tuple<const char*, const char*, int, int>>{
+                 {"00001", "Завод", 1, 1101}, {"00002", "Альфа", 2, 2206}, {"00003", "Бета", 8, 0}}) {
+            d.Append(true);
+            d.SetFieldByName("EKOD", Variant::FromString(ekod));
+            d.SetFieldByName("NAME_SOKR2", Variant::FromString(Cp1251(name)));
+            d.SetFieldByName("WD", Variant::FromInt(wd));
+            d.SetFieldByName("KOD_OKRUG", Variant::FromInt(okrug));
+            ASSERT_TRUE(d.WriteCurrent(true, false));
+        }
+        d.Close();
+    }
+
+    std::unique_ptr<TForm1> Open() {
+        auto w = std::make_unique<TForm1>(notifier);
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
+    template <class W>
+    static W* Child(TForm1& w, const char* name) {
+        W* c = w.findChild<W*>(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    static std::vector<std::string> Entries(TForm1& w) {
+        std::vector<std::string> out;
+        auto* lb = Child<QListWidget>(w, "LB");
+        for (int i = 0; i < lb->count(); ++i) out.push_back(lb->item(i)->text().toStdString());
+        return out;
+    }
+    static void Choose(TForm1& w, const char* entry) {
+        auto* lb = Child<QListWidget>(w, "LB");
+        const auto found = lb->findItems(entry, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        lb->setCurrentItem(found[0]);
+    }
+    // Ticks an enterprise in the group that lists every one, as a click on
+    // its mark does.
+    static void Tick(TForm1& w, const char* name) {
+        TreeClass* leaf = w.Tree().FindByPath(Cp1251("Отрасль") + "\\" + Cp1251(name));
+        ASSERT_NE(leaf, nullptr) << name;
+        leaf->ClickAt(0, 0);
+    }
+    static std::string Status(TForm1& w) { return Child<QLabel>(w, "StatB")->text().toStdString(); }
+    // What the viewer was asked to open; empty when it did not run.
+    std::string Opened(bool expectOpen) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(expectOpen ? 10 : 0);
+        do {
+            if (fs::exists(t / "opened")) return Slurp(t / "opened");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < until);
+        return "";
+    }
+
+    testsupport::TempFolder t{"quickrun"};
+    fs::path here;
+    std::string path;
+    RecordingNotifier notifier;
+};
+
+// The arguments of the fake interpreter's runs, one list per run.
+std::vector<std::vector<std::string>> Runs(const std::string& text) {
+    std::vector<std::vector<std::string>> out(1);
+    size_t start = 0;
+    for (size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1) {
+        const std::string line = text.substr(start, at - start);
+        if (line == "--") out.emplace_back();
+        else out.back().push_back(line);
+    }
+    out.pop_back();
+    return out;
+}
+
+TEST_F(Window, StartStates) {
+    auto w = Open();
+    EXPECT_EQ(w->windowTitle().toStdString(), "Тальвеста");
+    EXPECT_EQ(w->size(), QSize(658, 438));
+    EXPECT_EQ(Entries(*w), (std::vector<std::string>{"folder.script", "quiet.script", "report.script"}));
+    EXPECT_TRUE(Child<QListWidget>(*w, "LB")->selectedItems().isEmpty());
+    EXPECT_FALSE(Child<QPushButton>(*w, "RunBtn")->isEnabled());
+    EXPECT_EQ(Child<QPushButton>(*w, "RunBtn")->text().toStdString(), "Выполнить");
+    EXPECT_TRUE(Child<QCheckBox>(*w, "CB")->isChecked());
+    EXPECT_EQ(Child<QCheckBox>(*w, "CB")->text().toStdString(), "Открывать Excel по завершению");
+    EXPECT_FALSE(Child<QCheckBox>(*w, "CB2")->isChecked());
+    EXPECT_EQ(Child<QCheckBox>(*w, "CB2")->text().toStdString(), "Запустить без списка -->");
+    EXPECT_TRUE(Child<QLineEdit>(*w, "Epar")->text().isEmpty());
+    EXPECT_TRUE(Child<QWidget>(*w, "TreeCanvas")->isVisible());
+    EXPECT_EQ(Child<QWidget>(*w, "Panel2")->width(), 277);
+    EXPECT_EQ(w->Recs().size(), 3u);
+    EXPECT_EQ(Status(*w), "");
+
+    Choose(*w, "report.script");
+    EXPECT_TRUE(Child<QPushButton>(*w, "RunBtn")->isEnabled());
+    Child<QListWidget>(*w, "LB")->clearSelection();
+    EXPECT_FALSE(Child<QPushButton>(*w, "RunBtn")->isEnabled());
+}
+
+TEST_F(Window, NothingRunsWithoutAnEnterprise) {
+    auto w = Open();
+    Write(t / "output.txt", "Programm Run\r\n\r\n");
+    w->RunBtnClick();  // nothing chosen
+    EXPECT_FALSE(fs::exists(t / "args.txt"));
+    EXPECT_EQ(Status(*w), "");
+    Choose(*w, "report.script");
+    w->RunBtnClick();
+    EXPECT_EQ(Status(*w), "Параметры не заданны!!!");
+    EXPECT_FALSE(fs::exists(t / "args.txt"));
+    EXPECT_FALSE(fs::exists(t / "result.log"));
+}
+
+// The filter edit, the wheel over any control and a release on the image
+// all reach the tree.
+TEST_F(Window, TreeEvents) {
+    auto w = Open();
+    TTree& tree = w->Tree();
+    const std::string industry = Cp1251("Отрасль");
+    static_cast<TreeDir*>(tree.FindByPath(industry))->SetExpanded(true);
+    tree.Refresh();
+
+    Child<QLineEdit>(*w, "E")->setText("Завод");
+    QTest::keyClick(Child<QLineEdit>(*w, "E"), Qt::Key_End);  // applied when the key is released
+    EXPECT_TRUE(tree.FindByPath(industry + "\\" + Cp1251("Завод"))->Matched);
+    EXPECT_FALSE(tree.FindByPath(industry + "\\" + Cp1251("Альфа"))->Matched);
+    Child<QLineEdit>(*w, "E")->clear();
+    QTest::keyClick(Child<QLineEdit>(*w, "E"), Qt::Key_End);
+    EXPECT_TRUE(tree.FindByPath(industry + "\\" + Cp1251("Альфа"))->Matched);
+
+    auto* sby = Child<QScrollBar>(*w, "SBY");
+    ASSERT_EQ(sby->value(), 0);
+    QWidget* list = Child<QListWidget>(*w, "LB")->viewport();
+    QWheelEvent down(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &down);
+    EXPECT_GT(sby->value(), 0);
+    sby->setValue(0);
+
+    // The root's row comes first, then the groups; the fifth group's round
+    // mark lies right of its expander box.
+    auto* image = Child<picker::TreeImage>(*w, "TreeCanvas");
+    const int h = image->Canvas().TextHeight("T");
+    NodeState state;
+    tree.FindByPath(industry)->GetState(state);
+    ASSERT_EQ(state.Value, 0);
+    QTest::mouseClick(image, Qt::RightButton, Qt::NoModifier, QPoint(28, 5 * h + h / 2));
+    tree.FindByPath(industry)->GetState(state);
+    EXPECT_EQ(state.Value, 1);
+}
+
+// Whole runs: what the interpreter receives, "result.log", and whether the
+// workbook is opened.
+TEST_F(Window, Runs) {
+    Write(t / "Book.xlsx", "x");
+    const std::string book = t / "Book.xlsx";
+    struct Case {
+        const char* what;
+        std::string output;  // the interpreter's standard output
+        bool withoutList, openExcel;
+        std::string extra;
+        std::vector<std::string> enterprises;  // arguments after the folders and extras
+        std::string log;
+        std::string opened;
+        std::string status;
+    } cases[] = {
+        {"the last line names the workbook", "Programm Run\r\n" + Cp866("итог") + "\r\n" + book + "\r\n\r\n", false,
+         true, "", {"00002,2,2206", "00001,1,1101"}, "Programm Run\n" + Cp1251("итог") + "\n" + book + "\n\n", book,
+         "Выполнение скрипта завершено"},
+        {"the workbook's name in another letter case", "Programm Run\r\n" + t.Path() + "/BOOK.XLSX\r\n\r\n", true,
+         true, "", {}, "Programm Run\n" + t.Path() + "/BOOK.XLSX\n\n", book, "Выполнение скрипта завершено"},
+        {"without the list, extra arguments", "Programm Run\r\n\r\n", true, true, " 7 \"a b\" ", {"7", "a b"},
+         "Programm Run\n\n", "", "Выполнение скрипта завершено; нет файла книги Programm Run"},
+        {"a workbook that is not there", "Programm Run\r\n/nowhere/x.xlsx\r\n\r\n", false, true, "",
+         {"00002,2,2206", "00001,1,1101"}, "Programm Run\n/nowhere/x.xlsx\n\n", "",
+         "Выполнение скрипта завершено; нет файла книги /nowhere/x.xlsx"},
+        {"no output at all", "", true, true, "", {}, "", "", "Выполнение скрипта завершено; книга не названа"},
+        {"the box unticked", "Programm Run\r\n" + book + "\r\n\r\n", true, false, "", {},
+         "Programm Run\n" + book + "\n\n", "", "Выполнение скрипта завершено"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(t / "opened");
+        fs::remove(t / "args.txt");
+        Write(t / "output.txt", c.output);
+        auto w = Open();
+        Tick(*w, "Завод");
+        Tick(*w, "Альфа");
+        Choose(*w, "report.script");
+        Child<QCheckBox>(*w, "CB2")->setChecked(c.withoutList);
+        Child<QCheckBox>(*w, "CB")->setChecked(c.openExcel);
+        Child<QLineEdit>(*w, "Epar")->setText(QString::fromStdString(c.extra));
+        w->RunBtnClick();
+
+        std::vector<std::string> args = {t.Path() + "/scripts/report.script", t.Path() + "/out/",
+                                         t.Path() + "/scripts/"};
+        args.insert(args.end(), c.enterprises.begin(), c.enterprises.end());
+        EXPECT_EQ(Runs(Slurp(t / "args.txt")), std::vector<std::vector<std::string>>{args});
+        EXPECT_EQ(Slurp(t / "result.log"), c.log);
+        EXPECT_EQ(Opened(!c.opened.empty()), c.opened);
+        EXPECT_EQ(Status(*w), c.status);
+        EXPECT_TRUE(notifier.messages.empty());
+    }
+}
+
+TEST_F(Window, EnterpriseArgumentsInUtf8) {
+    Write(t / "output.txt", "Programm Run\r\n\r\n");
+    Write(t / "setting.ini", "[Def]\r\nSPRPR=" + t.Path() + "/SPRPR\r\nScript=" + t.Path() + "/scripts\r\n");
+    auto w = Open();
+    Choose(*w, "report.script");
+    Child<QCheckBox>(*w, "CB2")->setChecked(true);
+    Child<QLineEdit>(*w, "Epar")->setText("Отчёт");
+    w->RunBtnClick();
+    // The result folder defaults to the current one.
+    EXPECT_EQ(Runs(Slurp(t / "args.txt")),
+              (std::vector<std::vector<std::string>>{
+                  {t.Path() + "/scripts/report.script", "./", t.Path() + "/scripts/", "Отчёт"}}));
+}
+
+TEST_F(Window, FailuresAreReported) {
+    Write(t / "Book.xlsx", "x");
+    Write(t / "output.txt", "Programm Run\r\n" + t.Path() + "/Book.xlsx\r\n\r\n");
+    {
+        // No viewer: the message box says so.
+        setenv("PATH", (t.Path() + "/empty").c_str(), 1);
+        auto w = Open();
+        Choose(*w, "report.script");
+        Child<QCheckBox>(*w, "CB2")->setChecked(true);
+        w->RunBtnClick();
+        EXPECT_EQ(notifier.messages, (std::vector<QString>{"ERROR"}));
+        setenv("PATH", (t.Path() + "/bin:" + path).c_str(), 1);
+    }
+    notifier.messages.clear();
+    {
+        // No interpreter: named in the status, an empty result.log, nothing opened.
+        fs::remove(t / "script");
+        Write(t / "result.log", "old");
+        auto w = Open();
+        Choose(*w, "report.script");
+        Child<QCheckBox>(*w, "CB2")->setChecked(true);
+        w->RunBtnClick();
+        EXPECT_EQ(Status(*w), "Не удалось запустить программу script");
+        EXPECT_EQ(Slurp(t / "result.log"), "");
+        EXPECT_EQ(Opened(false), "");
+        EXPECT_TRUE(notifier.messages.empty());
+    }
+    {
+        // result.log cannot be written: shown, and nothing opened.
+        fs::create_symlink(FAKE_SCRIPT, t / "script");
+        fs::remove(t / "result.log");
+        fs::create_directory(t / "result.log");
+        auto w = Open();
+        Choose(*w, "report.script");
+        Child<QCheckBox>(*w, "CB2")->setChecked(true);
+        w->RunBtnClick();
+        EXPECT_EQ(notifier.messages.size(), 1u);
+        EXPECT_EQ(Opened(false), "");
+    }
+}
+
+TEST_F(Window, FolderNamedLikeAScriptRuns) {
+    Write(t / "output.txt", "Programm Run\r\n\r\n");
+    auto w = Open();
+    Choose(*w, "folder.script");
+    Child<QCheckBox>(*w, "CB2")->setChecked(true);
+    w->RunBtnClick();
+    EXPECT_EQ(Runs(Slurp(t / "args.txt")).at(0).at(0), t.Path() + "/scripts/folder.script");
+}
+
+}  // namespace
+
+// The real interpreter on the example that writes a workbook of the
+// enterprises it was given and names the workbook last.
+TEST_F(Window, RealInterpreterOpensTheWorkbookTheScriptWrote) {
+    fs::remove(t / "script");
+    fs::create_symlink(SCRIPT_PROGRAM, t / "script");
+    fs::create_directory(t / "out");
+    Write(t / "setting.ini", "[Def]\r\nSPRPR=" + t.Path() + "/SPRPR\r\nScript=" PROJECT_SOURCE_DIR "/examples\r\nResult=" +
+                                  t.Path() + "/out/\r\n");
+    auto w = Open();
+    Tick(*w, "Завод");
+    Tick(*w, "Бета");
+    Choose(*w, "quickrun_chosen.script");
+    w->RunBtnClick();
+    const std::string book = t / "out/chosen.xlsx";
+    EXPECT_EQ(Status(*w), "Выполнение скрипта завершено");
+    std::string backslashed = book;
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    EXPECT_EQ(Slurp(t / "result.log"), "Programm Run\nCreating Excel: " + backslashed + "\n" + Cp1251("Предприятие") +
+                                           " 00003\n" + Cp1251("Предприятие") + " 00001\n" + Cp1251("Предприятий") +
+                                           ": 2\n" + book + "\n\n");
+    EXPECT_EQ(Opened(true), book);
+    EXPECT_EQ(Slurp(book).substr(0, 2), "PK");
+}
