@@ -6,8 +6,9 @@
 //   the same folder (trace_bytes/s against dd's bytes/s);
 // - the counting loop, text appends and an array fill with the trace off,
 //   against the same loops in Lua 5.4 (the time ratio);
-// - text appends and array fills at N, 4N and 16N elements with the trace
-//   off, which show how the cost grows with the size of the value.
+// - text appends, array fills and stores and reads by key at N, 4N and 16N
+//   elements with the trace off, which show how the cost grows with the
+//   size of the value.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -38,6 +39,12 @@ std::string TextLoop(long n) {
 }
 std::string ArrayLoop(long n) {
     return "a = []; i = 0; while i < " + std::to_string(n) + " do { a += i; i += 1; }";
+}
+// Stores under N keys, then reads each of them back.
+std::string KeyedLoop(long n) {
+    const std::string count = std::to_string(n);
+    return "a = []; i = 0; while i < " + count + " do { a[i] = i; i += 1; } i = 0; while i < " + count +
+           " do { x = a[i]; i += 1; }";
 }
 std::string LuaCountLoop(long n) {
     return "local i = 0; while i < " + std::to_string(n) + " do i = i + 1 end";
@@ -218,9 +225,11 @@ BENCHMARK(BM_LuaArray)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TextAppends(benchmark::State& state) { RunScript(state, TextLoop(state.range(0))); }
 void BM_ArrayFill(benchmark::State& state) { RunScript(state, ArrayLoop(state.range(0))); }
+void BM_KeyedStoreAndRead(benchmark::State& state) { RunScript(state, KeyedLoop(state.range(0))); }
 
 BENCHMARK(BM_TextAppends)->Arg(4000)->Arg(16000)->Arg(64000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayFill)->Arg(400)->Arg(1600)->Arg(6400)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyedStoreAndRead)->Arg(400)->Arg(1600)->Arg(6400)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -102,18 +102,12 @@ namespace {
 // The first node named NAME, none when absent; the cursor is not moved.
 _VAR_* FindIn(GrafVarArray* table, const std::string& name) {
     if (!table) return nullptr;
-    const TGraf* n = table->Head;
-    for (int32_t left = table->Count; left > 0; --left, n = n->Next)
-        if (n->Name == name) return static_cast<_VAR_*>(n->Value);
-    return nullptr;
+    const TGraf* n = table->FindFirst(name);
+    return n ? static_cast<_VAR_*>(n->Value) : nullptr;
 }
 
 bool HasName(GrafVarArray* table, const std::string& name) {
-    if (!table) return false;
-    const TGraf* n = table->Head;
-    for (int32_t left = table->Count; left > 0; --left, n = n->Next)
-        if (n->Name == name) return true;
-    return false;
+    return table && table->FindFirst(name) != nullptr;
 }
 
 }  // namespace
@@ -133,17 +127,19 @@ void Machine::DoVariable(Buf& b, bool target) {
             b.Target = 0;
         }
         _VAR_* v = global ? FindIn(GlobalTable, name) : nullptr;
+        _VAR_* entry = v;
         if (!v) {
             if (_VAR_* c = FindIn(ConstsTable, name)) {
                 v = c->Clone();
             } else if (_VAR_* s = FindIn(SystemTable, name)) {
                 v = s->Clone();
             } else {
-                v = FindIn(locals_, name);
+                v = entry = FindIn(locals_, name);
                 if (!v) v = NewNilVar();
             }
         }
         b.SetCur(v);
+        if (b.Sel == 0) b.Variable = entry;
     } catch (...) {
         Chain(InstructionLayer(eip_, RunErrorText(OpVariable, name)));
     }

@@ -116,6 +116,9 @@ private:
     void Step(Buf& b, bool sub);
     void Finish(Buf& b, bool sub, _VAR_* result);
     void TraceEntry(Buf& b);
+    // The trace's instruction line of the code position POS after "-> eip: ",
+    // its line end included; made once per position.
+    const std::string& InstructionLine(std::size_t pos);
 
     // The first position from FROM on at parenthesis depth 0 whose opcode is
     // in SET; FROM itself is taken without a test unless TESTFIRST. A HALT
@@ -125,10 +128,24 @@ private:
     std::size_t SkipIf(std::size_t pos) const;
     std::size_t SkipBranch(std::size_t pos, int depth) const;
 
+    // The pending result of B becomes its copy in the level's result.
+    void Settle(Buf& b);
+    // Whether the statement that begins at POS stores into a variable or a
+    // member and so ends with a result of its own whenever it ends without
+    // an error, nothing in it jumping out of it.
+    bool YieldsResult(std::size_t pos);
+    // Whether the instruction OP can change or free a value that the
+    // registers do not hold (a call, a store, a cursor move, a nested part).
+    static bool MayChangeValues(uint16_t op);
+
     void Unescape(Buf& b);
     void ApplyPending(Buf& b);
     void StatementEnd(Buf& b);
+    // The statement's result: a copy of StatementValue, none when it has none.
     _VAR_* StatementResult(Buf& b);
+    // The value that the statement's result is a copy of (after the
+    // assignment it applies), none when it has none.
+    _VAR_* StatementValue(Buf& b);
     void MemberStore(Buf& b);
     void ElementStore(Buf& b);
 
@@ -152,6 +169,14 @@ private:
     GrafVarArray* locals_;
     std::size_t eip_ = 0;
     bool stop_ = false;
+    // The top level's statement state for pending results: whether the
+    // next instruction begins a statement, and whether the statement being
+    // run yields a result (YieldsResult at its first instruction).
+    bool statementStart_ = true;
+    bool yields_ = false;
+    // YieldsResult by position: 0 unknown, 1 no, 2 yes.
+    std::vector<uint8_t> yieldsAt_;
+    std::vector<std::string> instructionLines_;
 };
 
 }  // namespace vm

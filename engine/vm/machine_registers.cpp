@@ -47,6 +47,7 @@ void Buf::Clean() {
     ReleasePar();
     Temps.ReleaseAll();
     ResA = ResZ = R1 = R2 = R3 = R4 = nullptr;
+    Variable = nullptr;
     resP.clear();
     StrZ = Str1 = Str2 = false;
     Sel = 0;

@@ -59,6 +59,14 @@ struct Buf {
     uint8_t Target = 0;  // 0 variable, 1 member, 2 element or range
     TempList Temps;
     _VAR_* Result = nullptr;  // the level's result value
+    // With the trace off, an owned value that the level's result is to be a
+    // copy of: the copy is made only when the result could be read or the
+    // value could change before a later statement gives a result of its
+    // own (see Machine::Settle). Cleaning the registers keeps it.
+    _VAR_* Pending = nullptr;
+    // The entry of the Local or the Global table that the statement's
+    // variable instruction put into ResZ last; none after cleaning.
+    _VAR_* Variable = nullptr;
 
     _VAR_*& Reg(uint8_t sel) { return sel == 0 ? ResZ : sel == 1 ? R1 : R2; }
     bool& Str(uint8_t sel) { return sel == 0 ? StrZ : sel == 1 ? Str1 : Str2; }
