@@ -172,8 +172,12 @@ _VAR_* _VAR_::Let(_VAR_* Src) {
 
 // Copied, never moved, also out of a temporary.
 _VAR_* _VAR_::Clone() {
-    VarPtr copy(NewNilVar());
-    copy->AssignFrom(this, false);
+    // What AssignFrom does on a new Nil value, without making and freeing
+    // the Nil storage first.
+    VarPtr copy(new _VAR_(ValueType, true));
+    copy->ValueType->CopyData(Data, copy->Data);
+    if (Attributes) copy->Attributes = Attributes->CloneVars();
+    copy->TypeName = TypeName;
     return copy.release();
 }
 

@@ -75,7 +75,7 @@ _VAR_* Machine::Execute(bool sub) {
     // Step 3 of a level, also on the way out of an error.
     auto leave = [&] {
         try {
-            trace.Line("~=result@= : ", SafeText(result.get()));
+            if (trace.Enabled()) trace.Line("~=result@= : ", SafeText(result.get()));
         } catch (...) {
             // the error being reported goes on
         }
@@ -89,7 +89,7 @@ _VAR_* Machine::Execute(bool sub) {
             executing = eip_;
             if (gStepLimit != 0 && ++gSteps > gStepLimit)
                 RaiseScriptError("Script stopped after " + std::to_string(gStepLimit) + " steps");
-            TraceEntry(b);
+            if (trace.Enabled()) TraceEntry(b);
             const uint16_t op = code_[eip_].Opcode;
             if (!sub) {
                 if (statementStart_) {

@@ -79,6 +79,9 @@ class Machine {
 public:
     Machine(CFuncVar& script, GrafVarArray* locals)
         : f_(script), code_(script.Code), size_(script.Code.size()), locals_(locals) {}
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
 
     // One level of the loop; returns its result, a new temporary.
     _VAR_* Execute(bool sub);
@@ -149,6 +152,21 @@ private:
     void MemberStore(Buf& b);
     void ElementStore(Buf& b);
 
+    // Where the name of the variable instruction at POS stands: the first
+    // of the Global table (for a "$" name), the constants, the system
+    // objects and the Local table that holds it. Found once and kept while
+    // none of those tables changes its names.
+    enum class Home : uint8_t { None, Global, Consts, System, Local };
+    struct Found {
+        Home Where = Home::None;
+        TGraf* Node = nullptr;
+        uint64_t Versions[4] = {0, 0, 0, 0};
+    };
+    const Found& FindVariable(std::size_t pos, const std::string& name, bool global);
+    // A new temporary of the constant instruction at POS: a copy of the
+    // value its text makes, which is made once.
+    _VAR_* Constant(std::size_t pos);
+
     void DoVariable(Buf& b, bool target);
     void DoMember(Buf& b, bool target);
     void DoCall(Buf& b, bool target);
@@ -177,6 +195,8 @@ private:
     // YieldsResult by position: 0 unknown, 1 no, 2 yes.
     std::vector<uint8_t> yieldsAt_;
     std::vector<std::string> instructionLines_;
+    std::vector<Found> found_;
+    std::vector<_VAR_*> constants_;  // owned here
 };
 
 }  // namespace vm

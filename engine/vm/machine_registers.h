@@ -24,14 +24,25 @@ public:
 
     // Keeps V for release when it is a temporary that no keeper has yet.
     void Keep(_VAR_* v) {
-        if (v && v->KeepFor(this, slots_.size())) slots_.push_back(v);
+        if (!v || !v->KeepFor(this, count_)) return;
+        if (count_ < kInline)
+            inline_[count_] = v;
+        else
+            more_.push_back(v);
+        ++count_;
     }
-    void Forget(std::size_t Slot) override { slots_[Slot] = nullptr; }
+    void Forget(std::size_t Slot) override { At(Slot) = nullptr; }
     // Releases every value still kept; errors while releasing are ignored.
     void ReleaseAll();
 
 private:
-    std::vector<_VAR_*> slots_;
+    // A level keeps a few temporaries at a time: those need no allocation.
+    static constexpr std::size_t kInline = 8;
+    _VAR_*& At(std::size_t slot) { return slot < kInline ? inline_[slot] : more_[slot - kInline]; }
+
+    _VAR_* inline_[kInline] = {};
+    std::vector<_VAR_*> more_;
+    std::size_t count_ = 0;
 };
 
 // Registers hold plain references. A value that is a temporary when it

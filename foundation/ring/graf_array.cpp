@@ -4,7 +4,7 @@
 #include <utility>
 
 GrafArray::~GrafArray() {
-    DropIndex();
+    Changed();
     Clear();
     SetHandlers(nullptr, nullptr, nullptr, nullptr);
 }
@@ -15,6 +15,16 @@ void GrafArray::SetHandlers(CreateHandler onCreate, FreeHandler onFree, CompareH
     OnFree = onFree;
     OnCompare = onCompare;
     OnCopy = onCopy;
+}
+
+uint64_t GrafArray::NextVersion() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
+void GrafArray::Changed() {
+    index_.reset();
+    version_ = NextVersion();
 }
 
 // ---- adding and removing ----
@@ -28,7 +38,7 @@ TGraf* GrafArray::NewNode(void* Value) {
 }
 
 void GrafArray::DisposeNode(TGraf* Node) {
-    DropIndex();
+    Changed();
     if (OnFree) OnFree(Node->Value);
     Node->Name.clear();
     delete Node;
@@ -38,10 +48,12 @@ void GrafArray::DisposeNode(TGraf* Node) {
 void GrafArray::Add(const std::string& Name, void* Value, bool AtFront) {
     TGraf* node = NewNode(Value);
     node->Name = Name;
-    if (AtFront)
-        DropIndex();
-    else if (index_)
-        index_->try_emplace(node->Name, FirstOf{node, Count - 1});
+    if (AtFront) {
+        Changed();
+    } else {
+        version_ = NextVersion();
+        if (index_) index_->try_emplace(node->Name, FirstOf{node, Count - 1});
+    }
     if (!Head) {
         node->Prev = node->Next = node;
         Head = node;
@@ -57,7 +69,7 @@ void GrafArray::Add(const std::string& Name, void* Value, bool AtFront) {
 }
 
 void GrafArray::Unlink(TGraf* Node) {
-    DropIndex();
+    Changed();
     if (Node->Next == Node) {
         Head = nullptr;
     } else {
@@ -102,7 +114,7 @@ bool GrafArray::DeleteAt(int32_t Index) {
 }
 
 void GrafArray::Clear() {
-    DropIndex();
+    Changed();
     TGraf* n = Head;
     for (int32_t left = Count; n && left > 0; --left) {
         TGraf* next = n->Next;
@@ -369,7 +381,7 @@ int32_t GrafArray::LastIndexOfName(const std::string& Name) {
 
 void GrafArray::Reverse() {
     if (!Head) return;
-    DropIndex();
+    Changed();
     TGraf* n = Head;
     for (int32_t left = Count; left > 0; --left) {
         TGraf* next = n->Next;
@@ -381,14 +393,14 @@ void GrafArray::Reverse() {
 
 void GrafArray::Rotate(int32_t N) {
     if (!Head) return;
-    DropIndex();
+    Changed();
     for (; N > 0; --N) Head = Head->Next;
     for (; N < 0; ++N) Head = Head->Prev;
     First();
 }
 
 void GrafArray::SortByName() {
-    DropIndex();
+    Changed();
     TGraf* a = Head;
     for (int32_t i = 0; i < Count; ++i, a = a->Next) {
         TGraf* b = Head;
@@ -403,7 +415,7 @@ void GrafArray::SortByName() {
 
 void GrafArray::SortBy(SortCompare Compare) {
     if (!Compare) return;
-    DropIndex();
+    Changed();
     TGraf* a = Head;
     for (int32_t i = 0; i < Count; ++i, a = a->Next) {
         TGraf* b = Head;

@@ -95,6 +95,12 @@ public:
     }
     virtual std::unique_ptr<GrafArray> Clone();
 
+    // A number that changes with every change of the list's names or
+    // order (not with cursor moves or values stored in place); no two lists
+    // share one, so that a holder of a node can tell whether it still
+    // stands where it was found.
+    uint64_t Version() const { return version_; }
+
     // The list's state. Read freely; change only through the operations.
     TGraf* Head = nullptr;
     TGraf* Cursor = nullptr;
@@ -129,6 +135,9 @@ private:
     using NameIndex = std::unordered_map<std::string_view, FirstOf>;
     static constexpr int32_t kIndexFrom = 16;
     const NameIndex* Index() const;
-    void DropIndex() { index_.reset(); }
+    // Names or order changed: a new version, and no index.
+    void Changed();
     mutable std::unique_ptr<NameIndex> index_;
+    uint64_t version_ = NextVersion();
+    static uint64_t NextVersion();
 };
