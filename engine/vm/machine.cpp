@@ -69,11 +69,13 @@ _VAR_* Machine::Execute(bool sub) {
     b.Sel = sub ? 1 : 0;
     b.NoOp = true;
     stop_ = false;
-    VarPtr result(NewNilVar());
+    // A nested level makes its result when it ends (see Finish).
+    VarPtr result(sub ? nullptr : NewNilVar());
     b.Result = result.get();
     std::size_t executing = eip_;
     // Step 3 of a level, also on the way out of an error.
     auto leave = [&] {
+        if (!result) result.reset(NewNilVar());
         try {
             if (trace.Enabled()) trace.Line("~=result@= : ", SafeText(result.get()));
         } catch (...) {
@@ -103,7 +105,7 @@ _VAR_* Machine::Execute(bool sub) {
             if (!sub && EndsStatement(op)) statementStart_ = true;
             if (stop_) {
                 Settle(b);
-                Finish(b, sub, result.get());
+                Finish(b, sub, result);
                 break;
             }
         }
@@ -164,13 +166,25 @@ bool Machine::YieldsResult(std::size_t pos) {
     return yields;
 }
 
-void Machine::Finish(Buf& b, bool sub, _VAR_* result) {
+void Machine::Finish(Buf& b, bool sub, VarPtr& result) {
     if (sub) {
         Unescape(b);
         // The pending operator meets its right operand whatever its type
         // (a Nil one included); only an absent operand leaves R1 alone.
         if (b.Sel == 2 && b.R2) ApplyPending(b);
-        if (b.R1) result->Let(b.R1);
+        if (_VAR_* r1 = b.R1) {
+            if (r1->IsTemp() && r1->Keeper() == &b.Temps && r1->Data) {
+                // A temporary of this level becomes the result itself: what
+                // moving it into a new Nil value makes, without making one.
+                r1->Unkeep();
+                r1->ExclusiveRange = false;
+                r1->CallPending = false;
+                result.reset(r1);
+            } else {
+                if (!result) result.reset(NewNilVar());
+                result->Let(r1);
+            }
+        }
     } else if (_VAR_* cur = b.Cur()) {
         result->Let(cur);
     }

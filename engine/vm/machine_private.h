@@ -117,7 +117,7 @@ private:
     }
 
     void Step(Buf& b, bool sub);
-    void Finish(Buf& b, bool sub, _VAR_* result);
+    void Finish(Buf& b, bool sub, VarPtr& result);
     void TraceEntry(Buf& b);
     // The trace's instruction line of the code position POS after "-> eip: ",
     // its line end included; made once per position.
