@@ -1,6 +1,8 @@
 // Appending 1,000,000 records of a C, an N and a D field and reading them
 // all back by field name, against shapelib's dbfopen doing the same with
-// the same table layout.
+// the same table layout. The reads run on tables of 250,000 and 1,000,000
+// records, without the record cache (the default) and with a cache of 100
+// records per block, which shows how the read grows with the table.
 #include <benchmark/benchmark.h>
 #include <shapefil.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "foundation/dbf/dbf_data.h"
@@ -40,12 +43,12 @@ TDBF_Fields Layout() {
     return f;
 }
 
-void EngineAppend(const std::string& base) {
+void EngineAppend(const std::string& base, int records = kRecords) {
     DBFLogFlag = false;
     CreateBase(base, Layout(), false);
     TDBF_Data d;
     d.Open(base, "rw", okOnce, true, true);
-    for (int i = 0; i < kRecords; ++i) {
+    for (int i = 0; i < records; ++i) {
         d.Append(true);
         d.SetFieldByName("NAME", platform::Variant::FromString("name " + std::to_string(i)));
         d.SetFieldByName("SUM", platform::Variant::FromDouble(i * 0.25));
@@ -80,20 +83,22 @@ void BM_ShapelibAppend(benchmark::State& state) {
 }
 BENCHMARK(BM_ShapelibAppend)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Both readers read the table the engine wrote.
-void ReadFixture() {
-    static bool made = false;
-    if (!made) EngineAppend(Dir() + "/read");
-    made = true;
+// Both readers read the table of RECORDS records that the engine wrote.
+std::string ReadFixture(int records) {
+    static std::set<int> made;
+    const std::string base = Dir() + "/read" + std::to_string(records);
+    if (made.insert(records).second) EngineAppend(base, records);
+    return base;
 }
 
 void BM_EngineReadByName(benchmark::State& state) {
-    ReadFixture();
+    const int records = static_cast<int>(state.range(1));
+    const std::string base = ReadFixture(records);
     double sum = 0;
     for (auto _ : state) {
         TDBF_Data d;
         d.CacheSize = static_cast<uint16_t>(state.range(0));
-        d.Open(Dir() + "/read", "r", okOnce, true, true);
+        d.Open(base, "r", okOnce, true, true);
         for (d.First(true); !d.Eof(); d.Next(true)) {
             benchmark::DoNotOptimize(d.GetFieldByName("NAME"));
             sum += d.GetFieldByName("SUM").DoubleValue();
@@ -101,15 +106,21 @@ void BM_EngineReadByName(benchmark::State& state) {
         }
     }
     benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    state.SetItemsProcessed(state.iterations() * records);
 }
-BENCHMARK(BM_EngineReadByName)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineReadByName)
+    ->Args({0, kRecords / 4})
+    ->Args({0, kRecords})
+    ->Args({100, kRecords / 4})
+    ->Args({100, kRecords})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ShapelibReadByName(benchmark::State& state) {
-    ReadFixture();
+    const int records = static_cast<int>(state.range(0));
+    const std::string base = ReadFixture(records);
     double sum = 0;
     for (auto _ : state) {
-        DBFHandle h = DBFOpen((Dir() + "/read.dbf").c_str(), "rb");
+        DBFHandle h = DBFOpen((base + ".dbf").c_str(), "rb");
         const int name = DBFGetFieldIndex(h, "NAME"), s = DBFGetFieldIndex(h, "SUM"),
                   day = DBFGetFieldIndex(h, "DAY");
         const int n = DBFGetRecordCount(h);
@@ -121,9 +132,9 @@ void BM_ShapelibReadByName(benchmark::State& state) {
         DBFClose(h);
     }
     benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    state.SetItemsProcessed(state.iterations() * records);
 }
-BENCHMARK(BM_ShapelibReadByName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapelibReadByName)->Arg(kRecords / 4)->Arg(kRecords)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

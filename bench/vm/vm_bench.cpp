@@ -1,6 +1,14 @@
-// The machine on a counting loop of about a million instructions: with the
-// trace written to files, with the trace written to /dev/null (every file
-// name of the trace is a link to it), and with the trace off.
+// The machine against Lua 5.4 and its trace writer against dd, each pair
+// in the same run:
+// - a counting loop of about a million instructions with the trace written
+//   to files, to /dev/null (every file name of the trace is a link to it)
+//   and switched off, and dd copying a trace file of the same run's size to
+//   the same folder (trace_bytes/s against dd's bytes/s);
+// - the counting loop, text appends and an array fill with the trace off,
+//   against the same loops in Lua 5.4 (the time ratio);
+// - text appends, array fills and stores and reads by key at N, 4N and 16N
+//   elements with the trace off, which show how the cost grows with the
+//   size of the value.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,6 +20,12 @@
 #include <sstream>
 #include <string>
 
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
 #include "engine/compiler/func_var.h"
 #include "engine/values/engine_startup.h"
 #include "engine/vm/machine.h"
@@ -19,7 +33,34 @@
 
 namespace {
 
-constexpr const char* kLoop = "i = 0; while i < 100000 do i += 1;";
+std::string CountLoop(long n) { return "i = 0; while i < " + std::to_string(n) + " do i += 1;"; }
+std::string TextLoop(long n) {
+    return "s = ''; i = 0; while i < " + std::to_string(n) + " do { s += 'ab'; i += 1; }";
+}
+std::string ArrayLoop(long n) {
+    return "a = []; i = 0; while i < " + std::to_string(n) + " do { a += i; i += 1; }";
+}
+// Stores under N keys, then reads each of them back.
+std::string KeyedLoop(long n) {
+    const std::string count = std::to_string(n);
+    return "a = []; i = 0; while i < " + count + " do { a[i] = i; i += 1; } i = 0; while i < " + count +
+           " do { x = a[i]; i += 1; }";
+}
+std::string LuaCountLoop(long n) {
+    return "local i = 0; while i < " + std::to_string(n) + " do i = i + 1 end";
+}
+std::string LuaTextLoop(long n) {
+    return "local s = ''; local i = 0; while i < " + std::to_string(n) +
+           " do s = s .. 'ab'; i = i + 1 end";
+}
+std::string LuaArrayLoop(long n) {
+    return "local a = {}; local i = 0; while i < " + std::to_string(n) +
+           " do a[#a + 1] = i; i = i + 1 end";
+}
+
+constexpr long kCount = 100000;
+constexpr long kTexts = 20000;
+constexpr long kArray = 2000;
 
 std::string MakeFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vm_bench_XXXXXX").string();
@@ -65,12 +106,15 @@ struct Engine {
     ~Engine() { EngineShutdown(); }
 };
 
+// The bytes of one traced run of the counting loop, measured once.
+uint64_t gTraceBytesPerRun = 0;
+
 void RunLoop(benchmark::State& state, bool trace, bool toNull) {
     Engine engine;
-    std::unique_ptr<CFuncVar> script = CFuncVar::Create("bench", kLoop);
+    std::unique_ptr<CFuncVar> script = CFuncVar::Create("bench", CountLoop(kCount));
     // Two shorter runs of the same loop give the count: a + b * iterations.
-    std::unique_ptr<CFuncVar> one = CFuncVar::Create("probe", "i = 0; while i < 1000 do i += 1;");
-    std::unique_ptr<CFuncVar> two = CFuncVar::Create("probe", "i = 0; while i < 2000 do i += 1;");
+    std::unique_ptr<CFuncVar> one = CFuncVar::Create("probe", CountLoop(1000));
+    std::unique_ptr<CFuncVar> two = CFuncVar::Create("probe", CountLoop(2000));
     const uint64_t i1 = CountInstructions(*one);
     const uint64_t perThousand = CountInstructions(*two) - i1;
     const uint64_t instructions = i1 + 99 * perThousand;
@@ -92,6 +136,7 @@ void RunLoop(benchmark::State& state, bool trace, bool toNull) {
     Trace().Close();
     Trace().SetEnabled(true);
     std::filesystem::remove_all(folder);
+    if (trace && state.iterations() > 0) gTraceBytesPerRun = bytes / state.iterations();
     state.counters["instructions"] = static_cast<double>(instructions);
     state.counters["instr/s"] = benchmark::Counter(static_cast<double>(instructions) * state.iterations(),
                                                    benchmark::Counter::kIsRate);
@@ -103,9 +148,88 @@ void BM_LoopTraceToFiles(benchmark::State& state) { RunLoop(state, true, false);
 void BM_LoopTraceToDevNull(benchmark::State& state) { RunLoop(state, true, true); }
 void BM_LoopTraceOff(benchmark::State& state) { RunLoop(state, false, false); }
 
+// dd copying as many bytes as one traced run writes, from a file in the
+// page cache to a new file in a folder like the trace's.
+void BM_DdSameBytes(benchmark::State& state) {
+    const std::string folder = MakeFolder();
+    const uint64_t bytes = gTraceBytesPerRun ? gTraceBytesPerRun : (uint64_t{200} << 20);
+    {
+        std::ofstream source(folder + "/source", std::ios::binary);
+        const std::string block(1 << 16, 'x');
+        for (uint64_t left = bytes; left > 0;) {
+            const uint64_t n = left < block.size() ? left : block.size();
+            source.write(block.data(), static_cast<std::streamsize>(n));
+            left -= n;
+        }
+    }
+    const std::string command =
+        "dd if=" + folder + "/source of=" + folder + "/copy bs=64K status=none";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) state.SkipWithError("dd failed");
+    std::filesystem::remove_all(folder);
+    state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes) * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_LoopTraceToFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_DdSameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_LoopTraceToDevNull)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_LoopTraceOff)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// ---- the machine against Lua, the trace off ----
+
+void RunScript(benchmark::State& state, const std::string& source) {
+    Engine engine;
+    Trace().SetEnabled(false);
+    std::unique_ptr<CFuncVar> script = CFuncVar::Create("bench", source);
+    for (auto _ : state) {
+        VarPtr result(Run(*script, nullptr));
+        benchmark::DoNotOptimize(result.get());
+    }
+    Trace().SetEnabled(true);
+}
+
+void RunLua(benchmark::State& state, const std::string& source) {
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    if (luaL_loadstring(lua, source.c_str()) != LUA_OK) {
+        state.SkipWithError(lua_tostring(lua, -1));
+        lua_close(lua);
+        return;
+    }
+    for (auto _ : state) {
+        lua_pushvalue(lua, -1);
+        if (lua_pcall(lua, 0, 0, 0) != LUA_OK) {
+            state.SkipWithError(lua_tostring(lua, -1));
+            break;
+        }
+    }
+    lua_close(lua);
+}
+
+void BM_MachineCount(benchmark::State& state) { RunScript(state, CountLoop(kCount)); }
+void BM_LuaCount(benchmark::State& state) { RunLua(state, LuaCountLoop(kCount)); }
+void BM_MachineTexts(benchmark::State& state) { RunScript(state, TextLoop(kTexts)); }
+void BM_LuaTexts(benchmark::State& state) { RunLua(state, LuaTextLoop(kTexts)); }
+void BM_MachineArray(benchmark::State& state) { RunScript(state, ArrayLoop(kArray)); }
+void BM_LuaArray(benchmark::State& state) { RunLua(state, LuaArrayLoop(kArray)); }
+
+BENCHMARK(BM_MachineCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LuaCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MachineTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LuaTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MachineArray)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LuaArray)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- growth with the value's size, the trace off ----
+
+void BM_TextAppends(benchmark::State& state) { RunScript(state, TextLoop(state.range(0))); }
+void BM_ArrayFill(benchmark::State& state) { RunScript(state, ArrayLoop(state.range(0))); }
+void BM_KeyedStoreAndRead(benchmark::State& state) { RunScript(state, KeyedLoop(state.range(0))); }
+
+BENCHMARK(BM_TextAppends)->Arg(4000)->Arg(16000)->Arg(64000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrayFill)->Arg(400)->Arg(1600)->Arg(6400)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyedStoreAndRead)->Arg(400)->Arg(1600)->Arg(6400)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

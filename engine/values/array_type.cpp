@@ -16,10 +16,7 @@ _VAR_* ValueOf(const TGraf* n) { return static_cast<_VAR_*>(n->Value); }
 // matches, otherwise the first with the name), without moving the cursor.
 TGraf* FindKey(const GrafArray& L, const std::string& Name) {
     if (L.Cursor && L.Cursor->Name == Name) return L.Cursor;
-    TGraf* n = L.Head;
-    for (int32_t left = L.Count; left > 0; --left, n = n->Next)
-        if (n->Name == Name) return n;
-    return nullptr;
+    return L.FindFirst(Name);
 }
 
 // Positions of the first and of the last node with the name; -1 if none.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/values/block_pool.h"
 #include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
 #include "platform/locale/case_tables.h"
@@ -9,7 +10,7 @@
 namespace {
 
 bool& ValueOf(_VAR_* v) {
-    if (!v->Data) v->Data = new bool(false);
+    if (!v->Data) v->Data = NewPooled<bool>(false);
     return *static_cast<bool*>(v->Data);
 }
 
@@ -39,10 +40,10 @@ void _Bool_::SetCallName() {
 
 // ---- storage and conversions ----
 
-void* _Bool_::NewData() { return new bool(false); }
+void* _Bool_::NewData() { return NewPooled<bool>(false); }
 
 void _Bool_::FreeData(void*& Data) {
-    delete static_cast<bool*>(Data);
+    DeletePooled(static_cast<bool*>(Data));
     Data = nullptr;
 }
 
@@ -51,7 +52,7 @@ void _Bool_::CopyData(void* Source, void*& Destination) {
     if (Destination)
         *static_cast<bool*>(Destination) = v;
     else
-        Destination = new bool(v);
+        Destination = NewPooled<bool>(v);
 }
 
 void _Bool_::ConvertFrom(_Type_* OldType) {

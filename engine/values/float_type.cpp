@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/values/block_pool.h"
 #include "engine/values/int_type.h"
 #include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
@@ -13,7 +14,7 @@
 namespace {
 
 double& ValueOf(_VAR_* v) {
-    if (!v->Data) v->Data = new double(0.0);
+    if (!v->Data) v->Data = NewPooled<double>(0.0);
     return *static_cast<double*>(v->Data);
 }
 
@@ -75,10 +76,10 @@ void _Float_::SetCallName() {
 
 // ---- storage and conversions ----
 
-void* _Float_::NewData() { return new double(0.0); }
+void* _Float_::NewData() { return NewPooled<double>(0.0); }
 
 void _Float_::FreeData(void*& Data) {
-    delete static_cast<double*>(Data);
+    DeletePooled(static_cast<double*>(Data));
     Data = nullptr;
 }
 
@@ -87,7 +88,7 @@ void _Float_::CopyData(void* Source, void*& Destination) {
     if (Destination)
         *static_cast<double*>(Destination) = v;
     else
-        Destination = new double(v);
+        Destination = NewPooled<double>(v);
 }
 
 void _Float_::ConvertFrom(_Type_* OldType) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "engine/values/block_pool.h"
 #include "engine/columns/excel_columns.h"
 #include "engine/errors/script_error.h"
 #include "engine/values/float_type.h"
@@ -13,7 +14,7 @@
 namespace {
 
 int64_t& ValueOf(_VAR_* v) {
-    if (!v->Data) v->Data = new int64_t(0);
+    if (!v->Data) v->Data = NewPooled<int64_t>(0);
     return *static_cast<int64_t*>(v->Data);
 }
 
@@ -75,10 +76,10 @@ void _Int_::SetCallName() {
 
 // ---- storage and conversions ----
 
-void* _Int_::NewData() { return new int64_t(0); }
+void* _Int_::NewData() { return NewPooled<int64_t>(0); }
 
 void _Int_::FreeData(void*& Data) {
-    delete static_cast<int64_t*>(Data);
+    DeletePooled(static_cast<int64_t*>(Data));
     Data = nullptr;
 }
 
@@ -87,7 +88,7 @@ void _Int_::CopyData(void* Source, void*& Destination) {
     if (Destination)
         *static_cast<int64_t*>(Destination) = v;
     else
-        Destination = new int64_t(v);
+        Destination = NewPooled<int64_t>(v);
 }
 
 void _Int_::ConvertFrom(_Type_* OldType) {

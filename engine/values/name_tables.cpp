@@ -86,7 +86,13 @@ std::string GrafVarArray::JoinValues(const std::string& Sep) {
 }
 
 std::string GrafVarArray::Dump() {
-    std::string out = "<";
+    std::string out;
+    DumpTo(out);
+    return out;
+}
+
+void GrafVarArray::DumpTo(std::string& out) {
+    out += '<';
     out += std::to_string(CursorIndex);
     out += '/';
     out += std::to_string(Count);
@@ -108,7 +114,6 @@ std::string GrafVarArray::Dump() {
         Next();
     }
     RestoreCursor();
-    return out;
 }
 
 std::unique_ptr<GrafArray> GrafVarArray::Clone() { return CloneVars(); }

@@ -34,6 +34,8 @@ public:
     std::string JoinValues(const std::string& Sep);
     // "<cursor/count:True|False> " then "name => Tag:[ text ]; " per item.
     std::string Dump();
+    // Dump, appended to OUT.
+    void DumpTo(std::string& out);
 
     std::unique_ptr<GrafArray> Clone() override;
     // Clone with its own type: a table of copies of all values.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/values/block_pool.h"
 #include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
 
@@ -74,6 +75,17 @@ CurrentGuard::~CurrentGuard() {
 }
 
 // ---- the value holder ----
+
+void* _VAR_::operator new(std::size_t Size) {
+    return Size == sizeof(_VAR_) ? BlockPool<sizeof(_VAR_)>::Take() : ::operator new(Size);
+}
+
+void _VAR_::operator delete(void* P, std::size_t Size) noexcept {
+    if (Size == sizeof(_VAR_))
+        BlockPool<sizeof(_VAR_)>::Give(P);
+    else
+        ::operator delete(P);
+}
 
 _VAR_::_VAR_(_Type_* Type, bool IsTemp) : temp_(IsTemp) {
     ValueType = Type ? Type : RequireBuiltinType(BuiltinType::Nil);
@@ -172,8 +184,12 @@ _VAR_* _VAR_::Let(_VAR_* Src) {
 
 // Copied, never moved, also out of a temporary.
 _VAR_* _VAR_::Clone() {
-    VarPtr copy(NewNilVar());
-    copy->AssignFrom(this, false);
+    // What AssignFrom does on a new Nil value, without making and freeing
+    // the Nil storage first.
+    VarPtr copy(new _VAR_(ValueType, true));
+    copy->ValueType->CopyData(Data, copy->Data);
+    if (Attributes) copy->Attributes = Attributes->CloneVars();
+    copy->TypeName = TypeName;
     return copy.release();
 }
 

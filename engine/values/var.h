@@ -154,6 +154,11 @@ public:
     // Frees a temporary; an owned value is left alone. Never raises.
     virtual void Release();
 
+    // Holders are made and freed at nearly every step of the machine: they
+    // come from a pool of blocks of their size (block_pool.h).
+    static void* operator new(std::size_t Size);
+    static void operator delete(void* P, std::size_t Size) noexcept;
+
     bool CallPending = false;
     _Type_* ValueType = nullptr;
     std::string TypeName;

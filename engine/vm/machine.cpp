@@ -38,6 +38,26 @@ bool Truth(_VAR_* v) { return v && v->AsBool(); }
 
 // ---- the loop ----
 
+namespace {
+
+// Instructions after which the top level begins a new statement.
+constexpr OpSet kStatementBoundary{OpStatementEnd, OpGoto, OpIf, OpElse, OpBegin, OpEnd, OpHalt};
+
+bool EndsStatement(uint16_t op) { return kStatementBoundary.Has(op); }
+
+// What may change or free values that no register holds: calls, nested
+// parts (which may call), member reads of foreign types, stores, cursor
+// moves, and the statement end with its stores.
+constexpr OpSet kMayChange{OpParen, OpIndex, OpSlice, OpMember, OpIf,   OpQuestion, OpFirst,
+                           OpLast,  OpNext,  OpPrev,  OpStatementEnd, OpHalt};
+
+// What a statement that surely yields a result must not hold: jumps out of
+// it and block structure.
+constexpr OpSet kLeavesStatement{OpGoto, OpIf, OpElse, OpBegin, OpEnd, OpThen};
+
+}  // namespace
+
+
 _VAR_* Machine::Execute(bool sub) {
     if (gLevels >= kMaxLevelNesting)
         RaiseScriptError("Script levels nested deeper than " + std::to_string(kMaxLevelNesting));
@@ -49,13 +69,15 @@ _VAR_* Machine::Execute(bool sub) {
     b.Sel = sub ? 1 : 0;
     b.NoOp = true;
     stop_ = false;
-    VarPtr result(NewNilVar());
+    // A nested level makes its result when it ends (see Finish).
+    VarPtr result(sub ? nullptr : NewNilVar());
     b.Result = result.get();
     std::size_t executing = eip_;
     // Step 3 of a level, also on the way out of an error.
     auto leave = [&] {
+        if (!result) result.reset(NewNilVar());
         try {
-            trace.Line("~=result@= : ", SafeText(result.get()));
+            if (trace.Enabled()) trace.Line("~=result@= : ", SafeText(result.get()));
         } catch (...) {
             // the error being reported goes on
         }
@@ -63,20 +85,35 @@ _VAR_* Machine::Execute(bool sub) {
         --gLevels;
         b.Clean();
     };
+    if (!sub) statementStart_ = true;
     try {
         while (eip_ < size_) {
             executing = eip_;
             if (gStepLimit != 0 && ++gSteps > gStepLimit)
                 RaiseScriptError("Script stopped after " + std::to_string(gStepLimit) + " steps");
-            TraceEntry(b);
+            if (trace.Enabled()) TraceEntry(b);
+            const uint16_t op = code_[eip_].Opcode;
+            if (!sub) {
+                if (statementStart_) {
+                    statementStart_ = false;
+                    if (b.Pending) yields_ = YieldsResult(eip_);
+                }
+                if (b.Pending && !yields_ && MayChangeValues(op)) Settle(b);
+            }
             Step(b, sub);
             ++eip_;
+            if (!sub && EndsStatement(op)) statementStart_ = true;
             if (stop_) {
-                Finish(b, sub, result.get());
+                Settle(b);
+                Finish(b, sub, result);
                 break;
             }
         }
+        Settle(b);
     } catch (...) {
+        // With the trace off nothing reads the result of a failed level, and
+        // the pending value may be gone by now.
+        b.Pending = nullptr;
         const std::string message = CurrentErrorMessage();
         try {
             trace.Line("ERROR!!! ", message);
@@ -93,13 +130,61 @@ _VAR_* Machine::Execute(bool sub) {
     return result.release();
 }
 
-void Machine::Finish(Buf& b, bool sub, _VAR_* result) {
+bool Machine::MayChangeValues(uint16_t op) { return kMayChange.Has(op); }
+
+void Machine::Settle(Buf& b) {
+    if (!b.Pending) return;
+    _VAR_* v = b.Pending;
+    b.Pending = nullptr;
+    b.Result->Let(v);
+}
+
+bool Machine::YieldsResult(std::size_t pos) {
+    if (pos >= size_) return false;
+    if (yieldsAt_.empty()) yieldsAt_.assign(size_, 0);
+    if (yieldsAt_[pos] != 0) return yieldsAt_[pos] == 2;
+    // A variable, members of it, an assignment operator, then anything but
+    // a jump or a block up to the statement's end.
+    bool yields = false;
+    std::size_t p = pos;
+    if (code_[p].Opcode == OpVariable) {
+        ++p;
+        while (p < size_ && code_[p].Opcode == OpMember) ++p;
+        if (p < size_ && code_[p].Opcode >= OpAssign && code_[p].Opcode <= OpConcatAssign) {
+            yields = true;
+            for (++p; p < size_; ++p) {
+                const uint16_t op = code_[p].Opcode;
+                if (op == OpStatementEnd || op == OpHalt) break;
+                if (kLeavesStatement.Has(op)) {
+                    yields = false;
+                    break;
+                }
+            }
+        }
+    }
+    yieldsAt_[pos] = yields ? 2 : 1;
+    return yields;
+}
+
+void Machine::Finish(Buf& b, bool sub, VarPtr& result) {
     if (sub) {
         Unescape(b);
         // The pending operator meets its right operand whatever its type
         // (a Nil one included); only an absent operand leaves R1 alone.
         if (b.Sel == 2 && b.R2) ApplyPending(b);
-        if (b.R1) result->Let(b.R1);
+        if (_VAR_* r1 = b.R1) {
+            if (r1->IsTemp() && r1->Keeper() == &b.Temps && r1->Data) {
+                // A temporary of this level becomes the result itself: what
+                // moving it into a new Nil value makes, without making one.
+                r1->Unkeep();
+                r1->ExclusiveRange = false;
+                r1->CallPending = false;
+                result.reset(r1);
+            } else {
+                if (!result) result.reset(NewNilVar());
+                result->Let(r1);
+            }
+        }
     } else if (_VAR_* cur = b.Cur()) {
         result->Let(cur);
     }

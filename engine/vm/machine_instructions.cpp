@@ -33,7 +33,7 @@ void Machine::Step(Buf& b, bool sub) {
             return;
         case OpConstant:
             try {
-                b.SetCur(NewVarFromText(OperandAt(eip_), true));
+                b.SetCur(Constant(eip_));
             } catch (...) {
                 Chain(InstructionLayer(eip_, RunErrorText(OpConstant, OperandAt(eip_))));
             }
@@ -100,29 +100,66 @@ void Machine::Step(Buf& b, bool sub) {
 namespace {
 
 // The first node named NAME, none when absent; the cursor is not moved.
-_VAR_* FindIn(GrafVarArray* table, const std::string& name) {
-    if (!table) return nullptr;
-    const TGraf* n = table->Head;
-    for (int32_t left = table->Count; left > 0; --left, n = n->Next)
-        if (n->Name == name) return static_cast<_VAR_*>(n->Value);
-    return nullptr;
+TGraf* FindIn(GrafVarArray* table, const std::string& name) {
+    return table ? table->FindFirst(name) : nullptr;
 }
 
 bool HasName(GrafVarArray* table, const std::string& name) {
-    if (!table) return false;
-    const TGraf* n = table->Head;
-    for (int32_t left = table->Count; left > 0; --left, n = n->Next)
-        if (n->Name == name) return true;
-    return false;
+    return table && table->FindFirst(name) != nullptr;
 }
 
+uint64_t VersionOf(const GrafVarArray* table) { return table ? table->Version() : 0; }
+
 }  // namespace
+
+Machine::~Machine() {
+    for (_VAR_* v : constants_) {
+        if (!v) continue;
+        v->GiveBack();
+        v->Release();
+    }
+}
+
+_VAR_* Machine::Constant(std::size_t pos) {
+    if (constants_.empty()) constants_.resize(size_, nullptr);
+    _VAR_*& kept = constants_[pos];
+    if (!kept) {
+        kept = NewVarFromText(OperandAt(pos), true);
+        kept->TakeOver();
+    }
+    return kept->Clone();
+}
+
+const Machine::Found& Machine::FindVariable(std::size_t pos, const std::string& name, bool global) {
+    if (found_.empty()) found_.resize(size_);
+    Found& f = found_[pos];
+    GrafVarArray* tables[4] = {GlobalTable, ConstsTable, SystemTable, locals_};
+    bool current = f.Versions[3] != 0;
+    for (int i = 0; i < 4 && current; ++i) current = f.Versions[i] == VersionOf(tables[i]);
+    if (current) return f;
+    f.Where = Home::None;
+    f.Node = nullptr;
+    const Home homes[4] = {Home::Global, Home::Consts, Home::System, Home::Local};
+    // The first node of the name in a table, when it holds a value.
+    for (int i = global ? 0 : 1; i < 4; ++i) {
+        TGraf* n = FindIn(tables[i], name);
+        if (n && n->Value) {
+            f.Where = homes[i];
+            f.Node = n;
+            break;
+        }
+    }
+    for (int i = 0; i < 4; ++i) f.Versions[i] = VersionOf(tables[i]);
+    return f;
+}
 
 void Machine::DoVariable(Buf& b, bool target) {
     const std::string& name = OperandAt(eip_);
     try {
         const bool global = !name.empty() && name[0] == '$';
         if (target) {
+            // A target that no table holds is made: a "$" name in the
+            // Global table, any other in the Local table.
             if (global) {
                 if (!GlobalTable) RaiseScriptError(std::string("the engine has not been started"));
                 if (!HasName(GlobalTable, name)) GlobalTable->Add(name, NewNilVar());
@@ -132,18 +169,19 @@ void Machine::DoVariable(Buf& b, bool target) {
             }
             b.Target = 0;
         }
-        _VAR_* v = global ? FindIn(GlobalTable, name) : nullptr;
-        if (!v) {
-            if (_VAR_* c = FindIn(ConstsTable, name)) {
-                v = c->Clone();
-            } else if (_VAR_* s = FindIn(SystemTable, name)) {
-                v = s->Clone();
-            } else {
-                v = FindIn(locals_, name);
-                if (!v) v = NewNilVar();
-            }
+        const Found& f = FindVariable(eip_, name, global);
+        _VAR_* v = f.Node ? static_cast<_VAR_*>(f.Node->Value) : nullptr;
+        _VAR_* entry = nullptr;
+        switch (f.Where) {
+            case Home::Consts:
+            case Home::System: v = v->Clone(); break;  // a node found holds a value
+            case Home::Global:
+            case Home::Local: entry = v; break;
+            case Home::None: break;
         }
+        if (!v) v = NewNilVar();
         b.SetCur(v);
+        if (b.Sel == 0) b.Variable = entry;
     } catch (...) {
         Chain(InstructionLayer(eip_, RunErrorText(OpVariable, name)));
     }

@@ -79,6 +79,9 @@ class Machine {
 public:
     Machine(CFuncVar& script, GrafVarArray* locals)
         : f_(script), code_(script.Code), size_(script.Code.size()), locals_(locals) {}
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
 
     // One level of the loop; returns its result, a new temporary.
     _VAR_* Execute(bool sub);
@@ -114,8 +117,11 @@ private:
     }
 
     void Step(Buf& b, bool sub);
-    void Finish(Buf& b, bool sub, _VAR_* result);
+    void Finish(Buf& b, bool sub, VarPtr& result);
     void TraceEntry(Buf& b);
+    // The trace's instruction line of the code position POS after "-> eip: ",
+    // its line end included; made once per position.
+    const std::string& InstructionLine(std::size_t pos);
 
     // The first position from FROM on at parenthesis depth 0 whose opcode is
     // in SET; FROM itself is taken without a test unless TESTFIRST. A HALT
@@ -125,12 +131,41 @@ private:
     std::size_t SkipIf(std::size_t pos) const;
     std::size_t SkipBranch(std::size_t pos, int depth) const;
 
+    // The pending result of B becomes its copy in the level's result.
+    void Settle(Buf& b);
+    // Whether the statement that begins at POS stores into a variable or a
+    // member and so ends with a result of its own whenever it ends without
+    // an error, nothing in it jumping out of it.
+    bool YieldsResult(std::size_t pos);
+    // Whether the instruction OP can change or free a value that the
+    // registers do not hold (a call, a store, a cursor move, a nested part).
+    static bool MayChangeValues(uint16_t op);
+
     void Unescape(Buf& b);
     void ApplyPending(Buf& b);
     void StatementEnd(Buf& b);
+    // The statement's result: a copy of StatementValue, none when it has none.
     _VAR_* StatementResult(Buf& b);
+    // The value that the statement's result is a copy of (after the
+    // assignment it applies), none when it has none.
+    _VAR_* StatementValue(Buf& b);
     void MemberStore(Buf& b);
     void ElementStore(Buf& b);
+
+    // Where the name of the variable instruction at POS stands: the first
+    // of the Global table (for a "$" name), the constants, the system
+    // objects and the Local table that holds it. Found once and kept while
+    // none of those tables changes its names.
+    enum class Home : uint8_t { None, Global, Consts, System, Local };
+    struct Found {
+        Home Where = Home::None;
+        TGraf* Node = nullptr;
+        uint64_t Versions[4] = {0, 0, 0, 0};
+    };
+    const Found& FindVariable(std::size_t pos, const std::string& name, bool global);
+    // A new temporary of the constant instruction at POS: a copy of the
+    // value its text makes, which is made once.
+    _VAR_* Constant(std::size_t pos);
 
     void DoVariable(Buf& b, bool target);
     void DoMember(Buf& b, bool target);
@@ -152,6 +187,16 @@ private:
     GrafVarArray* locals_;
     std::size_t eip_ = 0;
     bool stop_ = false;
+    // The top level's statement state for pending results: whether the
+    // next instruction begins a statement, and whether the statement being
+    // run yields a result (YieldsResult at its first instruction).
+    bool statementStart_ = true;
+    bool yields_ = false;
+    // YieldsResult by position: 0 unknown, 1 no, 2 yes.
+    std::vector<uint8_t> yieldsAt_;
+    std::vector<std::string> instructionLines_;
+    std::vector<Found> found_;
+    std::vector<_VAR_*> constants_;  // owned here
 };
 
 }  // namespace vm

@@ -19,13 +19,14 @@ void ReleaseQuietly(_VAR_* v) {
 void TempList::ReleaseAll() {
     // A value released here may end others that are kept (they forget
     // their slots), so every slot is read again when it is reached.
-    for (std::size_t i = slots_.size(); i-- > 0;) {
-        _VAR_* v = slots_[i];
+    for (std::size_t i = count_; i-- > 0;) {
+        _VAR_* v = At(i);
         if (!v) continue;
         v->Unkeep();
         ReleaseQuietly(v);
     }
-    slots_.clear();
+    count_ = 0;
+    more_.clear();
 }
 
 void Buf::TargetElement() {
@@ -47,6 +48,7 @@ void Buf::Clean() {
     ReleasePar();
     Temps.ReleaseAll();
     ResA = ResZ = R1 = R2 = R3 = R4 = nullptr;
+    Variable = nullptr;
     resP.clear();
     StrZ = Str1 = Str2 = false;
     Sel = 0;

@@ -24,14 +24,25 @@ public:
 
     // Keeps V for release when it is a temporary that no keeper has yet.
     void Keep(_VAR_* v) {
-        if (v && v->KeepFor(this, slots_.size())) slots_.push_back(v);
+        if (!v || !v->KeepFor(this, count_)) return;
+        if (count_ < kInline)
+            inline_[count_] = v;
+        else
+            more_.push_back(v);
+        ++count_;
     }
-    void Forget(std::size_t Slot) override { slots_[Slot] = nullptr; }
+    void Forget(std::size_t Slot) override { At(Slot) = nullptr; }
     // Releases every value still kept; errors while releasing are ignored.
     void ReleaseAll();
 
 private:
-    std::vector<_VAR_*> slots_;
+    // A level keeps a few temporaries at a time: those need no allocation.
+    static constexpr std::size_t kInline = 8;
+    _VAR_*& At(std::size_t slot) { return slot < kInline ? inline_[slot] : more_[slot - kInline]; }
+
+    _VAR_* inline_[kInline] = {};
+    std::vector<_VAR_*> more_;
+    std::size_t count_ = 0;
 };
 
 // Registers hold plain references. A value that is a temporary when it
@@ -59,6 +70,14 @@ struct Buf {
     uint8_t Target = 0;  // 0 variable, 1 member, 2 element or range
     TempList Temps;
     _VAR_* Result = nullptr;  // the level's result value
+    // With the trace off, an owned value that the level's result is to be a
+    // copy of: the copy is made only when the result could be read or the
+    // value could change before a later statement gives a result of its
+    // own (see Machine::Settle). Cleaning the registers keeps it.
+    _VAR_* Pending = nullptr;
+    // The entry of the Local or the Global table that the statement's
+    // variable instruction put into ResZ last; none after cleaning.
+    _VAR_* Variable = nullptr;
 
     _VAR_*& Reg(uint8_t sel) { return sel == 0 ? ResZ : sel == 1 ? R1 : R2; }
     bool& Str(uint8_t sel) { return sel == 0 ? StrZ : sel == 1 ? Str1 : Str2; }

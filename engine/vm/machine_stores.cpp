@@ -5,6 +5,7 @@
 #include "engine/values/literals.h"
 #include "engine/vm/machine.h"
 #include "engine/vm/machine_private.h"
+#include "engine/vm/trace_log.h"
 
 namespace vm {
 
@@ -46,8 +47,18 @@ void Machine::StatementEnd(Buf& b) {
     b.Sel = 0;
     if (b.Target == 1) MemberStore(b);
     if (b.Target == 2) ElementStore(b);
-    VarPtr r(StatementResult(b));
-    if (r) b.Result->Let(r.get());
+    // With the trace off, a statement's result that is a variable of the
+    // Local or the Global table is copied only when it is needed: most are
+    // replaced by the next statement's result unread.
+    if (!Trace().Enabled() && b.ResZ && b.ResZ == b.Variable && !b.ResZ->IsTemp()) {
+        if (_VAR_* v = StatementValue(b)) b.Pending = v;
+    } else {
+        VarPtr r(StatementResult(b));
+        if (r) {
+            b.Pending = nullptr;
+            b.Result->Let(r.get());
+        }
+    }
     b.Clean();
     b.NoOp = false;
     // An error of a nested run that did not end this run is no longer the
@@ -102,10 +113,19 @@ void Machine::ElementStore(Buf& b) {
 }
 
 _VAR_* Machine::StatementResult(Buf& b) {
+    _VAR_* v = StatementValue(b);
+    try {
+        return v ? v->Clone() : nullptr;
+    } catch (...) {
+        Chain(kBufferResultError);
+    }
+}
+
+_VAR_* Machine::StatementValue(Buf& b) {
     try {
         _VAR_* r = nullptr;
         if (b.Target == 2 || b.AssignOp < OpAssign || b.AssignOp > OpConcatAssign) {
-            if (b.NoOp && b.ResZ) r = b.ResZ->Clone();
+            if (b.NoOp && b.ResZ) r = b.ResZ;
         } else {
             if (!b.ResZ) RaiseScriptError(std::string("nothing to assign to"));
             VarPtr v;
@@ -118,7 +138,7 @@ _VAR_* Machine::StatementResult(Buf& b) {
                 v.release();
             else
                 b.ResZ->Let(v.get());
-            r = b.ResZ->Clone();
+            r = b.ResZ;
         }
         b.AssignOp = 0;
         return r;

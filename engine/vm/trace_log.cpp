@@ -1,6 +1,7 @@
 #include "engine/vm/trace_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,7 @@ void TraceLog::Close() {
     }
     try {
         WriteOut();
+        CutToWritten();
     } catch (...) {
         ::close(fd_);
         fd_ = -1;
@@ -74,6 +76,11 @@ void TraceLog::Close() {
     ::close(fd_);
     fd_ = -1;
     written_ = 0;
+}
+
+void TraceLog::CutToWritten() {
+    if (!regular_ || ::ftruncate(fd_, static_cast<off_t>(written_)) == 0) return;
+    RaiseIoError("Cannot write the trace log", CurrentPath(), errno);
 }
 
 void TraceLog::Flush() {
@@ -87,8 +94,21 @@ void TraceLog::OpenFile() {
         return;
     }
     const std::string path = CurrentPath();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) RaiseIoError("Cannot create the trace log", path, errno);
+    // The file is rewritten. A file system may write the blocks of a file
+    // cut to nothing out to the disk when it is closed (to keep a replaced
+    // file whole across a crash), which a log that rolls over every few
+    // hundred kilobytes pays for again and again. So an old file is cut to
+    // one byte, which the first write replaces, and to what was written
+    // when it is closed.
+    struct stat st {};
+    regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular_ && st.st_size > 1 && ::ftruncate(fd, 1) != 0 && ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        RaiseIoError("Cannot create the trace log", path, err);
+    }
     fd_ = fd;
     written_ = 0;
 }

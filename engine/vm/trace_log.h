@@ -91,6 +91,8 @@ private:
 
     void EnsureOpen();
     void OpenFile();
+    // Cuts a regular file to the bytes written into it.
+    void CutToWritten();
     void RollOver();
     void WriteOut();
 
@@ -99,6 +101,7 @@ private:
     Sink sink_ = Sink::Files;
     std::string memory_;
     int fd_ = -1;
+    bool regular_ = false;  // the file is a regular one (not a device or a pipe)
     uint8_t number_ = 0;
     bool rolled_ = false;  // a roll-over happened: the name carries the number
     std::size_t written_ = 0;

@@ -76,7 +76,7 @@ void TDBF_Data::Reset() {
     DbtFile->Close();
     FilePos = -1;
     Cache.clear();
-    CacheIndex.clear();
+    DropWindow();
 }
 
 bool TDBF_Data::IsOpen() const { return DbfFile->IsOpen(); }
@@ -258,6 +258,7 @@ bool TDBF_Data::Close() {
     DbfFile->Close();
     DbtFile->Close();
     FilePos = -1;
+    DropWindow();
     Log.reset();
     Buffer.clear();
     Buffer.shrink_to_fit();
@@ -284,6 +285,7 @@ int TDBF_Data::ReadAt(int64_t pos, void* data, int count) {
 }
 
 bool TDBF_Data::WriteAt(int64_t pos, const void* data, int count) {
+    DropWindow();
     if (!SeekTo(pos)) return false;
     int n = DbfFile->Write(data, count);
     FilePos = n >= 0 ? pos + n : -1;
@@ -330,31 +332,55 @@ void TDBF_Data::Append(bool initBuffer) {
 
 // Records ------------------------------------------------------------------
 
-TDBF_CacheEntry* TDBF_Data::CachedRecord(uint32_t recIndex) {
-    auto hit = CacheIndex.find(recIndex);
-    if (hit != CacheIndex.end()) return &Cache[hit->second];
-
+TDBF_CacheBlock& TDBF_Data::CachedBlock(uint32_t recIndex) {
+    // Blocks read with another block size stay valid for their records
+    // only under that size: a changed size starts the cache afresh.
+    if (CacheBlockSize != CacheSize) {
+        Cache.clear();
+        CacheBlockSize = CacheSize;
+    }
     const uint32_t len = RecordLength();
-    const uint32_t first = recIndex / CacheSize * CacheSize;
-    const int64_t total = int64_t(CacheSize) * len;
-    ar_buf block(static_cast<size_t>(total), 0);
-    int64_t got = 0;
-    const int64_t start = RecordOffset(first + 1);
-    while (got < total) {
-        int chunk = static_cast<int>(std::min<int64_t>(total - got, 1 << 30));
-        int n = ReadAt(start + got, block.data() + got, chunk);
-        if (n <= 0) break;
-        got += n;
+    const uint32_t number = recIndex / CacheSize;
+    if (number >= Cache.size()) Cache.resize(size_t(number) + 1);
+    std::unique_ptr<TDBF_CacheBlock>& slot = Cache[number];
+    if (!slot) {
+        const uint32_t first = number * CacheSize;
+        const int64_t total = int64_t(CacheSize) * len;
+        auto block = std::make_unique<TDBF_CacheBlock>();
+        block->Data.assign(static_cast<size_t>(total), 0);
+        int64_t got = 0;
+        const int64_t start = RecordOffset(first + 1);
+        while (got < total) {
+            int chunk = static_cast<int>(std::min<int64_t>(total - got, 1 << 30));
+            int n = ReadAt(start + got, block->Data.data() + got, chunk);
+            if (n <= 0) break;
+            got += n;
+        }
+        block->InFile.resize(CacheSize);
+        for (uint32_t i = 0; i < CacheSize; ++i) block->InFile[i] = int64_t(i + 1) * len <= got;
+        slot = std::move(block);
     }
-    for (uint32_t i = 0; i < CacheSize; ++i) {
-        TDBF_CacheEntry e;
-        e.RecIndex = first + i;
-        e.Data.assign(block.begin() + int64_t(i) * len, block.begin() + int64_t(i + 1) * len);
-        e.InFile = int64_t(i + 1) * len <= got;
-        Cache.push_back(std::move(e));
-        CacheIndex.emplace(first + i, Cache.size() - 1);
+    return *slot;
+}
+
+int TDBF_Data::ReadAhead(int64_t pos, uint8_t* data, int count) {
+    if (WindowPos >= 0 && pos >= WindowPos && pos + count <= WindowPos + int64_t(Window.size())) {
+        std::memcpy(data, Window.data() + (pos - WindowPos), static_cast<size_t>(count));
+        return count;
     }
-    return &Cache[CacheIndex.at(recIndex)];
+    constexpr int kWindow = 64 * 1024;
+    const int want = std::max(count, kWindow);
+    Window.resize(static_cast<size_t>(want));
+    const int n = ReadAt(pos, Window.data(), want);
+    if (n <= 0) {
+        DropWindow();
+        return n;
+    }
+    Window.resize(static_cast<size_t>(n));
+    WindowPos = pos;
+    const int m = std::min(n, count);
+    std::memcpy(data, Window.data(), static_cast<size_t>(m));
+    return m;
 }
 
 bool TDBF_Data::ReadRecord(ar_buf& target, bool stay) {
@@ -363,11 +389,13 @@ bool TDBF_Data::ReadRecord(ar_buf& target, bool stay) {
     bool whole = false;
     if (IsOpen() && len > 0) {
         if (CacheSize > 0) {
-            const TDBF_CacheEntry* e = CachedRecord(std::max<uint32_t>(CurRec, 1) - 1);
-            std::memcpy(target.data(), e->Data.data(), len);
-            whole = e->InFile;
+            const uint32_t index = std::max<uint32_t>(CurRec, 1) - 1;
+            const TDBF_CacheBlock& block = CachedBlock(index);
+            const uint32_t at = index % CacheSize;
+            std::memcpy(target.data(), block.Data.data() + size_t(at) * len, len);
+            whole = block.InFile[at];
         } else {
-            int n = ReadAt(RecordOffset(CurRec), target.data(), len);
+            int n = ReadAhead(RecordOffset(CurRec), target.data(), len);
             if (n > 0 && target[0] == 0x1A) target[0] = UndeletedMark;
             whole = n == len;
         }
@@ -401,9 +429,10 @@ bool TDBF_Data::WriteRecord(const ar_buf& source, bool stay) {
     }
     if (appending) SetRecordCount(RecordCount() + 1);
     if (CacheSize > 0) {
-        TDBF_CacheEntry* e = CachedRecord(recNo - 1);
-        std::memcpy(e->Data.data(), source.data(), len);
-        e->InFile = true;
+        TDBF_CacheBlock& block = CachedBlock(recNo - 1);
+        const uint32_t at = (recNo - 1) % CacheSize;
+        std::memcpy(block.Data.data() + size_t(at) * len, source.data(), len);
+        block.InFile[at] = true;
     }
     if (!stay) ++CurRec;
     if (Log && !Log->PendingText.empty()) {

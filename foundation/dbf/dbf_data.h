@@ -3,6 +3,12 @@
 // blocks of records and never evicts, the code-page mode of its text
 // fields, and its journal (Base + ".log", used only when it exists).
 //
+// Without the cache, records are read through a read-ahead window: one
+// large read serves the records that follow it, as long as this object
+// writes nothing to the table file; a record that the window does not hold
+// whole is read from the file again, so short reads at the end of the file
+// come out as they would record by record.
+//
 // Failures of the table file are reported by status (a false result and
 // ErrorText); values that cannot be converted raise EConvertError; the
 // journal and the memo file raise EInOutError.
@@ -35,10 +41,10 @@ extern uint32_t OpenWaitLimit;
 constexpr uint8_t UndeletedMark = 0x20;
 constexpr uint8_t DeletedMark = 0x2A;
 
-struct TDBF_CacheEntry {
-    uint32_t RecIndex = 0;  // 0-based record index
-    ar_buf Data;            // the record's bytes as in the file
-    bool InFile = false;    // the whole record lay inside the file when read
+// One aligned block of the record cache: CacheSize records read in one go.
+struct TDBF_CacheBlock {
+    ar_buf Data;                // the records' bytes as in the file
+    std::vector<bool> InFile;   // each record lay whole inside the file when read
 };
 
 // The journal of a table open for writing: the appending file and the
@@ -165,8 +171,10 @@ private:
     std::unique_ptr<TFileHandle> DbtFile;
     std::array<uint8_t, 32> Header{};
     ar_buf Buffer;
-    std::vector<TDBF_CacheEntry> Cache;
-    std::unordered_map<uint32_t, size_t> CacheIndex;  // first entry of each record
+    std::vector<std::unique_ptr<TDBF_CacheBlock>> Cache;  // by block number
+    uint16_t CacheBlockSize = 0;                          // CacheSize when the blocks were read
+    ar_buf Window;            // bytes of the table file read ahead
+    int64_t WindowPos = -1;   // the file position of Window[0]; -1 none
     std::unique_ptr<TLog> Log;
     std::string LastError;
     std::string JournalBase;  // journal of another table (whole-table operations)
@@ -180,7 +188,15 @@ private:
     int ReadAt(int64_t Pos, void* Data, int Count);
     bool WriteAt(int64_t Pos, const void* Data, int Count);
     void SetRecordCount(uint32_t N);
-    TDBF_CacheEntry* CachedRecord(uint32_t RecIndex);
+    // The cache block that holds record RecIndex (0-based), at RecIndex %
+    // CacheSize in it; read when missing.
+    TDBF_CacheBlock& CachedBlock(uint32_t RecIndex);
+    // ReadAt through the read-ahead window.
+    int ReadAhead(int64_t Pos, uint8_t* Data, int Count);
+    void DropWindow() {
+        Window.clear();
+        WindowPos = -1;
+    }
     void AddPending(uint32_t RecNo, const std::string& Word);
     void WriteJournal(const std::string& Lines);
     uint8_t LookupField(const std::string& Name);

@@ -4,6 +4,7 @@
 #include <utility>
 
 GrafArray::~GrafArray() {
+    Changed();
     Clear();
     SetHandlers(nullptr, nullptr, nullptr, nullptr);
 }
@@ -14,6 +15,16 @@ void GrafArray::SetHandlers(CreateHandler onCreate, FreeHandler onFree, CompareH
     OnFree = onFree;
     OnCompare = onCompare;
     OnCopy = onCopy;
+}
+
+uint64_t GrafArray::NextVersion() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
+void GrafArray::Changed() {
+    index_.reset();
+    version_ = NextVersion();
 }
 
 // ---- adding and removing ----
@@ -27,6 +38,7 @@ TGraf* GrafArray::NewNode(void* Value) {
 }
 
 void GrafArray::DisposeNode(TGraf* Node) {
+    Changed();
     if (OnFree) OnFree(Node->Value);
     Node->Name.clear();
     delete Node;
@@ -36,6 +48,12 @@ void GrafArray::DisposeNode(TGraf* Node) {
 void GrafArray::Add(const std::string& Name, void* Value, bool AtFront) {
     TGraf* node = NewNode(Value);
     node->Name = Name;
+    if (AtFront) {
+        Changed();
+    } else {
+        version_ = NextVersion();
+        if (index_) index_->try_emplace(node->Name, FirstOf{node, Count - 1});
+    }
     if (!Head) {
         node->Prev = node->Next = node;
         Head = node;
@@ -51,6 +69,7 @@ void GrafArray::Add(const std::string& Name, void* Value, bool AtFront) {
 }
 
 void GrafArray::Unlink(TGraf* Node) {
+    Changed();
     if (Node->Next == Node) {
         Head = nullptr;
     } else {
@@ -95,6 +114,7 @@ bool GrafArray::DeleteAt(int32_t Index) {
 }
 
 void GrafArray::Clear() {
+    Changed();
     TGraf* n = Head;
     for (int32_t left = Count; n && left > 0; --left) {
         TGraf* next = n->Next;
@@ -268,11 +288,51 @@ void GrafArray::SetByKey(const platform::Variant& Key, void* Value) {
 
 // ---- searching ----
 
+const GrafArray::NameIndex* GrafArray::Index() const {
+    if (Count < kIndexFrom) return nullptr;
+    if (!index_) {
+        auto index = std::make_unique<NameIndex>();
+        index->reserve(static_cast<std::size_t>(Count));
+        TGraf* n = Head;
+        for (int32_t i = 0; i < Count; ++i, n = n->Next) index->try_emplace(n->Name, FirstOf{n, i});
+        index_ = std::move(index);
+    }
+    return index_.get();
+}
+
+TGraf* GrafArray::FindFirst(const std::string& Name) const {
+    if (const NameIndex* index = Index()) {
+        const auto at = index->find(Name);
+        return at == index->end() ? nullptr : at->second.Node;
+    }
+    TGraf* n = Head;
+    for (int32_t left = Count; left > 0; --left, n = n->Next)
+        if (n->Name == Name) return n;
+    return nullptr;
+}
+
 bool GrafArray::Find(const std::string& Name, bool Backward, bool FromStart) {
     NotFound = CursorIndex < 0 || CursorIndex >= Count;
     if (NotFound) return false;
     TGraf* savedNode = Cursor;
     const int32_t savedIndex = CursorIndex;
+    if (FromStart && !Backward) {
+        if (const NameIndex* index = Index()) {
+            // What the walk from the first node does, without the walk: on
+            // the first node of the name with the wrap flag clear, or back
+            // where it was, the whole list walked (wrapped).
+            const auto at = index->find(Name);
+            if (at != index->end()) {
+                Cursor = at->second.Node;
+                CursorIndex = at->second.Position;
+                Wrapped = false;
+                return true;
+            }
+            Wrapped = true;
+            NotFound = true;
+            return false;
+        }
+    }
     if (FromStart) {
         if (Backward)
             Last();
@@ -321,6 +381,7 @@ int32_t GrafArray::LastIndexOfName(const std::string& Name) {
 
 void GrafArray::Reverse() {
     if (!Head) return;
+    Changed();
     TGraf* n = Head;
     for (int32_t left = Count; left > 0; --left) {
         TGraf* next = n->Next;
@@ -332,12 +393,14 @@ void GrafArray::Reverse() {
 
 void GrafArray::Rotate(int32_t N) {
     if (!Head) return;
+    Changed();
     for (; N > 0; --N) Head = Head->Next;
     for (; N < 0; ++N) Head = Head->Prev;
     First();
 }
 
 void GrafArray::SortByName() {
+    Changed();
     TGraf* a = Head;
     for (int32_t i = 0; i < Count; ++i, a = a->Next) {
         TGraf* b = Head;
@@ -352,6 +415,7 @@ void GrafArray::SortByName() {
 
 void GrafArray::SortBy(SortCompare Compare) {
     if (!Compare) return;
+    Changed();
     TGraf* a = Head;
     for (int32_t i = 0; i < Count; ++i, a = a->Next) {
         TGraf* b = Head;

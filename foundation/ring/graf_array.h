@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 #include "platform/variant/variant.h"
 
@@ -68,6 +70,9 @@ public:
     void SetByKey(const platform::Variant& Key, void* Value);
 
     // Searching; names compared case-sensitively, whole string.
+    // The first node named Name from Head on, none when absent; the cursor
+    // is not moved.
+    TGraf* FindFirst(const std::string& Name) const;
     bool Find(const std::string& Name, bool Backward, bool FromStart);
     bool Locate(const std::string& Name);
     int32_t IndexOfName(const std::string& Name);
@@ -89,6 +94,12 @@ public:
         return out;
     }
     virtual std::unique_ptr<GrafArray> Clone();
+
+    // A number that changes with every change of the list's names or
+    // order (not with cursor moves or values stored in place); no two lists
+    // share one, so that a holder of a node can tell whether it still
+    // stands where it was found.
+    uint64_t Version() const { return version_; }
 
     // The list's state. Read freely; change only through the operations.
     TGraf* Head = nullptr;
@@ -113,4 +124,20 @@ protected:
 private:
     void Unlink(TGraf* Node);
     bool LiesBeforeCursor(const TGraf* Node) const;
+
+    // The first node of every name with its position, for lists longer than
+    // kIndexFrom. Made on the first search and kept up by appends; any other
+    // change of names or order drops it, to be made again when needed.
+    struct FirstOf {
+        TGraf* Node;
+        int32_t Position;
+    };
+    using NameIndex = std::unordered_map<std::string_view, FirstOf>;
+    static constexpr int32_t kIndexFrom = 16;
+    const NameIndex* Index() const;
+    // Names or order changed: a new version, and no index.
+    void Changed();
+    mutable std::unique_ptr<NameIndex> index_;
+    uint64_t version_ = NextVersion();
+    static uint64_t NextVersion();
 };

@@ -170,6 +170,16 @@ TEST_F(MachineTest, StatementResults) {
         {"x = 1; x += 4;", "5"},
         {"Probe(1)", "[1]"},
         {"", "Null"},
+        // The result is the value as the statement left it, whatever later
+        // statements without a result of their own do to the variable.
+        {"a = [1]; a[0] = 5;", "<0/1:False> 0 => Int:[ 1 ]; "},
+        {"a = [1]; a.Push(2) + 0;", "<0/1:False> 0 => Int:[ 1 ]; "},
+        {"a = [1]; if a.Push(2) then b;", "<0/1:False> 0 => Int:[ 1 ]; "},
+        {"$g = [1]; $g[1] = 2;", "<0/1:False> 0 => Int:[ 1 ]; "},
+        {"s = 'ab'; goto L; label L; s[0] = 'z';", "ab"},
+        {"x.a = [1]; x = 0;", "0"},
+        {"i = 0; a = [1]; while i < 2 do { i += 1; a += i; } a[0] = 7;",
+         "<2/3:False> 0 => Int:[ 1 ]; 1 => Int:[ 1 ]; 2 => Int:[ 2 ]; "},
     };
     for (const Case& c : cases) EXPECT_EQ(RunText(c.source), c.result) << c.source;
 }

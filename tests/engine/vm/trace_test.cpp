@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/engine/vm/vm_fixture.h"
@@ -112,6 +113,29 @@ TEST_F(TraceTest, FilesRollOverPastTheirLimit) {
     ASSERT_TRUE(folder.Has("resultTestRunVar001.log"));
     EXPECT_EQ(folder.Read("resultTestRunVar001.log").rfind("   -------------------\r\n", 0), 0u);
     EXPECT_FALSE(folder.Has("resultTestRunVar000.log"));
+}
+
+// Files of an earlier run, longer than what this run writes, keep nothing
+// of their old bytes: neither once written out during the run nor after
+// the files are closed, the first file and a roll-over file alike.
+TEST_F(TraceTest, RewrittenFilesHoldOnlyTheNewEntries) {
+    Trace().Close();
+    const std::string old(3 * TraceLog::kRollOverSize, 'x');
+    for (const char* name : {"resultTestRunVar.log", "resultTestRunVar001.log"})
+        std::ofstream(folder.File(name), std::ios::binary) << old;
+    Trace().Start();
+    EXPECT_NE(RunError("x = Fail();"), "");  // written out at once
+    const std::string during = folder.Read("resultTestRunVar.log");
+    EXPECT_EQ(during.rfind("runs in\r\n", 0), 0u);
+    EXPECT_EQ(during.find('x', during.size() - 40), std::string::npos) << during.substr(during.size() - 40);
+    RunText("i = 0; while i < 300 do i += 1;");
+    Trace().Close();
+    for (const char* name : {"resultTestRunVar.log", "resultTestRunVar001.log"}) {
+        const std::string log = folder.Read(name);
+        EXPECT_LT(log.size(), TraceLog::kRollOverSize + 2000) << name;
+        EXPECT_EQ(log.find(std::string(8, 'x')), std::string::npos) << name;
+        EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << name;
+    }
 }
 
 TEST_F(TraceTest, TheNumberWrapsAfter255) {

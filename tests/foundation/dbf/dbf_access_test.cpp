@@ -394,6 +394,43 @@ TEST(Cache, ReadsAlignedBlocksAndKeepsThem) {
     EXPECT_EQ(Slurp(t / "t.dbf").substr(65 + 25 * 4), " r26\x1A");
 }
 
+// Without the cache, one read of the file serves the records after it, and
+// whatever this object writes is read back from the file.
+TEST(Cache, WithoutItRecordsComeThroughAReadAheadWindow) {
+    TempFolder t;
+    MakeTable(t / "t", 25);
+    UsingFiles<ReadCountingFile> counting;
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "t", "rw", okOnce, true, true));
+    ReadCountingFile::Reads() = 0;
+    d.First(true);
+    EXPECT_EQ(Current(d), "r1 ");
+    for (int i = 2; i <= 25; ++i) {
+        d.Next(true);
+        std::string want = "r" + std::to_string(i);
+        want.resize(3, ' ');
+        EXPECT_EQ(Current(d), want);
+    }
+    // The read that opening made for the first record serves them all.
+    EXPECT_EQ(ReadCountingFile::Reads(), 0);
+    d.GoTo(3);
+    d.SetFieldByName("A", Variant::FromString("new"));
+    ASSERT_TRUE(d.WriteCurrent(true, false));
+    d.GoTo(4);
+    EXPECT_EQ(Current(d), "r4 ");
+    d.GoTo(3);
+    EXPECT_EQ(Current(d), "new");
+    // An appended record is read from the file, not from the window.
+    d.Append(true);
+    d.SetFieldByName("A", Variant::FromString("r26"));
+    ASSERT_TRUE(d.WriteCurrent(true, false));
+    d.GoTo(25);
+    d.Next(true);
+    EXPECT_EQ(Current(d), "r26");
+    d.Next(true);
+    EXPECT_FALSE(d.ReadCurrent(true, false));  // past the end, as read record by record
+}
+
 TEST(Journal, RecordLinesExact) {
     TempFolder t;
     MakeTable(t / "t", 3);

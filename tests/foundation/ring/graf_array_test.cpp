@@ -329,4 +329,72 @@ TEST(Ring, PlainCloneSharesValues) {
     EXPECT_EQ(copy->Count, 1);
 }
 
+// Searches on lists long enough for the name index give what a walk from
+// the head gives, after every kind of change of names and order: the first
+// node of the name and its position, the cursor and the flags as the walk
+// leaves them.
+TEST(Ring, LongListSearchesFollowEveryChange) {
+    struct Step {
+        const char* title;
+        std::function<void(TextRing&)> change;
+    };
+    const std::vector<Step> steps = {
+        {"filled", [](TextRing&) {}},
+        {"appended a repeated name", [](TextRing& r) { r.Add("c", Text("x")); }},
+        {"added at the front", [](TextRing& r) { r.Add("c", Text("y"), true); }},
+        {"first of a name removed", [](TextRing& r) { r.Remove(r.Head); }},
+        {"deleted by position", [](TextRing& r) { r.DeleteAt(3); }},
+        {"value removed", [](TextRing& r) { std::string v = "5"; r.RemoveValue(&v); }},
+        {"reversed", [](TextRing& r) { r.Reverse(); }},
+        {"rotated", [](TextRing& r) { r.Rotate(5); }},
+        {"sorted by name", [](TextRing& r) { r.SortByName(); }},
+        {"sorted by value", [](TextRing& r) {
+             r.SortBy([](void* a, void* b, const std::string&, const std::string&) {
+                 return TextOf(a) < TextOf(b) ? -1 : 1;
+             });
+         }},
+        {"appended after the index was made", [](TextRing& r) { r.Add("zz", Text("z")); }},
+        {"cleared and filled again", [](TextRing& r) {
+             r.Clear();
+             Fill(r, "qponmlkjihgfedcbaq");
+         }},
+    };
+    const std::vector<std::string> names = {"a", "c", "h", "q", "zz", "missing"};
+    TextRing r;
+    Fill(r, "abcdefghijklmnopqrc");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        step.change(r);
+        ExpectRingConsistent(r);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            const TGraf* first = nullptr;
+            int32_t position = -1;
+            const TGraf* n = r.Head;
+            for (int32_t i = 0; i < r.Count && !first; ++i, n = n->Next)
+                if (n->Name == name) {
+                    first = n;
+                    position = i;
+                }
+            EXPECT_EQ(r.FindFirst(name), first);
+            EXPECT_EQ(r.IndexOfName(name), position);
+            r.GoTo(2);
+            const TGraf* before = r.Cursor;
+            r.Next();
+            EXPECT_EQ(r.Find(name, false, true), first != nullptr);
+            if (first) {
+                EXPECT_EQ(r.Cursor, first);
+                EXPECT_EQ(r.CursorIndex, position);
+                EXPECT_FALSE(r.Wrapped);
+                EXPECT_FALSE(r.NotFound);
+            } else {
+                EXPECT_EQ(r.Cursor, before->Next);
+                EXPECT_EQ(r.CursorIndex, 3);
+                EXPECT_TRUE(r.Wrapped);
+                EXPECT_TRUE(r.NotFound);
+            }
+        }
+    }
+}
+
 }  // namespace
