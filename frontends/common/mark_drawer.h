@@ -1,5 +1,5 @@
 // The drawer of the expander boxes and marks of the selectable tree's rows.
-// One shared instance; it takes its canvas from the first row it draws.
+// One shared instance; it takes the canvas of the tree whose row it draws.
 #pragma once
 
 #include <cstdint>

@@ -137,10 +137,12 @@ void ClickMark(TreeClass& Node, uint8_t& Value, uint8_t Kind, int32_t DX, bool G
 }
 
 // Readies the shared drawer for a row; false (with the log line) when there
-// is no canvas to draw on.
+// is no canvas to draw on. The drawer draws on the canvas of the tree the
+// row belongs to, never on one it kept from an earlier tree, which may be
+// gone.
 bool PrepareDrawer(TreeClass& Node, int32_t Height, int32_t X, int32_t Y, int32_t DrawRow, int32_t SelectedRow) {
     TTreeDrawSys& drawer = SharedDrawer();
-    if (!drawer.Canvas) drawer.Canvas = Node.GetCanvas();
+    drawer.Canvas = Node.GetCanvas();
     if (drawer.Canvas) return true;
     LogTreeError("[" + Node.Name + "].Draw(" + Num(Height) + "," + Num(X) + "," + Num(Y) + "," + Num(DrawRow) +
                  Num(SelectedRow) + "){#Error: not Canvas}");

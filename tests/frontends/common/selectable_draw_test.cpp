@@ -122,3 +122,15 @@ TEST(SelectableDraw, EarlierFormSwitchedOnAtOnce) {
     t.tree->Refresh();
     EXPECT_TRUE(t.log.empty());  // the lines no longer reach the log
 }
+
+TEST(SelectableDraw, EachTreeDrawsOnItsOwnCanvas) {
+    // The drawer is shared by every tree: a tree drawn after another one
+    // draws on its own canvas, not on the first one's (which may be gone).
+    SelectableTree first, second;
+    first.tree->SetExpanded(true);
+    second.tree->SetExpanded(true);
+    first.Redraw();
+    first.canvas.Ops.clear();
+    EXPECT_EQ(From(second.Redraw(), "text 37,16 G1 on $FFFFFF", 1), (Texts{"text 37,16 G1 on $FFFFFF"}));
+    EXPECT_TRUE(first.canvas.Ops.empty());
+}
