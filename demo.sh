@@ -4,7 +4,9 @@
 # examples/demo.script and examples/enterprises.script in a fresh folder,
 # then shows what the scripts wrote there; then runs examples/report.script,
 # which fills a formatted workbook, and prints its cells as openpyxl reads
-# them.
+# them. Last comes the main job, examples/main_job.script: the enterprises'
+# figures from a database made from examples/main_job.sql, read through
+# ODBC and joined with the enterprise table into a report workbook.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/tools/install-deps.sh" demo
@@ -57,3 +59,16 @@ echo "== script report.script"
 "$build/programs/script/script" report.script </dev/null | iconv -f CP866 -t UTF-8 | tr -d '\r'
 echo "== report.xlsx as openpyxl reads it"
 /usr/bin/python3 "$root/examples/show_workbook.py" report.xlsx
+
+# The main job: the database is made here from the bundled SQL text (UTF-8,
+# turned into code page 1251, the code page scripts exchange texts in) with
+# sqlite3; the script reaches it through the SQLite ODBC driver by driver
+# and file name, so no data source is set up, joins the enterprises'
+# figures for the reporting period with the enterprise table and writes a
+# formatted report workbook.
+echo "== sqlite3 main_job.db < main_job.sql"
+iconv -f UTF-8 -t CP1251 "$root/examples/main_job.sql" | sqlite3 main_job.db
+echo "== script main_job.script"
+"$build/programs/script/script" main_job.script </dev/null | iconv -f CP866 -t UTF-8 | tr -d '\r'
+echo "== main_job.xlsx as openpyxl reads it"
+/usr/bin/python3 "$root/examples/show_workbook.py" main_job.xlsx

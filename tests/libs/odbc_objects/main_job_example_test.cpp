@@ -1,0 +1,105 @@
+// The main job example end to end: its database made from the bundled SQL
+// text in code page 1251 (as demo.sh makes it), the script program run on
+// it beside the bundled enterprise table, and the report workbook read
+// back by openpyxl.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "libs/odbc/odbc_cmd.h"
+#include "platform/locale/codepage.h"
+#include "tests/support/command_output.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using testsupport::RunCommand;
+
+const std::string kExamples = PROJECT_SOURCE_DIR "/examples/";
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs every statement of the SQL text (each ends with ";" at a line end)
+// on the SQLite database PATH.
+void MakeDatabase(const std::string& path, const std::string& sql) {
+    TODBC ctx;
+    ODBCInit(ctx);
+    ODBCSetParam(ctx, "Driver", "SQLite3");
+    ODBCSetParam(ctx, "Database", path);
+    for (size_t start = 0, end; (end = sql.find(";\n", start)) != std::string::npos; start = end + 2) {
+        const std::string statement = sql.substr(start, end - start);
+        ODBCQuery(ctx, statement);
+        ASSERT_EQ(ctx.LastReturn, 0) << statement;
+    }
+}
+
+// "B3" -> "int:1001" for the cells of the sheet SHEET (UTF-8).
+std::map<std::string, std::string> Cells(const std::string& path, const std::string& sheet) {
+    const testsupport::CommandResult r =
+        RunCommand("/usr/bin/python3 '" PROJECT_SOURCE_DIR "/tests/libs/excel/xlsx_dump.py' '" + path + "' 2>&1");
+    EXPECT_TRUE(r.Ok) << r.Output;
+    std::map<std::string, std::string> cells;
+    const std::string prefix = sheet + "!", suffix = ".value=";
+    size_t start = 0;
+    while (start < r.Output.size()) {
+        size_t end = r.Output.find('\n', start);
+        if (end == std::string::npos) end = r.Output.size();
+        const std::string line = r.Output.substr(start, end - start);
+        const size_t at = line.find(suffix);
+        if (line.rfind(prefix, 0) == 0 && at != std::string::npos)
+            cells[line.substr(prefix.size(), at - prefix.size())] = line.substr(at + suffix.size());
+        start = end + 1;
+    }
+    return cells;
+}
+
+TEST(MainJobExample, JoinsTheQuarterFiguresWithTheEnterpriseTable) {
+    testsupport::TempFolder t("vel_main_job");
+    for (const char* name : {"main_job.script", "enterprises.dbf"})
+        std::filesystem::copy_file(kExamples + name, t / name);
+    std::string sql;
+    ASSERT_TRUE(platform::Utf8ToCp1251(Slurp(kExamples + "main_job.sql"), sql));
+    MakeDatabase(t / "main_job.db", sql);
+    if (HasFatalFailure()) return;
+
+    const testsupport::CommandResult run =
+        RunCommand("cd '" + t.Path() + "' && " SCRIPT_BINARY " main_job.script </dev/null");
+    ASSERT_TRUE(run.Ok) << run.Output;
+    // "... 5 предприятий, выручка 87349 тыс. руб." in code page 866.
+    EXPECT_NE(run.Output.find(": 5 \xAF\xE0\xA5\xA4\xAF\xE0\xA8\xEF\xE2\xA8\xA9, \xA2\xEB\xE0\xE3\xE7\xAA\xA0 87349 "),
+              std::string::npos)
+        << run.Output;
+
+    std::map<std::string, std::string> cells = Cells(t / "main_job.xlsx", "4 квартал 2024");
+    // One enterprise's row: its full name and figures from the database,
+    // region and staff from the table, and the average monthly wage
+    // 5240.8 thousand / 180 / 3 months; then the totals.
+    const std::map<std::string, std::string> expected = {
+        {"A5", "int:3"},
+        {"B5", "int:1003"},
+        {"C5", "str:Закрытое акционерное общество \"Стройресурс\""},
+        {"D5", "str:Центральный"},
+        {"E5", "int:180"},
+        {"F5", "float:15975.5"},
+        {"G5", "float:5240.8"},
+        {"H5", "int:9705"},
+        {"C7", "str:Индивидуальный предприниматель Петров Семён Ильич"},
+        {"D7", "str:Озёрный"},
+        {"D8", "str:Итого"},
+        {"E8", "int:899"},
+        {"F8", "int:87349"},
+        {"G8", "float:26659.5"},
+        {"H8", "int:9885"},
+    };
+    for (const auto& [cell, value] : expected) EXPECT_EQ(cells[cell], value) << cell;
+    EXPECT_EQ(cells.count("A9") + cells.count("D9"), 0u) << "no row past the total";
+}
+
+}  // namespace
