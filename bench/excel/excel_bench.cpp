@@ -1,21 +1,32 @@
-// 100,000 cells (1,000 rows by 100 columns, numbers and texts) set through
-// the Excel layer, each by its own chain as the script objects make them,
-// and saved; against openpyxl filling and saving the same cells (the time
-// the Python script measures itself, interpreter start left out).
+// N cells (rows of 100 columns, numbers in even columns and texts in odd
+// ones) set through the Excel layer, each by its own chain as the script
+// objects make them, and saved; at 100,000, 200,000, 400,000 and 1,000,000
+// cells, each size right after libxlsxwriter writing the same cells in the
+// same run; and 100,000 cells against openpyxl (the time the Python script
+// measures itself, interpreter start left out).
+//
+// Counters of the layer's runs, from the best of each one's iterations:
+// "x_xlsxwriter" is the layer's time over libxlsxwriter's for the same N;
+// "growth" is the layer's time per cell over its time per cell at 100,000
+// (1 when linear), and "peer_growth" the same for libxlsxwriter.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <xlsxwriter.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "libs/excel/excel_tools.h"
 
 namespace {
 
-constexpr int kRows = 1000;
 constexpr int kCols = 100;
+constexpr int64_t kBase = 100000;
+constexpr int64_t kSizes[] = {kBase, 200000, 400000, 1000000};
 
 struct Folder {
     std::string path;
@@ -32,39 +43,116 @@ const std::string& Dir() {
 }
 
 using platform::Variant;
+using Clock = std::chrono::steady_clock;
+
+// Cell (r, c), 1-based, holds a number in even columns, else the text
+// "Текст " and a number.
+double NumberAt(int r, int c) { return r * c * 0.5; }
+std::string TextTail(int r, int c) {
+    std::string tail(1, ' ');
+    tail += std::to_string(r * 100 + c);
+    return tail;
+}
+
+std::string LayerPath(int64_t cells) { return Dir() + "/layer" + std::to_string(cells) + ".xlsx"; }
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The best seconds of the runs so far, by benchmark and N.
+std::map<std::string, std::map<int64_t, double>>& Best() {
+    static std::map<std::string, std::map<int64_t, double>> best;
+    return best;
+}
+
+void Record(const char* what, int64_t cells, double seconds) {
+    auto [it, fresh] = Best()[what].try_emplace(cells, seconds);
+    if (!fresh && seconds < it->second) it->second = seconds;
+}
+
+double PerCell(const char* what, int64_t cells) {
+    auto& m = Best()[what];
+    auto it = m.find(cells);
+    return it == m.end() ? 0 : it->second / static_cast<double>(cells);
+}
+
+void BM_XlsxwriterFillAndSave(benchmark::State& state) {
+    const int64_t cells = state.range(0);
+    const int rows = static_cast<int>(cells / kCols);
+    const std::string path = Dir() + "/xlsxwriter.xlsx";
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        lxw_workbook* book = workbook_new(path.c_str());
+        if (!book) {
+            state.SkipWithError("libxlsxwriter made no workbook");
+            break;
+        }
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= kCols; ++c) {
+                const auto row = static_cast<lxw_row_t>(r - 1);
+                const auto col = static_cast<lxw_col_t>(c - 1);
+                if (c % 2 == 0) {
+                    worksheet_write_number(sheet, row, col, NumberAt(r, c), nullptr);
+                } else {
+                    const std::string text = "\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82" + TextTail(r, c);  // UTF-8
+                    worksheet_write_string(sheet, row, col, text.c_str(), nullptr);
+                }
+            }
+        if (workbook_close(book) != LXW_NO_ERROR) {
+            state.SkipWithError("libxlsxwriter did not save");
+            break;
+        }
+        const double t = Since(start);
+        state.SetIterationTime(t);
+        Record("xlsxwriter", cells, t);
+    }
+    state.SetItemsProcessed(state.iterations() * cells);
+}
 
 void BM_LayerFillAndSave(benchmark::State& state) {
-    const Variant book = Variant::FromString("\xCA\xED\xE8\xE3\xE0" "1");  // Книга1
-    const Variant sheet = Variant::FromString("\xCB\xE8\xF1\xF2" "1");     // Лист1
-    const std::string path = Dir() + "/layer.xlsx";
+    const int64_t cells = state.range(0);
+    const int rows = static_cast<int>(cells / kCols);
+    const Variant bookKey = Variant::FromString("\xCA\xED\xE8\xE3\xE0" "1");  // Книга1
+    const Variant sheetKey = Variant::FromString("\xCB\xE8\xF1\xF2" "1");     // Лист1
+    const std::string path = LayerPath(cells);
     for (auto _ : state) {
+        const auto start = Clock::now();
         TExcelTools tools;
         tools.Connect();
         tools.AddBook();
-        for (int r = 1; r <= kRows; ++r)
+        for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= kCols; ++c) {
-                Variant v = c % 2 == 0 ? Variant::FromDouble(r * c * 0.5)
-                                       : Variant::FromString("\xD2\xE5\xEA\xF1\xF2 " + std::to_string(r * 100 + c));
-                tools.Narrow(book).Narrow(sheet).SetCellValue(r, c, v);
+                Variant v = c % 2 == 0 ? Variant::FromDouble(NumberAt(r, c))
+                                       : Variant::FromString("\xD2\xE5\xEA\xF1\xF2" + TextTail(r, c));
+                tools.Narrow(bookKey).Narrow(sheetKey).SetCellValue(r, c, v);
             }
-        if (!tools.Narrow(book).SaveBookAs(path)) state.SkipWithError(tools.LastError.c_str());
+        if (!tools.Narrow(bookKey).SaveBookAs(path)) {
+            state.SkipWithError(tools.LastError.c_str());
+            break;
+        }
         tools.Quit();
+        const double t = Since(start);
+        state.SetIterationTime(t);
+        Record("layer", cells, t);
     }
-    state.SetItemsProcessed(state.iterations() * kRows * kCols);
+    state.SetItemsProcessed(state.iterations() * cells);
+    const double layer = PerCell("layer", cells), peer = PerCell("xlsxwriter", cells);
+    if (layer > 0 && peer > 0) state.counters["x_xlsxwriter"] = layer / peer;
+    if (const double base = PerCell("layer", kBase); base > 0) state.counters["growth"] = layer / base;
+    if (const double base = PerCell("xlsxwriter", kBase); base > 0 && peer > 0)
+        state.counters["peer_growth"] = peer / base;
 }
-BENCHMARK(BM_LayerFillAndSave)->Unit(benchmark::kMillisecond);
 
 void BM_LayerOpen(benchmark::State& state) {
-    const std::string path = Dir() + "/layer.xlsx";
+    const std::string path = LayerPath(kBase);
     for (auto _ : state) {
         TExcelTools tools;
         tools.Connect();
         if (!tools.OpenBook(path)) state.SkipWithError(tools.LastError.c_str());
         tools.Quit();
     }
-    state.SetItemsProcessed(state.iterations() * kRows * kCols);
+    state.SetItemsProcessed(state.iterations() * kBase);
 }
-BENCHMARK(BM_LayerOpen)->Unit(benchmark::kMillisecond);
 
 void BM_OpenpyxlFillAndSave(benchmark::State& state) {
     const std::string cmd = "/usr/bin/python3 '" PROJECT_SOURCE_DIR "/bench/excel/openpyxl_fill.py' '" + Dir() +
@@ -80,10 +168,34 @@ void BM_OpenpyxlFillAndSave(benchmark::State& state) {
         }
         state.SetIterationTime(std::atof(buf));
     }
-    state.SetItemsProcessed(state.iterations() * kRows * kCols);
+    state.SetItemsProcessed(state.iterations() * kBase);
 }
-BENCHMARK(BM_OpenpyxlFillAndSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Each size of the layer right after the peer's, so that the ratio
+    // compares runs made under the same load.
+    for (int64_t n : kSizes) {
+        benchmark::RegisterBenchmark("BM_XlsxwriterFillAndSave", BM_XlsxwriterFillAndSave)
+            ->Arg(n)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark("BM_LayerFillAndSave", BM_LayerFillAndSave)
+            ->Arg(n)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    benchmark::RegisterBenchmark("BM_LayerOpen", BM_LayerOpen)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OpenpyxlFillAndSave", BM_OpenpyxlFillAndSave)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

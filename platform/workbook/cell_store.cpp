@@ -12,8 +12,16 @@ const Cell* CellStore::Find(int32_t r, int32_t c) const {
 }
 
 Cell& CellStore::Get(int32_t r, int32_t c) {
-    Row& row = rows[r];
-    auto [it, added] = row.cells.try_emplace(c);
+    // A sheet is mostly filled row after row, left to right: the last row
+    // and the end of its cells are tried first, which the maps take in
+    // constant time.
+    Row& row = !rows.empty() && rows.rbegin()->first == r ? rows.rbegin()->second
+                                                           : rows.try_emplace(rows.end(), r)->second;
+    auto hint = row.cells.end();
+    if (!row.cells.empty() && row.cells.rbegin()->first == c) --hint;
+    const size_t before = row.cells.size();
+    auto it = row.cells.try_emplace(hint, c);
+    const bool added = row.cells.size() != before;
     if (added) it->second.style = row.customFormat ? row.style : ColumnStyle(c);
     return it->second;
 }

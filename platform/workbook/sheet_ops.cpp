@@ -98,7 +98,8 @@ Content ContentOf(const BookModel& book, const Variant& v) {
     }
 }
 
-void Put(BookModel& book, SheetModel& sheet, int32_t r, int32_t col, const Content& c) {
+// TAKE: the text may be moved out of C (the last cell that C goes to).
+void Put(BookModel& book, SheetModel& sheet, int32_t r, int32_t col, Content& c, bool take) {
     if (c.kind == CellKind::Empty && c.formula.empty()) {
         if (Cell* cell = sheet.cells.Find(r, col)) {
             cell->ClearContent();
@@ -110,7 +111,10 @@ void Put(BookModel& book, SheetModel& sheet, int32_t r, int32_t col, const Conte
     cell.ClearContent();
     cell.kind = c.kind;
     cell.number = c.number;
-    cell.text = c.text;
+    if (take)
+        cell.text = std::move(c.text);
+    else
+        cell.text = c.text;
     if (!c.formula.empty()) cell.formula = std::make_shared<Formula>(Formula{c.formula, std::string()});
     if (c.dateFmt && !book.styles.IsDate(cell.style) && book.styles.Format(cell.style).numFmt == 0) {
         CellFormat f = book.styles.Format(cell.style);
@@ -167,12 +171,13 @@ void SetRangeValue(BookModel& book, SheetModel& sheet, const CellRect& rect, con
             }
         size_t i = 0;
         for (int32_t r = rect.r1; r <= rect.r2; ++r)
-            for (int32_t c = rect.c1; c <= rect.c2; ++c) Put(book, sheet, r, c, contents[i++]);
+            for (int32_t c = rect.c1; c <= rect.c2; ++c) Put(book, sheet, r, c, contents[i++], true);
         return;
     }
     Content content = ContentOf(book, value);
     for (int32_t r = rect.r1; r <= rect.r2; ++r)
-        for (int32_t c = rect.c1; c <= rect.c2; ++c) Put(book, sheet, r, c, content);
+        for (int32_t c = rect.c1; c <= rect.c2; ++c)
+            Put(book, sheet, r, c, content, r == rect.r2 && c == rect.c2);
 }
 
 void ClearContents(SheetModel& sheet, const CellRect& rect) {

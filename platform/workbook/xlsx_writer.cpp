@@ -6,10 +6,12 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string_view>
@@ -56,6 +58,45 @@ void AppendUInt(std::string& out, uint64_t v) {
     out.append(buf, e);
 }
 
+// Appends to a string through a pointer: Room(k) makes space for a piece
+// of at most k bytes, which the Put calls then copy without checks of
+// their own. The string is longer than what was put until Done.
+class FastOut {
+public:
+    explicit FastOut(std::string& s) : s_(s), n_(s.size()) {}
+    void Room(size_t k) {
+        if (n_ + k <= s_.size()) return;
+        // Room reserved beforehand is taken whole; past it the string grows
+        // by half again.
+        s_.resize(n_ + k <= s_.capacity() ? s_.capacity() : std::max(n_ + k, s_.capacity() + s_.capacity() / 2));
+    }
+    void Put(char c) { s_[n_++] = c; }
+    void Put(std::string_view v) {
+        std::memcpy(s_.data() + n_, v.data(), v.size());
+        n_ += v.size();
+    }
+    static constexpr size_t kNumberRoom = 32;
+    void PutUInt(uint64_t v) { n_ = static_cast<size_t>(std::to_chars(s_.data() + n_, s_.data() + n_ + 24, v).ptr - s_.data()); }
+    void PutNumber(double d) {
+        n_ = static_cast<size_t>(std::to_chars(s_.data() + n_, s_.data() + n_ + kNumberRoom, d).ptr - s_.data());
+    }
+    void Done() { s_.resize(n_); }
+
+private:
+    std::string& s_;
+    size_t n_;
+};
+
+// Whether AppendCellText writes TEXT as it is.
+bool PlainCellText(std::string_view text) {
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == '_' || c == 0xEF || c == '&' || c == '<' || c == '>')
+            return false;
+    }
+    return true;
+}
+
 // The shared strings of the package, each text once.
 class StringTable {
 public:
@@ -63,14 +104,25 @@ public:
     uint32_t Of(const Cell& cell) {
         if (cell.rich >= 0 && static_cast<size_t>(cell.rich) < book_.rich.size()) {
             auto [it, fresh] = rich_.try_emplace(cell.rich, static_cast<uint32_t>(items_.size()));
-            if (fresh) items_.push_back({true, book_.rich[static_cast<size_t>(cell.rich)]});
+            if (fresh) {
+                items_.push_back({true, book_.rich[static_cast<size_t>(cell.rich)]});
+                textBytes_ += items_.back().text.size();
+            }
             ++count_;
             return it->second;
         }
         auto [it, fresh] = plain_.try_emplace(cell.text, static_cast<uint32_t>(items_.size()));
-        if (fresh) items_.push_back({false, cell.text});
+        if (fresh) {
+            items_.push_back({false, cell.text});
+            textBytes_ += cell.text.size();
+        }
         ++count_;
         return it->second;
+    }
+    // Room for the texts of CELLS cells, so that the table grows once.
+    void Expect(size_t cells) {
+        plain_.reserve(cells);
+        items_.reserve(cells);
     }
     std::string Xml(const std::string& p) const {
         std::string out = kXmlHead;
@@ -81,18 +133,34 @@ public:
         out += "\" uniqueCount=\"";
         AppendUInt(out, items_.size());
         out += "\">";
+        const std::string siOpen = '<' + p + "si>", siClose = "</" + p + "si>";
+        const std::string tOpen = '<' + p + "t>", tPreserve = '<' + p + "t xml:space=\"preserve\">";
+        const std::string tClose = "</" + p + "t>";
+        const size_t tags = siOpen.size() + siClose.size() + tPreserve.size() + tClose.size();
+        std::string escaped;
+        out.reserve(out.size() + textBytes_ + items_.size() * tags + p.size() + 8);
+        FastOut o(out);
         for (const Item& item : items_) {
-            out += '<' + p + "si>";
-            if (item.rich) {
-                out += item.text;
-            } else {
-                out += '<' + p + (NeedsPreserve(item.text) ? "t xml:space=\"preserve\">" : "t>");
-                AppendCellText(out, item.text);
-                out += "</" + p + "t>";
+            std::string_view text = item.text;
+            if (!item.rich && !PlainCellText(text)) {
+                escaped.clear();
+                AppendCellText(escaped, text);
+                text = escaped;
             }
-            out += "</" + p + "si>";
+            o.Room(tags + text.size());
+            o.Put(siOpen);
+            if (item.rich) {
+                o.Put(text);
+            } else {
+                o.Put(NeedsPreserve(item.text) ? tPreserve : tOpen);
+                o.Put(text);
+                o.Put(tClose);
+            }
+            o.Put(siClose);
         }
-        out += "</" + p + "sst>";
+        o.Room(p.size() + 8);
+        o.Put("</" + p + "sst>");
+        o.Done();
         return out;
     }
 
@@ -105,6 +173,7 @@ private:
     std::unordered_map<std::string_view, uint32_t> plain_;
     std::unordered_map<int32_t, uint32_t> rich_;
     std::vector<Item> items_;
+    size_t textBytes_ = 0;  // of the items, as kept
     uint64_t count_ = 0;
 };
 
@@ -144,11 +213,22 @@ int BookRank(std::string_view name) {
     return -1;
 }
 
+// A generated piece of a part: its rank in the element order and what
+// appends it.
+struct Piece {
+    int rank;
+    std::function<void(std::string&)> write;
+};
+
+Piece Fixed(int rank, std::string xml) {
+    return {rank, [xml = std::move(xml)](std::string& out) { out += xml; }};
+}
+
 // The root element with its children as kept, the generated pieces put in
 // at their places in the element order.
-std::string WithGenerated(const pugi::xml_node& root, std::vector<std::pair<int, std::string>> generated,
-                          int (*rank)(std::string_view)) {
-    std::string out = kXmlHead;
+void WithGenerated(std::string& out, const pugi::xml_node& root, const std::vector<Piece>& generated,
+                   int (*rank)(std::string_view)) {
+    out += kXmlHead;
     out += '<';
     out += root.name();
     out += OtherAttrs(root, {});
@@ -159,15 +239,14 @@ std::string WithGenerated(const pugi::xml_node& root, std::vector<std::pair<int,
         if (c.type() == pugi::node_element) {
             int r = rank(LocalName(c));
             if (r >= 0) last = r;
-            while (next < generated.size() && generated[next].first < last) out += generated[next++].second;
+            while (next < generated.size() && generated[next].rank < last) generated[next++].write(out);
         }
         out += NodeXml(c);
     }
-    while (next < generated.size()) out += generated[next++].second;
+    while (next < generated.size()) generated[next++].write(out);
     out += "</";
     out += root.name();
     out += '>';
-    return out;
 }
 
 std::string Dimension(const SheetModel& sheet) {
@@ -184,12 +263,135 @@ std::string Dimension(const SheetModel& sheet) {
     return RectName({r1, c1, r2, c2});
 }
 
+// The sheetData element of a sheet, each cell's text given to STRINGS.
+void AppendSheetData(std::string& data, const SheetModel& sheet, const std::string& p, StringTable& strings) {
+    std::vector<std::string> letters;
+    const std::string rowOpen = '<' + p + "row r=\"", rowClose = "</" + p + "row>";
+    const std::string cOpen = '<' + p + "c r=\"", cClose = "</" + p + "c>";
+    const std::string vOpen = '<' + p + "v>", vClose = "</" + p + "v>";
+    const std::string fOpen = '<' + p + "f", fClose = "</" + p + "f>";
+    // Room for the fixed parts of a row's or a cell's element, numbers
+    // and the tags of its value.
+    const size_t fixedRoom = 128 + 8 * p.size();
+    std::string rare;  // formulas and texts that need escaping, made first
+    FastOut o(data);
+    o.Room(p.size() + 12);
+    o.Put('<');
+    o.Put(p);
+    o.Put("sheetData>");
+    for (const auto& [r, row] : sheet.cells.rows) {
+        if (row.Bare()) continue;
+        o.Room(fixedRoom + row.attrs.size());
+        o.Put(rowOpen);
+        o.PutUInt(static_cast<uint64_t>(r));
+        o.Put('"');
+        if (row.customFormat) {
+            o.Put(" s=\"");
+            o.PutUInt(row.style);
+            o.Put("\" customFormat=\"1\"");
+        }
+        if (row.height > 0) {
+            o.Put(" ht=\"");
+            o.PutNumber(row.height);
+            o.Put('"');
+        }
+        if (row.customHeight) o.Put(" customHeight=\"1\"");
+        o.Put(row.attrs);
+        if (row.cells.empty()) {
+            o.Put("/>");
+            continue;
+        }
+        o.Put('>');
+        for (const auto& [c, cell] : row.cells) {
+            if (static_cast<size_t>(c) >= letters.size()) letters.resize(static_cast<size_t>(c) + 1);
+            std::string& col = letters[static_cast<size_t>(c)];
+            if (col.empty()) col = ColumnLetters(c);
+            rare.clear();
+            if (cell.HasContent() && cell.formula) {
+                rare += fOpen;
+                rare += cell.formula->attrs;
+                if (cell.formula->text.empty()) {
+                    rare += "/>";
+                } else {
+                    rare += '>';
+                    AppendEscaped(rare, cell.formula->text);
+                    rare += fClose;
+                }
+            }
+            // Where the value's text goes into RARE behind the formula.
+            const size_t valueAt = rare.size();
+            if (cell.HasContent()) {
+                if (cell.kind == CellKind::Text && cell.formula)
+                    AppendCellText(rare, cell.text);
+                else if (cell.kind == CellKind::Error)
+                    AppendEscaped(rare, cell.text);
+            }
+            o.Room(fixedRoom + col.size() + cell.attrs.size() + rare.size());
+            o.Put(cOpen);
+            o.Put(col);
+            o.PutUInt(static_cast<uint64_t>(r));
+            o.Put('"');
+            if (cell.style) {
+                o.Put(" s=\"");
+                o.PutUInt(cell.style);
+                o.Put('"');
+            }
+            switch (cell.kind) {
+                case CellKind::Text: o.Put(cell.formula ? " t=\"str\"" : " t=\"s\""); break;
+                case CellKind::Bool: o.Put(" t=\"b\""); break;
+                case CellKind::Error: o.Put(" t=\"e\""); break;
+                default: break;
+            }
+            o.Put(cell.attrs);
+            if (!cell.HasContent()) {
+                o.Put("/>");
+                continue;
+            }
+            o.Put('>');
+            o.Put(std::string_view(rare).substr(0, valueAt));
+            switch (cell.kind) {
+                case CellKind::Number:
+                    o.Put(vOpen);
+                    o.PutNumber(cell.number);
+                    o.Put(vClose);
+                    break;
+                case CellKind::Text:
+                    o.Put(vOpen);
+                    if (cell.formula)
+                        o.Put(std::string_view(rare).substr(valueAt));
+                    else
+                        o.PutUInt(strings.Of(cell));
+                    o.Put(vClose);
+                    break;
+                case CellKind::Bool:
+                    o.Put(vOpen);
+                    o.Put(cell.number != 0 ? '1' : '0');
+                    o.Put(vClose);
+                    break;
+                case CellKind::Error:
+                    o.Put(vOpen);
+                    o.Put(std::string_view(rare).substr(valueAt));
+                    o.Put(vClose);
+                    break;
+                default: break;
+            }
+            o.Put(cClose);
+        }
+        o.Put(rowClose);
+    }
+    o.Room(p.size() + 14);
+    o.Put("</");
+    o.Put(p);
+    o.Put("sheetData>");
+    o.Done();
+}
+
 std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings) {
     pugi::xml_node root = sheet.xml ? sheet.xml->document_element() : pugi::xml_node();
     const std::string p = root ? Prefix(root) : std::string();
-    std::vector<std::pair<int, std::string>> gen;
+    std::vector<Piece> gen;
 
-    gen.emplace_back(1, '<' + p + "dimension ref=\"" + Dimension(sheet) + "\"/>");
+    gen.push_back(Fixed(1, '<' + p + "dimension ref=\"" + Dimension(sheet) + "\"/>"));
     pugi::xml_node views = root ? Child(root, "sheetViews") : pugi::xml_node();
     if (views) {
         if (pugi::xml_node view = Child(views, "sheetView")) {
@@ -197,10 +399,10 @@ std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings) {
             if (active) view.append_attribute("tabSelected") = "1";
         }
     } else {
-        gen.emplace_back(2, '<' + p + "sheetViews><" + p + "sheetView" + (active ? " tabSelected=\"1\"" : "") +
-                                " workbookViewId=\"0\"/></" + p + "sheetViews>");
+        gen.push_back(Fixed(2, '<' + p + "sheetViews><" + p + "sheetView" + (active ? " tabSelected=\"1\"" : "") +
+                                   " workbookViewId=\"0\"/></" + p + "sheetViews>"));
     }
-    if (!root) gen.emplace_back(3, '<' + p + "sheetFormatPr defaultRowHeight=\"15\"/>");
+    if (!root) gen.push_back(Fixed(3, '<' + p + "sheetFormatPr defaultRowHeight=\"15\"/>"));
 
     if (!sheet.cells.cols.empty()) {
         std::string cols = '<' + p + "cols>";
@@ -225,127 +427,36 @@ std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings) {
             cols += s.attrs + "/>";
         }
         cols += "</" + p + "cols>";
-        if (cols.size() > p.size() * 2 + 14) gen.emplace_back(4, std::move(cols));
+        if (cols.size() > p.size() * 2 + 14) gen.push_back(Fixed(4, std::move(cols)));
     }
 
-    std::string data;
     size_t cellCount = 0;
     for (const auto& [r, row] : sheet.cells.rows) cellCount += row.cells.size();
-    data.reserve(64 + sheet.cells.rows.size() * 48 + cellCount * 40);
-    data += '<' + p + "sheetData>";
-    std::vector<std::string> letters;
-    const std::string rowOpen = '<' + p + "row r=\"", rowClose = "</" + p + "row>";
-    const std::string cOpen = '<' + p + "c r=\"", cClose = "</" + p + "c>";
-    const std::string vOpen = '<' + p + "v>", vClose = "</" + p + "v>";
-    const std::string fOpen = '<' + p + "f", fClose = "</" + p + "f>";
-    for (const auto& [r, row] : sheet.cells.rows) {
-        if (row.Bare()) continue;
-        data += rowOpen;
-        AppendUInt(data, static_cast<uint64_t>(r));
-        data += '"';
-        if (row.customFormat) {
-            data += " s=\"";
-            AppendUInt(data, row.style);
-            data += "\" customFormat=\"1\"";
-        }
-        if (row.height > 0) {
-            data += " ht=\"";
-            AppendNumber(data, row.height);
-            data += '"';
-        }
-        if (row.customHeight) data += " customHeight=\"1\"";
-        data += row.attrs;
-        if (row.cells.empty()) {
-            data += "/>";
-            continue;
-        }
-        data += '>';
-        for (const auto& [c, cell] : row.cells) {
-            if (static_cast<size_t>(c) >= letters.size()) letters.resize(static_cast<size_t>(c) + 1);
-            std::string& col = letters[static_cast<size_t>(c)];
-            if (col.empty()) col = ColumnLetters(c);
-            data += cOpen;
-            data += col;
-            AppendUInt(data, static_cast<uint64_t>(r));
-            data += '"';
-            if (cell.style) {
-                data += " s=\"";
-                AppendUInt(data, cell.style);
-                data += '"';
-            }
-            switch (cell.kind) {
-                case CellKind::Text: data += cell.formula ? " t=\"str\"" : " t=\"s\""; break;
-                case CellKind::Bool: data += " t=\"b\""; break;
-                case CellKind::Error: data += " t=\"e\""; break;
-                default: break;
-            }
-            data += cell.attrs;
-            if (!cell.HasContent()) {
-                data += "/>";
-                continue;
-            }
-            data += '>';
-            if (cell.formula) {
-                data += fOpen;
-                data += cell.formula->attrs;
-                if (cell.formula->text.empty()) {
-                    data += "/>";
-                } else {
-                    data += '>';
-                    AppendEscaped(data, cell.formula->text);
-                    data += fClose;
-                }
-            }
-            switch (cell.kind) {
-                case CellKind::Number:
-                    data += vOpen;
-                    AppendNumber(data, cell.number);
-                    data += vClose;
-                    break;
-                case CellKind::Text:
-                    data += vOpen;
-                    if (cell.formula)
-                        AppendCellText(data, cell.text);
-                    else
-                        AppendUInt(data, strings.Of(cell));
-                    data += vClose;
-                    break;
-                case CellKind::Bool:
-                    data += vOpen;
-                    data += cell.number != 0 ? '1' : '0';
-                    data += vClose;
-                    break;
-                case CellKind::Error:
-                    data += vOpen;
-                    AppendEscaped(data, cell.text);
-                    data += vClose;
-                    break;
-                default: break;
-            }
-            data += cClose;
-        }
-        data += rowClose;
-    }
-    data += "</" + p + "sheetData>";
-    gen.emplace_back(5, std::move(data));
+    strings.Expect(cellCount);
+    gen.push_back({5, [&sheet, &strings, &p, cellCount](std::string& out) {
+                       out.reserve(out.size() + 64 + sheet.cells.rows.size() * 48 + cellCount * 40);
+                       AppendSheetData(out, sheet, p, strings);
+                   }});
 
     if (!sheet.merges.empty()) {
         std::string m = '<' + p + "mergeCells count=\"" + std::to_string(sheet.merges.size()) + "\">";
         for (const CellRect& rect : sheet.merges) m += '<' + p + "mergeCell ref=\"" + RectName(rect) + "\"/>";
         m += "</" + p + "mergeCells>";
-        gen.emplace_back(14, std::move(m));
+        gen.push_back(Fixed(14, std::move(m)));
     }
+    std::string out;
     if (!root) {
-        gen.emplace_back(20, '<' + p +
-                                 "pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
-                                 "header=\"0.3\" footer=\"0.3\"/>");
-        std::string out = kXmlHead;
+        gen.push_back(Fixed(20, '<' + p +
+                                    "pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+                                    "header=\"0.3\" footer=\"0.3\"/>"));
+        out = kXmlHead;
         out += std::string("<worksheet xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">";
-        for (auto& [rank, xml] : gen) out += xml;
+        for (const Piece& piece : gen) piece.write(out);
         out += "</worksheet>";
         return out;
     }
-    return WithGenerated(root, std::move(gen), SheetRank);
+    WithGenerated(out, root, gen, SheetRank);
+    return out;
 }
 
 // The prefix under which the workbook part names the relationships
@@ -420,7 +531,9 @@ std::string WorkbookXml(BookModel& book) {
         }
         for (pugi::xml_node& n : gone) names.remove_child(n);
     }
-    return WithGenerated(root, {{BookRank("sheets"), SheetsXml(book, p, rp)}}, BookRank);
+    std::string out;
+    WithGenerated(out, root, {Fixed(BookRank("sheets"), SheetsXml(book, p, rp))}, BookRank);
+    return out;
 }
 
 std::string RelsXml(const std::vector<Relationship>& rels) {

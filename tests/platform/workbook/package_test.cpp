@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 
 #include "platform/locale/codepage.h"
 #include "platform/locale/number_text.h"
 #include "platform/workbook/package_zip.h"
+#include "platform/workbook/workbook_model.h"
 #include "platform/workbook/xlsx_reader.h"
 #include "platform/workbook/xlsx_writer.h"
 #include "tests/platform/workbook/stand_in.h"
@@ -134,6 +136,67 @@ TEST(Package, RoundTripKeepsValuesFormatsMergesAndSheets) {
     EXPECT_EQ(At(s2, "B4").Get("Borders", {I(6)}).Get("LineStyle").Int(), -4142);
     auto parts = platform::xlsx::ReadZip(ReadAll(path));
     EXPECT_NE(parts.at("xl/worksheets/sheet2.xml").find("<mergeCell ref=\"C1:D2\"/>"), std::string::npos);
+}
+
+TEST(Package, CellsAsTheSheetPartWritesThem) {
+    using platform::xlsx::Cell;
+    using platform::xlsx::CellKind;
+    using platform::xlsx::Formula;
+    struct Case {
+        const char* ref;
+        std::function<void(Cell&)> set;
+        const char* xml;
+    } cases[] = {
+        {"A1", [](Cell& c) { c.kind = CellKind::Number, c.number = 0.1; }, "<c r=\"A1\"><v>0.1</v></c>"},
+        {"B1",
+         [](Cell& c) { c.kind = CellKind::Number, c.number = -1.2345678901234568e-300, c.style = 4294967295u,
+                       c.attrs = " cm=\"1\""; },
+         "<c r=\"B1\" s=\"4294967295\" cm=\"1\"><v>-1.2345678901234568e-300</v></c>"},
+        {"C1", [](Cell& c) { c.kind = CellKind::Text, c.text = "x"; }, "<c r=\"C1\" t=\"s\"><v>0</v></c>"},
+        {"D1", [](Cell& c) { c.kind = CellKind::Text, c.text = "  y"; }, "<c r=\"D1\" t=\"s\"><v>1</v></c>"},
+        {"E1", [](Cell& c) { c.kind = CellKind::Text, c.text = "x"; }, "<c r=\"E1\" t=\"s\"><v>0</v></c>"},
+        {"F1", [](Cell& c) { c.kind = CellKind::Text, c.text = "_x0041_<\x01"; }, "<c r=\"F1\" t=\"s\"><v>2</v></c>"},
+        {"G1", [](Cell& c) { c.kind = CellKind::Bool, c.number = 1; }, "<c r=\"G1\" t=\"b\"><v>1</v></c>"},
+        {"H1", [](Cell& c) { c.kind = CellKind::Error, c.text = "#N/A"; }, "<c r=\"H1\" t=\"e\"><v>#N/A</v></c>"},
+        {"I1",
+         [](Cell& c) {
+             c.kind = CellKind::Text, c.text = "a<b";
+             c.formula = std::make_shared<Formula>(Formula{"\"<\"&A1", " t=\"shared\" ref=\"I1:I2\" si=\"0\""});
+         },
+         "<c r=\"I1\" t=\"str\"><f t=\"shared\" ref=\"I1:I2\" si=\"0\">&quot;&lt;&quot;&amp;A1</f><v>a&lt;b</v></c>"},
+        {"I2",
+         [](Cell& c) {
+             c.kind = CellKind::Number, c.number = 5;
+             c.formula = std::make_shared<Formula>(Formula{"", " t=\"shared\" si=\"0\""});
+         },
+         "<c r=\"I2\"><f t=\"shared\" si=\"0\"/><v>5</v></c>"},
+        {"J2", [](Cell& c) { c.formula = std::make_shared<Formula>(Formula{"NOW()", ""}); },
+         "<c r=\"J2\"><f>NOW()</f></c>"},
+        {"XFD2", [](Cell& c) { c.style = 2; }, "<c r=\"XFD2\" s=\"2\"/>"},
+    };
+    auto book = platform::xlsx::NewBook("b");
+    platform::xlsx::CellStore& cells = book->sheets[0]->cells;
+    for (const Case& c : cases) {
+        auto rect = platform::xlsx::ParseAddress(c.ref);
+        ASSERT_TRUE(rect) << c.ref;
+        c.set(cells.Get(rect->r1, rect->c1));
+    }
+    platform::xlsx::Row& bare = cells.rows[1048576];
+    bare.height = 22.25, bare.customHeight = true, bare.attrs = " hidden=\"1\"";
+    cells.rows[2].customFormat = true, cells.rows[2].style = 7;
+    auto parts = platform::xlsx::ReadZip(platform::xlsx::WorkbookBytes(*book));
+    const std::string& sheet = parts.at("xl/worksheets/sheet1.xml");
+    for (const Case& c : cases) EXPECT_NE(sheet.find(c.xml), std::string::npos) << c.xml << "\n" << sheet;
+    EXPECT_NE(sheet.find("<sheetData><row r=\"1\"><c r=\"A1\">"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("</c></row><row r=\"2\" s=\"7\" customFormat=\"1\"><c r=\"I2\">"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("s=\"2\"/></row><row r=\"1048576\" ht=\"22.25\" customHeight=\"1\" hidden=\"1\"/></sheetData>"),
+              std::string::npos)
+        << sheet;
+    EXPECT_NE(parts.at("xl/sharedStrings.xml")
+                  .find("count=\"4\" uniqueCount=\"3\"><si><t>x</t></si><si><t xml:space=\"preserve\">  y</t></si>"
+                        "<si><t>_x005F_x0041_&lt;_x0001_</t></si></sst>"),
+              std::string::npos)
+        << parts.at("xl/sharedStrings.xml");
 }
 
 TEST(Package, LineStyleAndWeightPairsThroughTheFile) {
