@@ -104,8 +104,8 @@ extern std::vector<CurrentStackEntry> CurrentStack;
 // Pending the guard marks the value CallPending, as the slot wrappers do.
 class CurrentGuard {
 public:
-    explicit CurrentGuard(_VAR_* v, bool Pending = false);
-    ~CurrentGuard();
+    inline explicit CurrentGuard(_VAR_* v, bool Pending = false);
+    inline ~CurrentGuard();
     CurrentGuard(const CurrentGuard&) = delete;
     CurrentGuard& operator=(const CurrentGuard&) = delete;
 
@@ -203,8 +203,8 @@ public:
     // Runs the value's text through UnescapeString (literals).
     _VAR_* Unescape();
 
-    void PushCurrent();
-    void PopCurrent();
+    inline void PushCurrent();
+    inline void PopCurrent();
 
     // Slot wrappers: the value is made current, the slot of its type runs.
     _VAR_* Index(_VAR_* Key);
@@ -428,3 +428,32 @@ protected:
     // The current value's attribute Name itself, none when absent.
     _VAR_* FindAttribute(const std::string& Name);
 };
+
+// ---- the current-value stack, inline: every slot call goes through it ----
+
+inline void _VAR_::PushCurrent() {
+    CurrentStack.push_back({ValueType, ValueType ? ValueType->Current : nullptr, this});
+    if (ValueType) ValueType->Current = this;
+}
+
+inline void _VAR_::PopCurrent() {
+    if (CurrentStack.empty()) return;
+    const CurrentStackEntry e = CurrentStack.back();
+    CurrentStack.pop_back();
+    if (e.Type) e.Type->Current = e.Saved;
+}
+
+inline CurrentGuard::CurrentGuard(_VAR_* v, bool Pending)
+    : v_(v), mark_(CurrentStack.size()), pending_(Pending) {
+    if (pending_) {
+        prevPending_ = v_->CallPending;
+        v_->CallPending = true;
+    }
+    v_->PushCurrent();
+}
+
+inline CurrentGuard::~CurrentGuard() {
+    // An early give-back (Clear) has already removed this guard's entry.
+    while (CurrentStack.size() > mark_) v_->PopCurrent();
+    if (pending_) v_->CallPending = prevPending_;
+}

@@ -1,11 +1,15 @@
 #include "engine/vm/machine.h"
 
 #include <memory>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
 #include "engine/errors/run_error_text.h"
 #include "engine/errors/script_error.h"
+#include "engine/values/bool_type.h"
+#include "engine/values/float_type.h"
+#include "engine/values/int_type.h"
 #include "engine/values/literals.h"
 #include "engine/vm/machine_private.h"
 #include "engine/vm/trace_log.h"
@@ -132,11 +136,34 @@ _VAR_* Machine::Execute(bool sub) {
 
 bool Machine::MayChangeValues(uint16_t op) { return kMayChange.Has(op); }
 
+namespace {
+
+bool IsPlainScalar(const _Type_* t) {
+    const std::type_info& k = typeid(*t);
+    return k == typeid(_Int_) || k == typeid(_Float_) || k == typeid(_Bool_);
+}
+
+// DST := SRC as Let does it, for an integer, number or boolean over one of
+// the same type, neither with attributes: the scalar is copied into DST's
+// storage instead of freeing it and making it again. False when not so.
+bool LetScalar(_VAR_* dst, _VAR_* src) {
+    _Type_* t = src->ValueType;
+    if (!t || dst->ValueType != t || !dst->Data || !src->Data || dst->Data == src->Data ||
+        dst->Attributes || src->Attributes || !IsPlainScalar(t))
+        return false;
+    t->CopyData(src->Data, dst->Data);
+    if (dst->TypeName != src->TypeName) dst->TypeName = src->TypeName;
+    dst->CallPending = false;
+    return true;
+}
+
+}  // namespace
+
 void Machine::Settle(Buf& b) {
     if (!b.Pending) return;
     _VAR_* v = b.Pending;
     b.Pending = nullptr;
-    b.Result->Let(v);
+    if (!LetScalar(b.Result, v)) b.Result->Let(v);
 }
 
 bool Machine::YieldsResult(std::size_t pos) {

@@ -8,6 +8,7 @@
 #include "engine/values/literals.h"
 #include "engine/vm/machine.h"
 #include "engine/vm/machine_private.h"
+#include "engine/vm/trace_log.h"
 
 namespace vm {
 
@@ -33,7 +34,10 @@ void Machine::Step(Buf& b, bool sub) {
             return;
         case OpConstant:
             try {
-                b.SetCur(Constant(eip_));
+                if (_VAR_* shared = SharedConstant(eip_, b.Sel))
+                    b.SetCur(shared);
+                else
+                    b.SetCur(Constant(eip_));
             } catch (...) {
                 Chain(InstructionLayer(eip_, RunErrorText(OpConstant, OperandAt(eip_))));
             }
@@ -130,6 +134,43 @@ _VAR_* Machine::Constant(std::size_t pos) {
     return kept->Clone();
 }
 
+namespace {
+
+// What may follow a constant that is only read: the end of its expression
+// or statement, or an operator that copies or compares its operands.
+constexpr OpSet kReadsConstant{OpStatementEnd, OpComma,    OpRange, OpRangeExclusive, OpKey,
+                               OpClose,        OpEnd,      OpThen,  OpHalt,           OpQuestion,
+                               OpColon,        OpAdd,      OpSub,   OpMul,            OpDivide,
+                               OpIntDiv,       OpMod,      OpBitAnd, OpBitOr,         OpBitXor,
+                               OpBitNot,       OpShl,      OpShr,   OpConcat,         OpLogAnd,
+                               OpLogOr,        OpLogXor,   OpNot,   OpEqual,          OpNotEqual,
+                               OpLess,         OpGreater,  OpLessEqual, OpGreaterEqual, OpIdentical,
+                               OpNotIdentical};
+
+}  // namespace
+
+_VAR_* Machine::SharedConstant(std::size_t pos, uint8_t sel) {
+    // The target register is changed by the statement's assignment, the
+    // left operand by an assignment operator inside an expression. The
+    // trace shows each register's value as a temporary or not.
+    if (sel == 0 || Trace().Enabled()) return nullptr;
+    const uint16_t next = OpAt(pos + 1);
+    const bool assigns = next >= OpAssign && next <= OpConcatAssign;
+    if (!kReadsConstant.Has(next) && !(assigns && sel == 2)) return nullptr;
+    if (constants_.empty() || !constants_[pos]) {
+        // Made by the first copy, which the registers release.
+        VarPtr first(Constant(pos));
+    }
+    return constants_[pos];
+}
+
+int64_t Machine::GotoTarget(std::size_t pos) {
+    if (gotoTargets_.empty()) gotoTargets_.assign(size_, -2);
+    int64_t& at = gotoTargets_[pos];
+    if (at == -2) at = f_.FindLabel(OperandAt(pos));
+    return at;
+}
+
 const Machine::Found& Machine::FindVariable(std::size_t pos, const std::string& name, bool global) {
     if (found_.empty()) found_.resize(size_);
     Found& f = found_[pos];
@@ -157,7 +198,12 @@ void Machine::DoVariable(Buf& b, bool target) {
     const std::string& name = OperandAt(eip_);
     try {
         const bool global = !name.empty() && name[0] == '$';
-        if (target) {
+        // A name found with a value is held by its table already (a "$"
+        // name by the Global table).
+        const Home home = target ? FindVariable(eip_, name, global).Where : Home::None;
+        if (home != Home::None && (!global || home == Home::Global)) {
+            b.Target = 0;
+        } else if (target) {
             // A target that no table holds is made: a "$" name in the
             // Global table, any other in the Local table.
             if (global) {
@@ -433,9 +479,9 @@ void Machine::DoElse(bool sub) {
 }
 
 void Machine::DoGoto(Buf& b) {
-    const std::string& name = OperandAt(eip_);
-    const int64_t at = f_.FindLabel(name);
+    const int64_t at = GotoTarget(eip_);
     if (at < 0) {
+        const std::string& name = OperandAt(eip_);
         try {
             RaiseScriptError("undefined label " + name);
         } catch (...) {

@@ -92,7 +92,10 @@ private:
     uint16_t OpAt(std::size_t pos) const {
         return pos < size_ ? code_[pos].Opcode : static_cast<uint16_t>(OpHalt);
     }
-    const std::string& OperandAt(std::size_t pos) const { return f_.OperandText(pos); }
+    const std::string& OperandAt(std::size_t pos) const {
+        if (pos < size_ && code_[pos].Operand < f_.Pool.size()) return f_.Pool[code_[pos].Operand];
+        return f_.OperandText(pos);
+    }
     // The next instruction to run is NEXT (the loop's step gets there).
     void JumpTo(std::size_t next) { eip_ = next == 0 ? 0 : next - 1; }
     // The position of the instruction that ended the level that just returned.
@@ -166,6 +169,14 @@ private:
     // A new temporary of the constant instruction at POS: a copy of the
     // value its text makes, which is made once.
     _VAR_* Constant(std::size_t pos);
+    // With the trace off, the value of the constant at POS itself, owned
+    // here, when the register SEL takes it only to be read: as an operand that an operator
+    // copies or compares, or as the last value of an expression, which its
+    // reader copies. None when the value could be changed in place there.
+    _VAR_* SharedConstant(std::size_t pos, uint8_t sel);
+    // The code position after the label of the goto at POS, -1 when there
+    // is no such label; looked up once.
+    int64_t GotoTarget(std::size_t pos);
 
     void DoVariable(Buf& b, bool target);
     void DoMember(Buf& b, bool target);
@@ -197,6 +208,7 @@ private:
     std::vector<std::string> instructionLines_;
     std::vector<Found> found_;
     std::vector<_VAR_*> constants_;  // owned here
+    std::vector<int64_t> gotoTargets_;  // by position: -2 not looked up yet
 };
 
 }  // namespace vm
