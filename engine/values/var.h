@@ -184,6 +184,8 @@ public:
     // A token that expires when this value is destroyed, for holders that
     // keep a pointer to a value they do not own (a method's owner).
     std::weak_ptr<char> LifeToken();
+    // Whether a life token has been handed out.
+    bool HasLifeToken() const { return Life_ != nullptr; }
 
     // Releases the storage through the type and unbinds it (ValueType none).
     void Clear();

@@ -36,7 +36,13 @@ std::string SafeText(_VAR_* v) {
     }
 }
 
-bool Truth(_VAR_* v) { return v && v->AsBool(); }
+bool Truth(_VAR_* v) {
+    if (!v) return false;
+    // A plain boolean is read as its slot reads it, without making it current.
+    if (v->Data && v->ValueType && typeid(*v->ValueType) == typeid(_Bool_))
+        return *static_cast<const bool*>(v->Data);
+    return v->AsBool();
+}
 
 [[noreturn]] void Chain(const std::string& outer) { RaiseScriptError(CurrentErrorMessage(), outer); }
 
@@ -65,16 +71,22 @@ constexpr OpSet kLeavesStatement{OpGoto, OpIf, OpElse, OpBegin, OpEnd, OpThen};
 _VAR_* Machine::Execute(bool sub) {
     if (gLevels >= kMaxLevelNesting)
         RaiseScriptError("Script levels nested deeper than " + std::to_string(kMaxLevelNesting));
-    TraceLog& trace = Trace();
+    TraceLog& trace = trace_;
     trace.Line("runs in");
     ++trace.Depth;
     ++gLevels;
-    Buf b;
+    // A nested level makes its result when it ends (see Finish).
+    VarPtr result(sub ? nullptr : NewNilVar());
+    // Each nesting depth reuses its register file: clean when a level
+    // leaves, its other fields set here.
+    if (bufs_.size() <= depth_) bufs_.push_back(std::make_unique<Buf>());
+    Buf& b = *bufs_[depth_];
+    ++depth_;
+    b.AssignOp = b.BinOp = b.RangeKind = 0;
+    b.Pending = nullptr;
     b.Sel = sub ? 1 : 0;
     b.NoOp = true;
     stop_ = false;
-    // A nested level makes its result when it ends (see Finish).
-    VarPtr result(sub ? nullptr : NewNilVar());
     b.Result = result.get();
     std::size_t executing = eip_;
     // Step 3 of a level, also on the way out of an error.
@@ -88,6 +100,7 @@ _VAR_* Machine::Execute(bool sub) {
         --trace.Depth;
         --gLevels;
         b.Clean();
+        --depth_;
     };
     if (!sub) statementStart_ = true;
     try {

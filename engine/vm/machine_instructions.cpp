@@ -1,10 +1,12 @@
 // The instructions of the machine.
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "engine/errors/run_error_text.h"
 #include "engine/errors/script_error.h"
 #include "engine/values/array_type.h"
+#include "engine/values/bool_type.h"
 #include "engine/values/literals.h"
 #include "engine/vm/machine.h"
 #include "engine/vm/machine_private.h"
@@ -117,6 +119,7 @@ uint64_t VersionOf(const GrafVarArray* table) { return table ? table->Version() 
 }  // namespace
 
 Machine::~Machine() {
+    if (spareBool_) spareBool_->Release();
     for (_VAR_* v : constants_) {
         if (!v) continue;
         v->GiveBack();
@@ -153,7 +156,7 @@ _VAR_* Machine::SharedConstant(std::size_t pos, uint8_t sel) {
     // The target register is changed by the statement's assignment, the
     // left operand by an assignment operator inside an expression. The
     // trace shows each register's value as a temporary or not.
-    if (sel == 0 || Trace().Enabled()) return nullptr;
+    if (sel == 0 || trace_.Enabled()) return nullptr;
     const uint16_t next = OpAt(pos + 1);
     const bool assigns = next >= OpAssign && next <= OpConcatAssign;
     if (!kReadsConstant.Has(next) && !(assigns && sel == 2)) return nullptr;
@@ -444,7 +447,9 @@ void Machine::DoIf(Buf& b) {
         }
     }
     std::size_t next;
-    if (Truth(condition.get())) {
+    const bool truth = Truth(condition.get());
+    KeepSpareBool(condition);
+    if (truth) {
         // into the branch (a block's "{" is stepped over)
         next = OpAt(eip_) == OpBegin && eip_ < size_ ? eip_ + 1 : eip_;
     } else {
@@ -463,6 +468,20 @@ void Machine::DoIf(Buf& b) {
         if (next < size_ && OpAt(next) == OpElse) ++next;
     }
     JumpTo(next);
+}
+
+void Machine::KeepSpareBool(VarPtr& condition) {
+    _VAR_* v = condition.get();
+    // Only a plain boolean that nothing else knows of: one this machine
+    // made, never retyped, renamed, given attributes or watched.
+    if (spareBool_ || !v || !v->IsTemp() || v->Keeper() != &condition || boolName_.empty() ||
+        !v->Data || v->ValueType != BuiltinTypeObject(BuiltinType::Bool) ||
+        typeid(*v->ValueType) != typeid(_Bool_) || v->Attributes || v->HasLifeToken() ||
+        v->TypeName != boolName_)
+        return;
+    spareBool_ = condition.release();
+    spareBool_->CallPending = false;
+    spareBool_->ExclusiveRange = false;
 }
 
 // "else" after a branch that ran: the else branch is skipped whole.

@@ -27,13 +27,6 @@ _VAR_* OnCopy(_VAR_* v, F&& f) {
     return r;
 }
 
-// The integer of V when V is a value of the engine's own integer type with
-// its storage made; none otherwise.
-const int64_t* PlainInt(const _VAR_* v) {
-    if (!v || !v->Data || !v->ValueType || typeid(*v->ValueType) != typeid(_Int_)) return nullptr;
-    return static_cast<const int64_t*>(v->Data);
-}
-
 // A copy of integer L holding N: what the integer type's slot makes of
 // its copy.
 _VAR_* IntCopy(_VAR_* l, int64_t n) {
@@ -54,17 +47,30 @@ _VAR_* IntCore(_VAR_* l, int64_t a, int64_t b, uint16_t op) {
         case OpAdd: return IntCopy(l, WrapAdd(a, b));
         case OpSub: return IntCopy(l, WrapSub(a, b));
         case OpMul: return IntCopy(l, WrapMul(a, b));
-        case OpEqual: return NewBoolVar(a == b);
-        case OpNotEqual: return NewBoolVar(a != b);
-        case OpLess: return NewBoolVar(a < b);
-        case OpGreater: return NewBoolVar(a > b);
-        case OpLessEqual: return NewBoolVar(a <= b);
-        case OpGreaterEqual: return NewBoolVar(a >= b);
-        default: return nullptr;
+        default: return IsComparison(op) ? NewBoolVar(IntCompare(a, b, op)) : nullptr;
     }
 }
 
 }  // namespace
+
+const int64_t* PlainInt(const _VAR_* v) {
+    if (!v || !v->Data || !v->ValueType || typeid(*v->ValueType) != typeid(_Int_))
+        return nullptr;
+    return static_cast<const int64_t*>(v->Data);
+}
+
+bool IsComparison(uint16_t op) { return op >= OpEqual && op <= OpGreaterEqual; }
+
+bool IntCompare(int64_t a, int64_t b, uint16_t op) {
+    switch (op) {
+        case OpEqual: return a == b;
+        case OpNotEqual: return a != b;
+        case OpLess: return a < b;
+        case OpGreater: return a > b;
+        case OpLessEqual: return a <= b;
+        default: return a >= b;
+    }
+}
 
 // The operator without any release of its operands: the result is LEFT
 // itself (compound assignments) or a new value.

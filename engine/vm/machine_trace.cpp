@@ -111,7 +111,7 @@ const std::string& Machine::InstructionLine(std::size_t pos) {
 }
 
 void Machine::TraceEntry(Buf& b) {
-    TraceLog& t = Trace();
+    TraceLog& t = trace_;
     if (!t.Enabled() || eip_ >= size_) return;
     t.BeginEntry();
     const EntryPieces& p = PiecesFor(t.Depth);
