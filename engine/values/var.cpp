@@ -73,26 +73,7 @@ _VAR_::~_VAR_() {
 
 // ---- ownership ----
 
-void _VAR_::TakeOver() {
-    temp_ = false;
-    Unkeep();
-}
-
 void _VAR_::GiveBack() { temp_ = true; }
-
-bool _VAR_::KeepFor(TempKeeper* K, std::size_t Slot) {
-    if (!temp_ || keeper_) return false;
-    keeper_ = K;
-    keeperSlot_ = Slot;
-    return true;
-}
-
-void _VAR_::Unkeep() {
-    if (!keeper_) return;
-    TempKeeper* k = keeper_;
-    keeper_ = nullptr;
-    k->Forget(keeperSlot_);
-}
 
 std::weak_ptr<char> _VAR_::LifeToken() {
     if (!Life_) Life_ = std::make_shared<char>(0);

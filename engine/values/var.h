@@ -170,15 +170,15 @@ public:
     bool IsTemp() const { return temp_; }
     // A table or object takes this value over: it is no temporary any more,
     // and a keeper that held it for release forgets it.
-    void TakeOver();
+    inline void TakeOver();
     // The owner hands this value out as a temporary again: whoever gets it
     // releases it.
     void GiveBack();
     // Keeper K keeps this temporary for release under SLOT. Refused (false)
     // for an owned value and for one that a keeper keeps already.
-    bool KeepFor(TempKeeper* K, std::size_t Slot);
+    inline bool KeepFor(TempKeeper* K, std::size_t Slot);
     // The keeper lets go of the value without releasing it.
-    void Unkeep();
+    inline void Unkeep();
     TempKeeper* Keeper() const { return keeper_; }
 
     // A token that expires when this value is destroyed, for holders that
@@ -458,4 +458,25 @@ inline CurrentGuard::~CurrentGuard() {
     // An early give-back (Clear) has already removed this guard's entry.
     while (CurrentStack.size() > mark_) v_->PopCurrent();
     if (pending_) v_->CallPending = prevPending_;
+}
+
+// ---- ownership, inline: the registers keep and let go at every step ----
+
+inline void _VAR_::TakeOver() {
+    temp_ = false;
+    Unkeep();
+}
+
+inline bool _VAR_::KeepFor(TempKeeper* K, std::size_t Slot) {
+    if (!temp_ || keeper_) return false;
+    keeper_ = K;
+    keeperSlot_ = Slot;
+    return true;
+}
+
+inline void _VAR_::Unkeep() {
+    if (!keeper_) return;
+    TempKeeper* k = keeper_;
+    keeper_ = nullptr;
+    k->Forget(keeperSlot_);
 }

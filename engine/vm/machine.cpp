@@ -72,7 +72,7 @@ _VAR_* Machine::Execute(bool sub) {
     if (gLevels >= kMaxLevelNesting)
         RaiseScriptError("Script levels nested deeper than " + std::to_string(kMaxLevelNesting));
     TraceLog& trace = trace_;
-    trace.Line("runs in");
+    if (trace.Enabled()) trace.Line("runs in");
     ++trace.Depth;
     ++gLevels;
     // A nested level makes its result when it ends (see Finish).
@@ -108,7 +108,7 @@ _VAR_* Machine::Execute(bool sub) {
             executing = eip_;
             if (gStepLimit != 0 && ++gSteps > gStepLimit)
                 RaiseScriptError("Script stopped after " + std::to_string(gStepLimit) + " steps");
-            if (trace.Enabled()) TraceEntry(b);
+            TraceEntry(b);
             const uint16_t op = code_[eip_].Opcode;
             if (!sub) {
                 if (statementStart_) {

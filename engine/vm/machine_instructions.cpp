@@ -34,24 +34,8 @@ void Machine::Step(Buf& b, bool sub) {
             else
                 StatementEnd(b);
             return;
-        case OpConstant:
-            try {
-                if (_VAR_* shared = SharedConstant(eip_, b.Sel))
-                    b.SetCur(shared);
-                else
-                    b.SetCur(Constant(eip_));
-            } catch (...) {
-                Chain(InstructionLayer(eip_, RunErrorText(OpConstant, OperandAt(eip_))));
-            }
-            return;
-        case OpString:
-            try {
-                b.SetCur(NewStrVar(OperandAt(eip_)));
-                b.Str(b.Sel) = true;
-            } catch (...) {
-                Chain(InstructionLayer(eip_, RunErrorText(OpString, OperandAt(eip_))));
-            }
-            return;
+        case OpConstant: DoConstant(b); return;
+        case OpString: DoString(b); return;
         case OpVariable: DoVariable(b, target); return;
         case OpMember: DoMember(b, target); return;
         case OpParen: DoCall(b, target); return;
@@ -100,6 +84,26 @@ void Machine::Step(Buf& b, bool sub) {
             if ((op >= OpAssign && op <= OpConcatAssign) || (op >= OpAdd && op <= OpNotIdentical))
                 DoOperator(b, sub, op);
             return;
+    }
+}
+
+void Machine::DoConstant(Buf& b) {
+    try {
+        if (_VAR_* shared = SharedConstant(eip_, b.Sel))
+            b.SetCur(shared);
+        else
+            b.SetCur(Constant(eip_));
+    } catch (...) {
+        Chain(InstructionLayer(eip_, RunErrorText(OpConstant, OperandAt(eip_))));
+    }
+}
+
+void Machine::DoString(Buf& b) {
+    try {
+        b.SetCur(NewStrVar(OperandAt(eip_)));
+        b.Str(b.Sel) = true;
+    } catch (...) {
+        Chain(InstructionLayer(eip_, RunErrorText(OpString, OperandAt(eip_))));
     }
 }
 
@@ -203,10 +207,11 @@ void Machine::DoVariable(Buf& b, bool target) {
         const bool global = !name.empty() && name[0] == '$';
         // A name found with a value is held by its table already (a "$"
         // name by the Global table).
-        const Home home = target ? FindVariable(eip_, name, global).Where : Home::None;
-        if (home != Home::None && (!global || home == Home::Global)) {
-            b.Target = 0;
-        } else if (target) {
+        const Found* held = &FindVariable(eip_, name, global);
+        if (!target || (held->Where != Home::None && (!global || held->Where == Home::Global))) {
+            if (target) b.Target = 0;
+        } else {
+            held = nullptr;
             // A target that no table holds is made: a "$" name in the
             // Global table, any other in the Local table.
             if (global) {
@@ -218,7 +223,7 @@ void Machine::DoVariable(Buf& b, bool target) {
             }
             b.Target = 0;
         }
-        const Found& f = FindVariable(eip_, name, global);
+        const Found& f = held ? *held : FindVariable(eip_, name, global);
         _VAR_* v = f.Node ? static_cast<_VAR_*>(f.Node->Value) : nullptr;
         _VAR_* entry = nullptr;
         switch (f.Where) {

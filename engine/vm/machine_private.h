@@ -129,7 +129,10 @@ private:
 
     void Step(Buf& b, bool sub);
     void Finish(Buf& b, bool sub, VarPtr& result);
-    void TraceEntry(Buf& b);
+    void TraceEntry(Buf& b) {
+        if (trace_.Enabled()) WriteTraceEntry(b);
+    }
+    void WriteTraceEntry(Buf& b);
     // The trace's instruction line of the code position POS after "-> eip: ",
     // its line end included; made once per position.
     const std::string& InstructionLine(std::size_t pos);
@@ -186,6 +189,8 @@ private:
     // is no such label; looked up once.
     int64_t GotoTarget(std::size_t pos);
 
+    void DoConstant(Buf& b);
+    void DoString(Buf& b);
     void DoVariable(Buf& b, bool target);
     void DoMember(Buf& b, bool target);
     void DoCall(Buf& b, bool target);

@@ -110,7 +110,7 @@ const std::string& Machine::InstructionLine(std::size_t pos) {
     return line;
 }
 
-void Machine::TraceEntry(Buf& b) {
+void Machine::WriteTraceEntry(Buf& b) {
     TraceLog& t = trace_;
     if (!t.Enabled() || eip_ >= size_) return;
     t.BeginEntry();
