@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "engine/values/block_pool.h"
 #include "engine/columns/excel_columns.h"
@@ -30,7 +31,12 @@ _VAR_* Combined(_VAR_* x, _VAR_* Other, Op op) {
 }
 
 bool IsFloatOperand(const _VAR_* v) {
-    return v && v->ValueType && dynamic_cast<_Float_*>(v->ValueType) != nullptr;
+    if (!v || !v->ValueType) return false;
+    // The plain types first: the cast walks the class tree.
+    const std::type_info& t = typeid(*v->ValueType);
+    if (t == typeid(_Float_)) return true;
+    if (t == typeid(_Int_)) return false;
+    return dynamic_cast<_Float_*>(v->ValueType) != nullptr;
 }
 
 int BitCount(int64_t x) { return 8 * SignificantByteCount(x); }

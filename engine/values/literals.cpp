@@ -1,7 +1,9 @@
 #include "engine/values/literals.h"
 
 #include <limits>
+#include <typeinfo>
 
+#include "engine/values/bool_type.h"
 #include "engine/values/name_tables.h"
 #include "platform/locale/case_tables.h"
 
@@ -106,7 +108,12 @@ _VAR_* NewFloatVar(double X) {
 
 _VAR_* NewBoolVar(bool B) {
     VarPtr v(NewTyped(BuiltinType::Bool));
-    v->SetBool(B);
+    // The engine's own boolean type keeps a bool: written directly, as its
+    // SetBool slot does, since comparisons make one at nearly every step.
+    if (v->Data && typeid(*v->ValueType) == typeid(_Bool_))
+        *static_cast<bool*>(v->Data) = B;
+    else
+        v->SetBool(B);
     return v.release();
 }
 

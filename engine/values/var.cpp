@@ -22,12 +22,6 @@ const char* BuiltinTypeLabel(BuiltinType Kind) {
     return kLabels[static_cast<std::size_t>(Kind)];
 }
 
-void PopTop() {
-    CurrentStackEntry e = CurrentStack.back();
-    CurrentStack.pop_back();
-    if (e.Type) e.Type->Current = e.Saved;
-}
-
 }  // namespace
 
 _Type_* BuiltinTypeObject(BuiltinType Kind) { return gBuiltinTypes[static_cast<std::size_t>(Kind)]; }
@@ -46,32 +40,6 @@ void SetBuiltinTypeObject(BuiltinType Kind, _Type_* Type) {
 
 bool IsNilValue(const _VAR_* V) {
     return !V || V->ValueType == BuiltinTypeObject(BuiltinType::Nil);
-}
-
-// ---- the current-value stack ----
-
-void _VAR_::PushCurrent() {
-    CurrentStack.push_back({ValueType, ValueType ? ValueType->Current : nullptr, this});
-    if (ValueType) ValueType->Current = this;
-}
-
-void _VAR_::PopCurrent() {
-    if (!CurrentStack.empty()) PopTop();
-}
-
-CurrentGuard::CurrentGuard(_VAR_* v, bool Pending)
-    : v_(v), mark_(CurrentStack.size()), pending_(Pending) {
-    if (pending_) {
-        prevPending_ = v_->CallPending;
-        v_->CallPending = true;
-    }
-    v_->PushCurrent();
-}
-
-CurrentGuard::~CurrentGuard() {
-    // An early give-back (Clear) has already removed this guard's entry.
-    while (CurrentStack.size() > mark_) PopTop();
-    if (pending_) v_->CallPending = prevPending_;
 }
 
 // ---- the value holder ----
@@ -105,26 +73,7 @@ _VAR_::~_VAR_() {
 
 // ---- ownership ----
 
-void _VAR_::TakeOver() {
-    temp_ = false;
-    Unkeep();
-}
-
 void _VAR_::GiveBack() { temp_ = true; }
-
-bool _VAR_::KeepFor(TempKeeper* K, std::size_t Slot) {
-    if (!temp_ || keeper_) return false;
-    keeper_ = K;
-    keeperSlot_ = Slot;
-    return true;
-}
-
-void _VAR_::Unkeep() {
-    if (!keeper_) return;
-    TempKeeper* k = keeper_;
-    keeper_ = nullptr;
-    k->Forget(keeperSlot_);
-}
 
 std::weak_ptr<char> _VAR_::LifeToken() {
     if (!Life_) Life_ = std::make_shared<char>(0);

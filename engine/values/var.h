@@ -104,8 +104,8 @@ extern std::vector<CurrentStackEntry> CurrentStack;
 // Pending the guard marks the value CallPending, as the slot wrappers do.
 class CurrentGuard {
 public:
-    explicit CurrentGuard(_VAR_* v, bool Pending = false);
-    ~CurrentGuard();
+    inline explicit CurrentGuard(_VAR_* v, bool Pending = false);
+    inline ~CurrentGuard();
     CurrentGuard(const CurrentGuard&) = delete;
     CurrentGuard& operator=(const CurrentGuard&) = delete;
 
@@ -170,20 +170,22 @@ public:
     bool IsTemp() const { return temp_; }
     // A table or object takes this value over: it is no temporary any more,
     // and a keeper that held it for release forgets it.
-    void TakeOver();
+    inline void TakeOver();
     // The owner hands this value out as a temporary again: whoever gets it
     // releases it.
     void GiveBack();
     // Keeper K keeps this temporary for release under SLOT. Refused (false)
     // for an owned value and for one that a keeper keeps already.
-    bool KeepFor(TempKeeper* K, std::size_t Slot);
+    inline bool KeepFor(TempKeeper* K, std::size_t Slot);
     // The keeper lets go of the value without releasing it.
-    void Unkeep();
+    inline void Unkeep();
     TempKeeper* Keeper() const { return keeper_; }
 
     // A token that expires when this value is destroyed, for holders that
     // keep a pointer to a value they do not own (a method's owner).
     std::weak_ptr<char> LifeToken();
+    // Whether a life token has been handed out.
+    bool HasLifeToken() const { return Life_ != nullptr; }
 
     // Releases the storage through the type and unbinds it (ValueType none).
     void Clear();
@@ -203,8 +205,8 @@ public:
     // Runs the value's text through UnescapeString (literals).
     _VAR_* Unescape();
 
-    void PushCurrent();
-    void PopCurrent();
+    inline void PushCurrent();
+    inline void PopCurrent();
 
     // Slot wrappers: the value is made current, the slot of its type runs.
     _VAR_* Index(_VAR_* Key);
@@ -428,3 +430,53 @@ protected:
     // The current value's attribute Name itself, none when absent.
     _VAR_* FindAttribute(const std::string& Name);
 };
+
+// ---- the current-value stack, inline: every slot call goes through it ----
+
+inline void _VAR_::PushCurrent() {
+    CurrentStack.push_back({ValueType, ValueType ? ValueType->Current : nullptr, this});
+    if (ValueType) ValueType->Current = this;
+}
+
+inline void _VAR_::PopCurrent() {
+    if (CurrentStack.empty()) return;
+    const CurrentStackEntry e = CurrentStack.back();
+    CurrentStack.pop_back();
+    if (e.Type) e.Type->Current = e.Saved;
+}
+
+inline CurrentGuard::CurrentGuard(_VAR_* v, bool Pending)
+    : v_(v), mark_(CurrentStack.size()), pending_(Pending) {
+    if (pending_) {
+        prevPending_ = v_->CallPending;
+        v_->CallPending = true;
+    }
+    v_->PushCurrent();
+}
+
+inline CurrentGuard::~CurrentGuard() {
+    // An early give-back (Clear) has already removed this guard's entry.
+    while (CurrentStack.size() > mark_) v_->PopCurrent();
+    if (pending_) v_->CallPending = prevPending_;
+}
+
+// ---- ownership, inline: the registers keep and let go at every step ----
+
+inline void _VAR_::TakeOver() {
+    temp_ = false;
+    Unkeep();
+}
+
+inline bool _VAR_::KeepFor(TempKeeper* K, std::size_t Slot) {
+    if (!temp_ || keeper_) return false;
+    keeper_ = K;
+    keeperSlot_ = Slot;
+    return true;
+}
+
+inline void _VAR_::Unkeep() {
+    if (!keeper_) return;
+    TempKeeper* k = keeper_;
+    keeper_ = nullptr;
+    k->Forget(keeperSlot_);
+}

@@ -1,11 +1,15 @@
 #include "engine/vm/machine.h"
 
 #include <memory>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
 #include "engine/errors/run_error_text.h"
 #include "engine/errors/script_error.h"
+#include "engine/values/bool_type.h"
+#include "engine/values/float_type.h"
+#include "engine/values/int_type.h"
 #include "engine/values/literals.h"
 #include "engine/vm/machine_private.h"
 #include "engine/vm/trace_log.h"
@@ -32,7 +36,13 @@ std::string SafeText(_VAR_* v) {
     }
 }
 
-bool Truth(_VAR_* v) { return v && v->AsBool(); }
+bool Truth(_VAR_* v) {
+    if (!v) return false;
+    // A plain boolean is read as its slot reads it, without making it current.
+    if (v->Data && v->ValueType && typeid(*v->ValueType) == typeid(_Bool_))
+        return *static_cast<const bool*>(v->Data);
+    return v->AsBool();
+}
 
 [[noreturn]] void Chain(const std::string& outer) { RaiseScriptError(CurrentErrorMessage(), outer); }
 
@@ -61,16 +71,22 @@ constexpr OpSet kLeavesStatement{OpGoto, OpIf, OpElse, OpBegin, OpEnd, OpThen};
 _VAR_* Machine::Execute(bool sub) {
     if (gLevels >= kMaxLevelNesting)
         RaiseScriptError("Script levels nested deeper than " + std::to_string(kMaxLevelNesting));
-    TraceLog& trace = Trace();
-    trace.Line("runs in");
+    TraceLog& trace = trace_;
+    if (trace.Enabled()) trace.Line("runs in");
     ++trace.Depth;
     ++gLevels;
-    Buf b;
+    // A nested level makes its result when it ends (see Finish).
+    VarPtr result(sub ? nullptr : NewNilVar());
+    // Each nesting depth reuses its register file: clean when a level
+    // leaves, its other fields set here.
+    if (bufs_.size() <= depth_) bufs_.push_back(std::make_unique<Buf>());
+    Buf& b = *bufs_[depth_];
+    ++depth_;
+    b.AssignOp = b.BinOp = b.RangeKind = 0;
+    b.Pending = nullptr;
     b.Sel = sub ? 1 : 0;
     b.NoOp = true;
     stop_ = false;
-    // A nested level makes its result when it ends (see Finish).
-    VarPtr result(sub ? nullptr : NewNilVar());
     b.Result = result.get();
     std::size_t executing = eip_;
     // Step 3 of a level, also on the way out of an error.
@@ -84,6 +100,7 @@ _VAR_* Machine::Execute(bool sub) {
         --trace.Depth;
         --gLevels;
         b.Clean();
+        --depth_;
     };
     if (!sub) statementStart_ = true;
     try {
@@ -91,7 +108,7 @@ _VAR_* Machine::Execute(bool sub) {
             executing = eip_;
             if (gStepLimit != 0 && ++gSteps > gStepLimit)
                 RaiseScriptError("Script stopped after " + std::to_string(gStepLimit) + " steps");
-            if (trace.Enabled()) TraceEntry(b);
+            TraceEntry(b);
             const uint16_t op = code_[eip_].Opcode;
             if (!sub) {
                 if (statementStart_) {
@@ -132,11 +149,34 @@ _VAR_* Machine::Execute(bool sub) {
 
 bool Machine::MayChangeValues(uint16_t op) { return kMayChange.Has(op); }
 
+namespace {
+
+bool IsPlainScalar(const _Type_* t) {
+    const std::type_info& k = typeid(*t);
+    return k == typeid(_Int_) || k == typeid(_Float_) || k == typeid(_Bool_);
+}
+
+// DST := SRC as Let does it, for an integer, number or boolean over one of
+// the same type, neither with attributes: the scalar is copied into DST's
+// storage instead of freeing it and making it again. False when not so.
+bool LetScalar(_VAR_* dst, _VAR_* src) {
+    _Type_* t = src->ValueType;
+    if (!t || dst->ValueType != t || !dst->Data || !src->Data || dst->Data == src->Data ||
+        dst->Attributes || src->Attributes || !IsPlainScalar(t))
+        return false;
+    t->CopyData(src->Data, dst->Data);
+    if (dst->TypeName != src->TypeName) dst->TypeName = src->TypeName;
+    dst->CallPending = false;
+    return true;
+}
+
+}  // namespace
+
 void Machine::Settle(Buf& b) {
     if (!b.Pending) return;
     _VAR_* v = b.Pending;
     b.Pending = nullptr;
-    b.Result->Let(v);
+    if (!LetScalar(b.Result, v)) b.Result->Let(v);
 }
 
 bool Machine::YieldsResult(std::size_t pos) {

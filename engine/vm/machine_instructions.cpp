@@ -1,13 +1,16 @@
 // The instructions of the machine.
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "engine/errors/run_error_text.h"
 #include "engine/errors/script_error.h"
 #include "engine/values/array_type.h"
+#include "engine/values/bool_type.h"
 #include "engine/values/literals.h"
 #include "engine/vm/machine.h"
 #include "engine/vm/machine_private.h"
+#include "engine/vm/trace_log.h"
 
 namespace vm {
 
@@ -31,21 +34,8 @@ void Machine::Step(Buf& b, bool sub) {
             else
                 StatementEnd(b);
             return;
-        case OpConstant:
-            try {
-                b.SetCur(Constant(eip_));
-            } catch (...) {
-                Chain(InstructionLayer(eip_, RunErrorText(OpConstant, OperandAt(eip_))));
-            }
-            return;
-        case OpString:
-            try {
-                b.SetCur(NewStrVar(OperandAt(eip_)));
-                b.Str(b.Sel) = true;
-            } catch (...) {
-                Chain(InstructionLayer(eip_, RunErrorText(OpString, OperandAt(eip_))));
-            }
-            return;
+        case OpConstant: DoConstant(b); return;
+        case OpString: DoString(b); return;
         case OpVariable: DoVariable(b, target); return;
         case OpMember: DoMember(b, target); return;
         case OpParen: DoCall(b, target); return;
@@ -97,6 +87,26 @@ void Machine::Step(Buf& b, bool sub) {
     }
 }
 
+void Machine::DoConstant(Buf& b) {
+    try {
+        if (_VAR_* shared = SharedConstant(eip_, b.Sel))
+            b.SetCur(shared);
+        else
+            b.SetCur(Constant(eip_));
+    } catch (...) {
+        Chain(InstructionLayer(eip_, RunErrorText(OpConstant, OperandAt(eip_))));
+    }
+}
+
+void Machine::DoString(Buf& b) {
+    try {
+        b.SetCur(NewStrVar(OperandAt(eip_)));
+        b.Str(b.Sel) = true;
+    } catch (...) {
+        Chain(InstructionLayer(eip_, RunErrorText(OpString, OperandAt(eip_))));
+    }
+}
+
 namespace {
 
 // The first node named NAME, none when absent; the cursor is not moved.
@@ -113,6 +123,7 @@ uint64_t VersionOf(const GrafVarArray* table) { return table ? table->Version() 
 }  // namespace
 
 Machine::~Machine() {
+    if (spareBool_) spareBool_->Release();
     for (_VAR_* v : constants_) {
         if (!v) continue;
         v->GiveBack();
@@ -128,6 +139,43 @@ _VAR_* Machine::Constant(std::size_t pos) {
         kept->TakeOver();
     }
     return kept->Clone();
+}
+
+namespace {
+
+// What may follow a constant that is only read: the end of its expression
+// or statement, or an operator that copies or compares its operands.
+constexpr OpSet kReadsConstant{OpStatementEnd, OpComma,    OpRange, OpRangeExclusive, OpKey,
+                               OpClose,        OpEnd,      OpThen,  OpHalt,           OpQuestion,
+                               OpColon,        OpAdd,      OpSub,   OpMul,            OpDivide,
+                               OpIntDiv,       OpMod,      OpBitAnd, OpBitOr,         OpBitXor,
+                               OpBitNot,       OpShl,      OpShr,   OpConcat,         OpLogAnd,
+                               OpLogOr,        OpLogXor,   OpNot,   OpEqual,          OpNotEqual,
+                               OpLess,         OpGreater,  OpLessEqual, OpGreaterEqual, OpIdentical,
+                               OpNotIdentical};
+
+}  // namespace
+
+_VAR_* Machine::SharedConstant(std::size_t pos, uint8_t sel) {
+    // The target register is changed by the statement's assignment, the
+    // left operand by an assignment operator inside an expression. The
+    // trace shows each register's value as a temporary or not.
+    if (sel == 0 || trace_.Enabled()) return nullptr;
+    const uint16_t next = OpAt(pos + 1);
+    const bool assigns = next >= OpAssign && next <= OpConcatAssign;
+    if (!kReadsConstant.Has(next) && !(assigns && sel == 2)) return nullptr;
+    if (constants_.empty() || !constants_[pos]) {
+        // Made by the first copy, which the registers release.
+        VarPtr first(Constant(pos));
+    }
+    return constants_[pos];
+}
+
+int64_t Machine::GotoTarget(std::size_t pos) {
+    if (gotoTargets_.empty()) gotoTargets_.assign(size_, -2);
+    int64_t& at = gotoTargets_[pos];
+    if (at == -2) at = f_.FindLabel(OperandAt(pos));
+    return at;
 }
 
 const Machine::Found& Machine::FindVariable(std::size_t pos, const std::string& name, bool global) {
@@ -157,7 +205,13 @@ void Machine::DoVariable(Buf& b, bool target) {
     const std::string& name = OperandAt(eip_);
     try {
         const bool global = !name.empty() && name[0] == '$';
-        if (target) {
+        // A name found with a value is held by its table already (a "$"
+        // name by the Global table).
+        const Found* held = &FindVariable(eip_, name, global);
+        if (!target || (held->Where != Home::None && (!global || held->Where == Home::Global))) {
+            if (target) b.Target = 0;
+        } else {
+            held = nullptr;
             // A target that no table holds is made: a "$" name in the
             // Global table, any other in the Local table.
             if (global) {
@@ -169,7 +223,7 @@ void Machine::DoVariable(Buf& b, bool target) {
             }
             b.Target = 0;
         }
-        const Found& f = FindVariable(eip_, name, global);
+        const Found& f = held ? *held : FindVariable(eip_, name, global);
         _VAR_* v = f.Node ? static_cast<_VAR_*>(f.Node->Value) : nullptr;
         _VAR_* entry = nullptr;
         switch (f.Where) {
@@ -398,7 +452,9 @@ void Machine::DoIf(Buf& b) {
         }
     }
     std::size_t next;
-    if (Truth(condition.get())) {
+    const bool truth = Truth(condition.get());
+    KeepSpareBool(condition);
+    if (truth) {
         // into the branch (a block's "{" is stepped over)
         next = OpAt(eip_) == OpBegin && eip_ < size_ ? eip_ + 1 : eip_;
     } else {
@@ -419,6 +475,20 @@ void Machine::DoIf(Buf& b) {
     JumpTo(next);
 }
 
+void Machine::KeepSpareBool(VarPtr& condition) {
+    _VAR_* v = condition.get();
+    // Only a plain boolean that nothing else knows of: one this machine
+    // made, never retyped, renamed, given attributes or watched.
+    if (spareBool_ || !v || !v->IsTemp() || v->Keeper() != &condition || boolName_.empty() ||
+        !v->Data || v->ValueType != BuiltinTypeObject(BuiltinType::Bool) ||
+        typeid(*v->ValueType) != typeid(_Bool_) || v->Attributes || v->HasLifeToken() ||
+        v->TypeName != boolName_)
+        return;
+    spareBool_ = condition.release();
+    spareBool_->CallPending = false;
+    spareBool_->ExclusiveRange = false;
+}
+
 // "else" after a branch that ran: the else branch is skipped whole.
 void Machine::DoElse(bool sub) {
     const std::size_t after = eip_ + 1;
@@ -433,9 +503,9 @@ void Machine::DoElse(bool sub) {
 }
 
 void Machine::DoGoto(Buf& b) {
-    const std::string& name = OperandAt(eip_);
-    const int64_t at = f_.FindLabel(name);
+    const int64_t at = GotoTarget(eip_);
     if (at < 0) {
+        const std::string& name = OperandAt(eip_);
         try {
             RaiseScriptError("undefined label " + name);
         } catch (...) {

@@ -1,8 +1,12 @@
 // Operators: the only place where the machine's operators meet the
 // value-type protocol.
+#include <typeinfo>
+
 #include "engine/errors/run_error_text.h"
 #include "engine/errors/script_error.h"
+#include "engine/values/int_type.h"
 #include "engine/values/literals.h"
+#include "engine/values/scalar_math.h"
 #include "engine/vm/machine.h"
 #include "engine/vm/machine_private.h"
 
@@ -23,11 +27,57 @@ _VAR_* OnCopy(_VAR_* v, F&& f) {
     return r;
 }
 
+// A copy of integer L holding N: what the integer type's slot makes of
+// its copy.
+_VAR_* IntCopy(_VAR_* l, int64_t n) {
+    _VAR_* c = l->Clone();
+    *static_cast<int64_t*>(c->Data) = n;
+    return c;
+}
+
+// The operators between two integers that the integer type's slots give
+// without reading anything else: the same result, without making either
+// operand current. None for the others.
+_VAR_* IntCore(_VAR_* l, int64_t a, int64_t b, uint16_t op) {
+    int64_t& x = *static_cast<int64_t*>(l->Data);
+    switch (op) {
+        case OpAddAssign: x = WrapAdd(a, b); return l;
+        case OpSubAssign: x = WrapSub(a, b); return l;
+        case OpMulAssign: x = WrapMul(a, b); return l;
+        case OpAdd: return IntCopy(l, WrapAdd(a, b));
+        case OpSub: return IntCopy(l, WrapSub(a, b));
+        case OpMul: return IntCopy(l, WrapMul(a, b));
+        default: return IsComparison(op) ? NewBoolVar(IntCompare(a, b, op)) : nullptr;
+    }
+}
+
 }  // namespace
+
+const int64_t* PlainInt(const _VAR_* v) {
+    if (!v || !v->Data || !v->ValueType || typeid(*v->ValueType) != typeid(_Int_))
+        return nullptr;
+    return static_cast<const int64_t*>(v->Data);
+}
+
+bool IsComparison(uint16_t op) { return op >= OpEqual && op <= OpGreaterEqual; }
+
+bool IntCompare(int64_t a, int64_t b, uint16_t op) {
+    switch (op) {
+        case OpEqual: return a == b;
+        case OpNotEqual: return a != b;
+        case OpLess: return a < b;
+        case OpGreater: return a > b;
+        case OpLessEqual: return a <= b;
+        default: return a >= b;
+    }
+}
 
 // The operator without any release of its operands: the result is LEFT
 // itself (compound assignments) or a new value.
 _VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op) {
+    if (const int64_t* a = PlainInt(left))
+        if (const int64_t* b = PlainInt(right))
+            if (_VAR_* r = IntCore(left, *a, *b, op)) return r;
     VarPtr nilRight;
     if (!right) {
         nilRight.reset(NewNilVar());

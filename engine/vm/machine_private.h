@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/compiler/opcodes.h"
 #include "engine/values/name_tables.h"
 #include "engine/vm/machine_registers.h"
+#include "engine/vm/trace_log.h"
 
 namespace vm {
 
@@ -48,6 +50,12 @@ bool Truth(_VAR_* v);
 // The operator without any release of its operands: the result is LEFT
 // itself (compound assignments) or a new value.
 _VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op);
+// The integer of V when V is a value of the engine's own integer type with
+// its storage made; none otherwise.
+const int64_t* PlainInt(const _VAR_* v);
+// Whether OP compares; then IntCompare is what it gives for two integers.
+bool IsComparison(uint16_t op);
+bool IntCompare(int64_t a, int64_t b, uint16_t op);
 
 // ---- opcode sets ----
 
@@ -78,7 +86,7 @@ constexpr OpSet kBranchEnd{OpStatementEnd, OpEnd, OpElse, OpHalt};
 class Machine {
 public:
     Machine(CFuncVar& script, GrafVarArray* locals)
-        : f_(script), code_(script.Code), size_(script.Code.size()), locals_(locals) {}
+        : f_(script), code_(script.Code), size_(script.Code.size()), locals_(locals), trace_(Trace()) {}
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -92,7 +100,10 @@ private:
     uint16_t OpAt(std::size_t pos) const {
         return pos < size_ ? code_[pos].Opcode : static_cast<uint16_t>(OpHalt);
     }
-    const std::string& OperandAt(std::size_t pos) const { return f_.OperandText(pos); }
+    const std::string& OperandAt(std::size_t pos) const {
+        if (pos < size_ && code_[pos].Operand < f_.Pool.size()) return f_.Pool[code_[pos].Operand];
+        return f_.OperandText(pos);
+    }
     // The next instruction to run is NEXT (the loop's step gets there).
     void JumpTo(std::size_t next) { eip_ = next == 0 ? 0 : next - 1; }
     // The position of the instruction that ended the level that just returned.
@@ -118,7 +129,10 @@ private:
 
     void Step(Buf& b, bool sub);
     void Finish(Buf& b, bool sub, VarPtr& result);
-    void TraceEntry(Buf& b);
+    void TraceEntry(Buf& b) {
+        if (trace_.Enabled()) WriteTraceEntry(b);
+    }
+    void WriteTraceEntry(Buf& b);
     // The trace's instruction line of the code position POS after "-> eip: ",
     // its line end included; made once per position.
     const std::string& InstructionLine(std::size_t pos);
@@ -166,7 +180,17 @@ private:
     // A new temporary of the constant instruction at POS: a copy of the
     // value its text makes, which is made once.
     _VAR_* Constant(std::size_t pos);
+    // With the trace off, the value of the constant at POS itself, owned
+    // here, when the register SEL takes it only to be read: as an operand that an operator
+    // copies or compares, or as the last value of an expression, which its
+    // reader copies. None when the value could be changed in place there.
+    _VAR_* SharedConstant(std::size_t pos, uint8_t sel);
+    // The code position after the label of the goto at POS, -1 when there
+    // is no such label; looked up once.
+    int64_t GotoTarget(std::size_t pos);
 
+    void DoConstant(Buf& b);
+    void DoString(Buf& b);
     void DoVariable(Buf& b, bool target);
     void DoMember(Buf& b, bool target);
     void DoCall(Buf& b, bool target);
@@ -185,8 +209,12 @@ private:
     const std::vector<Instruction>& code_;
     const std::size_t size_;
     GrafVarArray* locals_;
+    TraceLog& trace_;
     std::size_t eip_ = 0;
     bool stop_ = false;
+    // The register files of the levels running, by nesting depth.
+    std::vector<std::unique_ptr<Buf>> bufs_;
+    std::size_t depth_ = 0;
     // The top level's statement state for pending results: whether the
     // next instruction begins a statement, and whether the statement being
     // run yields a result (YieldsResult at its first instruction).
@@ -197,6 +225,14 @@ private:
     std::vector<std::string> instructionLines_;
     std::vector<Found> found_;
     std::vector<_VAR_*> constants_;  // owned here
+    std::vector<int64_t> gotoTargets_;  // by position: -2 not looked up yet
+    // A boolean temporary of this machine's own making that a condition
+    // has been read from, kept to hold the next comparison of two integers
+    // instead of making a new one; owned here. BOOLNAME is the type name
+    // of the booleans made.
+    _VAR_* spareBool_ = nullptr;
+    std::string boolName_;
+    void KeepSpareBool(VarPtr& condition);
 };
 
 }  // namespace vm

@@ -16,7 +16,7 @@ void ReleaseQuietly(_VAR_* v) {
 
 }  // namespace
 
-void TempList::ReleaseAll() {
+void TempList::ReleaseKept() {
     // A value released here may end others that are kept (they forget
     // their slots), so every slot is read again when it is reached.
     for (std::size_t i = count_; i-- > 0;) {
@@ -36,7 +36,7 @@ void Buf::TargetElement() {
     RememberExcelSheet(ResZ);
 }
 
-void Buf::ReleasePar() {
+void Buf::ReleaseArguments() {
     for (_VAR_*& v : Par) {
         if (v) ReleaseQuietly(v);
         v = nullptr;

@@ -31,14 +31,21 @@ public:
             more_.push_back(v);
         ++count_;
     }
-    void Forget(std::size_t Slot) override { At(Slot) = nullptr; }
+    void Forget(std::size_t Slot) override {
+        At(Slot) = nullptr;
+        // The last inline slot is free again at once.
+        if (Slot + 1 == count_ && count_ <= kInline) --count_;
+    }
     // Releases every value still kept; errors while releasing are ignored.
-    void ReleaseAll();
+    void ReleaseAll() {
+        if (count_ != 0) ReleaseKept();
+    }
 
 private:
     // A level keeps a few temporaries at a time: those need no allocation.
     static constexpr std::size_t kInline = 8;
     _VAR_*& At(std::size_t slot) { return slot < kInline ? inline_[slot] : more_[slot - kInline]; }
+    void ReleaseKept();
 
     _VAR_* inline_[kInline] = {};
     std::vector<_VAR_*> more_;
@@ -99,7 +106,10 @@ struct Buf {
     void TargetElement();
 
     // Releases the arguments being collected.
-    void ReleasePar();
+    void ReleasePar() {
+        if (!Par.empty()) ReleaseArguments();
+    }
+    void ReleaseArguments();
     // Releases the arguments and the temporaries; every register empty.
     void Clean();
 

@@ -10,6 +10,7 @@
 namespace vm {
 
 void Machine::Unescape(Buf& b) {
+    if (!b.StrZ && !b.Str1 && !b.Str2) return;
     for (uint8_t sel = 0; sel < 3; ++sel) {
         bool& flag = b.Str(sel);
         if (!flag) continue;
@@ -28,10 +29,21 @@ void Machine::Unescape(Buf& b) {
 // R1 := R1 <pending binary operator> R2.
 void Machine::ApplyPending(Buf& b) {
     _VAR_* v = nullptr;
-    try {
-        v = ApplyCore(b.R1, b.R2, b.BinOp);
-    } catch (...) {
-        Chain(kMathOperationError);
+    const int64_t* l = spareBool_ && IsComparison(b.BinOp) ? PlainInt(b.R1) : nullptr;
+    const int64_t* r = l ? PlainInt(b.R2) : nullptr;
+    if (r) {
+        v = spareBool_;
+        spareBool_ = nullptr;
+        *static_cast<bool*>(v->Data) = IntCompare(*l, *r, b.BinOp);
+    } else {
+        try {
+            v = ApplyCore(b.R1, b.R2, b.BinOp);
+        } catch (...) {
+            Chain(kMathOperationError);
+        }
+        if (boolName_.empty() && r == nullptr && l == nullptr && v && IsComparison(b.BinOp) &&
+            PlainInt(b.R1) && PlainInt(b.R2))
+            boolName_ = v->TypeName;
     }
     b.Set(b.R1, v);
     b.Str1 = false;
@@ -50,7 +62,7 @@ void Machine::StatementEnd(Buf& b) {
     // With the trace off, a statement's result that is a variable of the
     // Local or the Global table is copied only when it is needed: most are
     // replaced by the next statement's result unread.
-    if (!Trace().Enabled() && b.ResZ && b.ResZ == b.Variable && !b.ResZ->IsTemp()) {
+    if (!trace_.Enabled() && b.ResZ && b.ResZ == b.Variable && !b.ResZ->IsTemp()) {
         if (_VAR_* v = StatementValue(b)) b.Pending = v;
     } else {
         VarPtr r(StatementResult(b));

@@ -110,8 +110,8 @@ const std::string& Machine::InstructionLine(std::size_t pos) {
     return line;
 }
 
-void Machine::TraceEntry(Buf& b) {
-    TraceLog& t = Trace();
+void Machine::WriteTraceEntry(Buf& b) {
+    TraceLog& t = trace_;
     if (!t.Enabled() || eip_ >= size_) return;
     t.BeginEntry();
     const EntryPieces& p = PiecesFor(t.Depth);

@@ -157,6 +157,29 @@ TEST_F(Programs, ArraysIndicesAndRanges) {
     });
 }
 
+// Constants and integers are read in place where nothing can change them;
+// each case runs its statement twice, so a constant changed by the first
+// run shows in the second.
+TEST_F(Programs, ConstantsAndIntegersKeepTheirValues) {
+    Check({
+        {"an assignment operator inside an expression changes a copy",
+         "$i = 0; while $i < 2 do { $x = 1 += 5; $y = (2 *= 3) + 1; $i += 1; }", "$i=2 $x=6 $y=7"},
+        {"a member of a constant", "$i = 0; while $i < 2 do { $x = 5.Inc; $i += 1; }", "$i=2 $x=6"},
+        {"a constant alone as a statement", "$i = 0; while $i < 2 do { 4 += 1; $x = 4; $i += 1; }",
+         "$i=2 $x=4"},
+        {"a constant as an argument", "$i = 0; while $i < 2 do { $x = Probe(7); $i += 1; }",
+         "$i=2 $x=[7]", "Probe(7)Probe(7)"},
+        {"a constant appended to an array", "$a = []; $i = 0; while $i < 2 do { $a += 3; $i += 1; }",
+         "$a=[0:3,1:3] $i=2"},
+        {"integer operators wrap", "$x = 9223372036854775807 + 1; $y = 9223372036854775807; $y += 1;",
+         "$x=-9223372036854775808 $y=-9223372036854775808"},
+        {"integers against other types", "$a = 1 < 1.5; $b = 2 == 2.0; $c = 3 - 1.5; $d = 1 + \"2\";",
+         "$a=True $b=True $c=1 $d=3"},
+        {"a comparison of a variable with itself", "$i = 4; $a = $i <= $i; $b = $i != $i; $i *= $i;",
+         "$i=16 $a=True $b=False"},
+    });
+}
+
 TEST_F(MachineTest, StatementResults) {
     struct Case {
         const char* source;
