@@ -20,7 +20,6 @@
 #include <QWheelEvent>
 #include <QVBoxLayout>
 
-#include "frontends/common/mark_drawer.h"
 #include "frontends/common/selectable_nodes.h"
 #include "frontends/picker/notifier.h"
 #include "frontends/picker/tree_image.h"
@@ -79,10 +78,8 @@ TForm1::TForm1(PickerEnvironment env, QWidget* parent) : QMainWindow(parent), en
 
 TForm1::~TForm1() {
     if (worker_) worker_->Stop();
-    // The tree's nodes are its own; the shared mark drawer must not keep
-    // this window's canvas.
+    // The tree's nodes are its own.
     if (tree_) tree_->FreeAll();
-    if (SharedDrawer().Canvas == &TreeCanvas->Canvas()) SharedDrawer().Canvas = nullptr;
 }
 
 std::string TForm1::FilePath(const char* name) const {
@@ -288,7 +285,6 @@ void TForm1::FormCreate() {
     barX_ = std::make_unique<TreeBar>(SBX);
     barY_ = std::make_unique<TreeBar>(SBY);
     tree_ = std::make_unique<TTree>(&TreeCanvas->Canvas(), barX_.get(), barY_.get(), "%Time% - %Date%");
-    SharedDrawer().Canvas = &TreeCanvas->Canvas();
     tree_->HeightRef = TreeCanvas->HeightRef();
     tree_->WidthRef = TreeCanvas->WidthRef();
     settings_ = LoadSettings(FilePath("setting.ini"));

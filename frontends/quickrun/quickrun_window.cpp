@@ -18,7 +18,6 @@
 
 #include "foundation/tree/tree_store.h"
 #include "frontends/common/cmd_runner.h"
-#include "frontends/common/mark_drawer.h"
 #include "frontends/common/script_command.h"
 #include "frontends/common/selectable_nodes.h"
 #include "frontends/picker/notifier.h"
@@ -56,8 +55,6 @@ TForm1::TForm1(picker::Notifier& Notifier, QWidget* Parent) : QMainWindow(Parent
 }
 
 TForm1::~TForm1() {
-    // The marks' drawer keeps the canvas it met first; it goes with this window.
-    if (SharedDrawer().Canvas == &TreeCanvas->Canvas()) SharedDrawer().Canvas = nullptr;
     if (Tree_) Tree_->FreeAll();
 }
 
@@ -143,7 +140,6 @@ void TForm1::FormCreate() {
     ScrollY_ = std::make_unique<picker::TreeBar>(SBY);
     Tree_ = std::make_unique<TTree>(&TreeCanvas->Canvas(), ScrollX_.get(), ScrollY_.get(), "%Time% - %Date%");
     UseEarlierTreeForm(*Tree_);
-    SharedDrawer().Canvas = &TreeCanvas->Canvas();
     Tree_->HeightRef = TreeCanvas->HeightRef();
     Tree_->WidthRef = TreeCanvas->WidthRef();
     // Every button acts alike: the mark or expander under the mouse.
