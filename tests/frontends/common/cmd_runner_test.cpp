@@ -14,6 +14,7 @@
 #include "frontends/common/script_command.h"
 #include "platform/locale/codepage.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -27,11 +28,6 @@ Ars Capture(const ChildCommand& cmd) {
     Ars lines{"untouched"};
     RunCaptured(cmd, false, lines);
     return lines;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace
@@ -170,7 +166,7 @@ TEST(RunApplication, OpensTheFileWithTheDesktopViewer) {
         for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(Slurp(record), c.recorded) << c.params;
+        EXPECT_EQ(ReadFileBytes(record), c.recorded) << c.params;
     }
     EXPECT_FALSE(RunApplication("no-such-viewer", ""));
     setenv("PATH", saved.c_str(), 1);

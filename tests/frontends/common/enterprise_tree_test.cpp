@@ -10,6 +10,7 @@
 #include "frontends/common/selectable_nodes.h"
 #include "platform/locale/codepage.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/file_bytes.h"
 
 using platform::Variant;
 
@@ -19,11 +20,6 @@ std::string W(const std::string& utf8) {
     std::string out;
     platform::Utf8ToCp1251(utf8, out);
     return out;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 struct Row {
@@ -91,7 +87,7 @@ struct Directory {
 // The node lines of the tree's text file.
 std::string NodeLines(TTree& tree, const std::string& path) {
     SaveTree(tree, path, 0, false);
-    std::string text = Slurp(path);
+    std::string text = ReadFileBytes(path);
     size_t at = 0;
     for (int i = 0; i < 8; ++i) at = text.find("\r\n", at) + 2;  // the heading, AUTO and the root line
     return text.substr(at);
@@ -222,7 +218,7 @@ const char* const kExpected = R"(+ Форма собственности(*f)
 TEST(EnterpriseDirectory, TheWholeTreeInItsTextForm) {
     Directory table;
     // Stored in code page 866: "Завод" is 87 A0 A2 AE A4 in the file.
-    EXPECT_NE(Slurp(table.base + ".dbf").find("\x87\xA0\xA2\xAE\xA4"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(table.base + ".dbf").find("\x87\xA0\xA2\xAE\xA4"), std::string::npos);
     TreeOwner t;
     std::vector<TRec> recs = LoadEnterpriseTree(t.tree, table.base);
     ASSERT_EQ(recs.size(), std::size(kRows));

@@ -8,15 +8,12 @@
 #include "frontends/picker/script_catalogue.h"
 #include "frontends/picker/text_bits.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/file_bytes.h"
 
 using namespace picker;
 namespace fs = std::filesystem;
 
 namespace {
-
-void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::vector<std::string> Names(const ScriptCatalogue& c) {
     std::vector<std::string> names;
@@ -28,14 +25,14 @@ std::vector<std::string> Names(const ScriptCatalogue& c) {
 class Catalogue : public ::testing::Test {
 protected:
     void SetUp() override {
-        Write(t / "b.script", "#$year\n");
-        Write(t / "A.SCRIPT", "#$mes\n");
-        Write(t / "c.Script", Cp1251("#:Описание ABC\n"));
-        Write(t / "empty.script", "");
-        Write(t / "note.txt", "#$year\n");
-        Write(t / "script", "#$year\n");
+        WriteFileBytes(t / "b.script", "#$year\n");
+        WriteFileBytes(t / "A.SCRIPT", "#$mes\n");
+        WriteFileBytes(t / "c.Script", Cp1251("#:Описание ABC\n"));
+        WriteFileBytes(t / "empty.script", "");
+        WriteFileBytes(t / "note.txt", "#$year\n");
+        WriteFileBytes(t / "script", "#$year\n");
         fs::create_directory(t / "folder.script");
-        Write(t / "folder.script/x", "data");
+        WriteFileBytes(t / "folder.script/x", "data");
         fs::create_symlink(t / "missing", t / "dangling.script");
     }
     testsupport::TempFolder t{"picker_catalogue"};
@@ -72,7 +69,7 @@ TEST_F(Catalogue, DotIsTheCurrentFolder) {
 
 TEST_F(Catalogue, CyrillicNamesAreCp1251AndFolderCaseIsResolved) {
     fs::create_directory(t / "Scripts");
-    Write(t / "Scripts/\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.script", "#$kv\n");  // "Отчёт"
+    WriteFileBytes(t / "Scripts/\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.script", "#$kv\n");  // "Отчёт"
     ScriptCatalogue c;
     c.Build(t.Path() + "\\SCRIPTS\\");
     EXPECT_EQ(Names(c), (std::vector<std::string>{Cp1251("Отчёт")}));
@@ -98,7 +95,7 @@ TEST_F(Catalogue, MissingFolderGivesAnEmptyList) {
 
 TEST(HeaderFile, ReadsOnlyTheHeaderAndFailsForMissingFiles) {
     testsupport::TempFolder t{"picker_header"};
-    Write(t / "x.script", "#$mes\r\n#$year\r\nprint 1\r\n#$kv\r\n");
+    WriteFileBytes(t / "x.script", "#$mes\r\n#$year\r\nprint 1\r\n#$kv\r\n");
     const auto s = ReadHeaderFile(t / "x.script");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->MesPos, 2);

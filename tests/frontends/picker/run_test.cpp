@@ -30,24 +30,13 @@
 #include "frontends/picker/text_bits.h"
 #include "platform/locale/codepage.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/file_bytes.h"
 
 using namespace picker;
 using platform::Variant;
 namespace fs = std::filesystem;
 
-// Fontconfig keeps a few blocks of its own until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
-
-void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Cp866(const char* utf8) {
     std::string out;
@@ -85,7 +74,7 @@ protected:
         fs::current_path(t.Path());
         oldPath_ = getenv("PATH");
         fs::create_directory("bin");
-        Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + t.Path() + "/opened.txt\"\n");
+        WriteFileBytes("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + t.Path() + "/opened.txt\"\n");
         fs::permissions("bin/xdg-open", fs::perms::owner_all);
         setenv("PATH", (t.Path() + "/bin:" + oldPath_).c_str(), 1);
 
@@ -117,7 +106,7 @@ protected:
 
         fs::create_directory("Scripts");
         fs::copy_file(PROJECT_SOURCE_DIR "/examples/picker_list.script", "Scripts/picker_list.script");
-        Write("setting.ini", "[Def]\r\nScript=scripts\r\n");  // found without regard to case
+        WriteFileBytes("setting.ini", "[Def]\r\nScript=scripts\r\n");  // found without regard to case
     }
 
     void TearDown() override {
@@ -161,8 +150,8 @@ protected:
 
 TEST_F(PickerFolder, FakeChildGetsItsArgumentsAndItsDirectivesAreActedOn) {
     fs::create_symlink(FAKE_SCRIPT, "script");
-    Write("Book.xlsx", "x");
-    Write("output.txt", Cp866("Programm Run\r\nout:excel: ") + t.Path() + "/BOOK.XLSX\r\n" +
+    WriteFileBytes("Book.xlsx", "x");
+    WriteFileBytes("output.txt", Cp866("Programm Run\r\nout:excel: ") + t.Path() + "/BOOK.XLSX\r\n" +
                             Cp866("out:message:Готово\r\n\r\n"));
     auto w = Open();
     w->findChild<QCheckBox*>("CB_XL")->setEnabled(true);  // this script does not allow Excel
@@ -175,10 +164,10 @@ TEST_F(PickerFolder, FakeChildGetsItsArgumentsAndItsDirectivesAreActedOn) {
 
     EXPECT_EQ(Status(*w), "Выполнение скрипта завершено");
     // What the child received, in UTF-8: one argument per piece.
-    EXPECT_EQ(Slurp("args.txt"), "scripts/picker_list.script\n./\nscripts/\n'03'\n2025\n2\n-v\ntwo words\n"
+    EXPECT_EQ(ReadFileBytes("args.txt"), "scripts/picker_list.script\n./\nscripts/\n'03'\n2025\n2\n-v\ntwo words\n"
                                  "'00012,7,Альфа'\n'00034,2,Бета 'Б''\n--\n");
-    EXPECT_EQ(Slurp("protocol.log"), "16.12.2026 1:02:03 picker_list 03 2025 2 Pred:2 ( 00012 00034 )\r\n");
-    EXPECT_EQ(Slurp("result.log"), Cp1251("Programm Run\r\nout:excel: ") + t.Path() + "/BOOK.XLSX\r\n" +
+    EXPECT_EQ(ReadFileBytes("protocol.log"), "16.12.2026 1:02:03 picker_list 03 2025 2 Pred:2 ( 00012 00034 )\r\n");
+    EXPECT_EQ(ReadFileBytes("result.log"), Cp1251("Programm Run\r\nout:excel: ") + t.Path() + "/BOOK.XLSX\r\n" +
                                        Cp1251("out:message:Готово\r\n\r\n"));
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0], "Готово\r\n");
@@ -189,15 +178,15 @@ TEST_F(PickerFolder, FakeChildGetsItsArgumentsAndItsDirectivesAreActedOn) {
 
 TEST_F(PickerFolder, WorkbooksGoToTheViewerFoundWithoutRegardToCase) {
     fs::create_symlink(FAKE_SCRIPT, "script");
-    Write("scripts/picker_list.script", "#>excel\r\n");
-    Write("Book Книга.xlsx", "x");
-    Write("output.txt", "Programm Run\r\nout:excel: " + t.Path() + Cp866("/BOOK Книга.XLSX\r\nx\r\n\r\n"));
+    WriteFileBytes("scripts/picker_list.script", "#>excel\r\n");
+    WriteFileBytes("Book Книга.xlsx", "x");
+    WriteFileBytes("output.txt", "Programm Run\r\nout:excel: " + t.Path() + Cp866("/BOOK Книга.XLSX\r\nx\r\n\r\n"));
     auto w = Open();
     w->findChild<QCheckBox*>("CB_XL")->setChecked(true);
     w->RunBtnClick();
     QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(fs::exists("opened.txt"), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(Slurp("opened.txt"), t.Path() + "/Book Книга.xlsx\n", 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFileBytes("opened.txt"), t.Path() + "/Book Книга.xlsx\n", 20000);
 }
 
 TEST_F(PickerFolder, AMissingInterpreterIsNamed) {
@@ -206,13 +195,13 @@ TEST_F(PickerFolder, AMissingInterpreterIsNamed) {
     w->RunBtnClick();
     QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 20000);
     EXPECT_EQ(Status(*w), "Не удалось запустить программу script");
-    EXPECT_EQ(Slurp("result.log"), "");
+    EXPECT_EQ(ReadFileBytes("result.log"), "");
     EXPECT_TRUE(notifier.messages.empty());
 }
 
 TEST_F(PickerFolder, ClosingDuringARunKillsTheChild) {
     fs::create_symlink(FAKE_SCRIPT, "script");
-    Write("hold", "");
+    WriteFileBytes("hold", "");
     auto w = Open();
     Tick(*w, {3});
     w->RunBtnClick();
@@ -232,7 +221,7 @@ TEST_F(PickerFolder, TheInterpreterRunsTheExampleScript) {
     w->RunBtnClick();
     QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 60000);
     EXPECT_EQ(Status(*w), "Выполнение скрипта завершено");
-    EXPECT_EQ(Slurp("result.log"), Cp1251("Programm Run\r\nМесяц 03, год 2025, предприятий 2\r\n"
+    EXPECT_EQ(ReadFileBytes("result.log"), Cp1251("Programm Run\r\nМесяц 03, год 2025, предприятий 2\r\n"
                                           "out:message:00012,7,Альфа\r\nout:message:00034,2,Бета 'Б'\r\n\r\n"));
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0], "00012,7,Альфа\r\n00034,2,Бета 'Б'\r\n");

@@ -23,23 +23,12 @@
 #include "frontends/picker/text_bits.h"
 #include "platform/locale/codepage.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/file_bytes.h"
 
 using namespace picker;
 namespace fs = std::filesystem;
 
-// Fontconfig keeps a few blocks of its own until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
-
-void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Cp866(const char* utf8) {
     std::string out;
@@ -107,10 +96,10 @@ protected:
 
     void SetUp() override {
         fs::create_directory(t / "scripts");
-        Write(t / "scripts/report.script", Cp1251("#$year\r\n#$mes\r\n#$kv\r\n#>excel\r\n#>message\r\n#:Отчёт за месяц\r\n"));
-        Write(t / "scripts/firms.script", "#$countpred\r\n#$pred wd name\r\n");
-        Write(t / "scripts/broken.script", "#$year\r\n");
-        Write(t / "setting.ini", "[Def]\r\nScript=" + t.Path() + "/scripts\r\nResult=" + t.Path() + "\r\n");
+        WriteFileBytes(t / "scripts/report.script", Cp1251("#$year\r\n#$mes\r\n#$kv\r\n#>excel\r\n#>message\r\n#:Отчёт за месяц\r\n"));
+        WriteFileBytes(t / "scripts/firms.script", "#$countpred\r\n#$pred wd name\r\n");
+        WriteFileBytes(t / "scripts/broken.script", "#$year\r\n");
+        WriteFileBytes(t / "setting.ini", "[Def]\r\nScript=" + t.Path() + "/scripts\r\nResult=" + t.Path() + "\r\n");
     }
 
     std::unique_ptr<TForm1> Open() {
@@ -228,7 +217,7 @@ TEST_F(Window, ChoosingAScriptSetsTheControls) {
 
 TEST_F(Window, SettingsPageColoursAndSaving) {
     fs::create_directory(t / "results");
-    Write(t / "SPRPR.DBF", "x");
+    WriteFileBytes(t / "SPRPR.DBF", "x");
     auto w = Open();
     w->SpeedButton2Click();
     EXPECT_FALSE(Child<QWidget>(*w, "P1")->isVisible());
@@ -267,7 +256,7 @@ TEST_F(Window, SettingsPageColoursAndSaving) {
     le3->setText(QString::fromStdString(t.Path() + "/results"));
     w->SaveSetClick();
     EXPECT_FALSE(save->isEnabled());
-    EXPECT_EQ(Slurp(t / "setting.ini"), "[Def]\r\nScript=" + t.Path() + "/scripts\r\nResult=" + t.Path() +
+    EXPECT_EQ(ReadFileBytes(t / "setting.ini"), "[Def]\r\nScript=" + t.Path() + "/scripts\r\nResult=" + t.Path() +
                                             "/results\r\nSPRPR=" + t.Path() + "/sprpr\r\n");
     EXPECT_EQ(w->CurrentSettings().ResultDir, t.Path() + "/results");
 
@@ -294,7 +283,7 @@ TEST_F(Window, SavingToAnUnwritableFileIsReported) {
 }
 
 TEST_F(Window, WholeRun) {
-    Write(t / "Book.xlsx", "x");
+    WriteFileBytes(t / "Book.xlsx", "x");
     runner.lines = {Cp866("Начало"),
                     "OUT:EXCEL: " + t.Path() + "/BOOK.XLSX ",
                     Cp866("out:message: Готово"),
@@ -315,8 +304,8 @@ TEST_F(Window, WholeRun) {
     EXPECT_EQ(runner.runs[0].Program, "script");
     EXPECT_EQ(runner.runs[0].Args,
               (Ars{s + "report.script", t.Path() + "/", s, "2025", "'03'", "'1'", "-x", "a b"}));
-    EXPECT_EQ(Slurp(t / "protocol.log"), "16.12.2026 1:02:03 report 2025 03 1\r\n");
-    EXPECT_EQ(Slurp(t / "result.log"), Cp1251("Начало\r\nOUT:EXCEL: ") + t.Path() + "/BOOK.XLSX \r\n" +
+    EXPECT_EQ(ReadFileBytes(t / "protocol.log"), "16.12.2026 1:02:03 report 2025 03 1\r\n");
+    EXPECT_EQ(ReadFileBytes(t / "result.log"), Cp1251("Начало\r\nOUT:EXCEL: ") + t.Path() + "/BOOK.XLSX \r\n" +
                                            Cp1251("out:message: Готово\r\nout:excel:") + t.Path() +
                                            "/missing.xlsx\r\nout:message:end 1\r\nout:message:end 2");
     // The lower-cased path is found as spelt on disk; the missing book is an error.
@@ -333,7 +322,7 @@ TEST_F(Window, WholeRun) {
     Child<QComboBox>(*w, "CB_K")->setCurrentIndex(4);
     w->RunBtnClick();
     QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 10000);
-    EXPECT_EQ(Slurp(t / "protocol.log"),
+    EXPECT_EQ(ReadFileBytes(t / "protocol.log"),
               "16.12.2026 1:02:03 report 2025 03 1\r\n16.12.2026 1:02:03 report 2025 03 4\r\n");
 }
 
@@ -370,12 +359,12 @@ TEST_F(Window, AChildThatCannotStartIsNamed) {
     Child<QCheckBox>(*w, "CB_DBG")->setChecked(true);
     runner.started = false;
     runner.lines = {"a", "out:excel:" + t.Path() + "/x.xlsx", "b", "c"};
-    Write(t / "result.log", "old");
+    WriteFileBytes(t / "result.log", "old");
     w->RunBtnClick();
     QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 10000);
     EXPECT_EQ(runner.runs[0].Program, "script_dbg");
     EXPECT_EQ(Status(*w), "Не удалось запустить программу /opt/picker/script_dbg");
-    EXPECT_EQ(Slurp(t / "result.log"), "");
+    EXPECT_EQ(ReadFileBytes(t / "result.log"), "");
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(notifier.messages.size(), 1u);
 }
@@ -407,5 +396,5 @@ TEST_F(Window, EnterprisesAreNeededWhenTheScriptAsks) {
     ASSERT_EQ(runner.runs.size(), 1u);
     const Ars& args = runner.runs[0].Args;
     EXPECT_EQ(Ars(args.begin() + 3, args.end()), (Ars{"1", Cp1251("'00012,7,Завод 'Восток''")}));
-    EXPECT_EQ(Slurp(t / "protocol.log"), "16.12.2026 1:02:03 firms 1 Pred:1 ( 00012 )\r\n");
+    EXPECT_EQ(ReadFileBytes(t / "protocol.log"), "16.12.2026 1:02:03 firms 1 Pred:1 ( 00012 )\r\n");
 }

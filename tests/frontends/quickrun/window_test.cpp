@@ -29,26 +29,17 @@
 #include "frontends/picker/tree_image.h"
 #include "platform/locale/codepage.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/file_bytes.h"
 
 using namespace quickrun;
 using picker::Cp1251;
 using platform::Variant;
 namespace fs = std::filesystem;
 
-// Fontconfig keeps a few blocks of its own until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
-void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteProgram(const std::string& path, const std::string& text) {
-    Write(path, text);
+    WriteFileBytes(path, text);
     chmod(path.c_str(), 0755);
 }
 
@@ -88,9 +79,9 @@ protected:
         fs::current_path(t.Path());
         fs::create_directory(t / "scripts");
         fs::create_directory(t / "scripts/folder.script");
-        Write(t / "scripts/report.script", "Output('x')\r\n");
-        Write(t / "scripts/quiet.script", "");
-        Write(t / "setting.ini", "[Def]\r\nSPRPR=" + t.Path() + "/SPRPR\r\nScript=" + t.Path() +
+        WriteFileBytes(t / "scripts/report.script", "Output('x')\r\n");
+        WriteFileBytes(t / "scripts/quiet.script", "");
+        WriteFileBytes(t / "setting.ini", "[Def]\r\nSPRPR=" + t.Path() + "/SPRPR\r\nScript=" + t.Path() +
                                       "/scripts\r\nResult=" + t.Path() + "/out\r\n");
         MakeDirectory();
         fs::create_symlink(FAKE_SCRIPT, t / "script");
@@ -161,7 +152,7 @@ protected:
     std::string Opened(bool expectOpen) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(expectOpen ? 10 : 0);
         do {
-            if (fs::exists(t / "opened")) return Slurp(t / "opened");
+            if (fs::exists(t / "opened")) return ReadFileBytes(t / "opened");
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } while (std::chrono::steady_clock::now() < until);
         return "";
@@ -212,7 +203,7 @@ TEST_F(Window, StartStates) {
 
 TEST_F(Window, NothingRunsWithoutAnEnterprise) {
     auto w = Open();
-    Write(t / "output.txt", "Programm Run\r\n\r\n");
+    WriteFileBytes(t / "output.txt", "Programm Run\r\n\r\n");
     w->RunBtnClick();  // nothing chosen
     EXPECT_FALSE(fs::exists(t / "args.txt"));
     EXPECT_EQ(Status(*w), "");
@@ -264,7 +255,7 @@ TEST_F(Window, TreeEvents) {
 // Whole runs: what the interpreter receives, "result.log", and whether the
 // workbook is opened.
 TEST_F(Window, Runs) {
-    Write(t / "Book.xlsx", "x");
+    WriteFileBytes(t / "Book.xlsx", "x");
     const std::string book = t / "Book.xlsx";
     struct Case {
         const char* what;
@@ -294,7 +285,7 @@ TEST_F(Window, Runs) {
         SCOPED_TRACE(c.what);
         fs::remove(t / "opened");
         fs::remove(t / "args.txt");
-        Write(t / "output.txt", c.output);
+        WriteFileBytes(t / "output.txt", c.output);
         auto w = Open();
         Tick(*w, "Завод");
         Tick(*w, "Альфа");
@@ -307,8 +298,8 @@ TEST_F(Window, Runs) {
         std::vector<std::string> args = {t.Path() + "/scripts/report.script", t.Path() + "/out/",
                                          t.Path() + "/scripts/"};
         args.insert(args.end(), c.enterprises.begin(), c.enterprises.end());
-        EXPECT_EQ(Runs(Slurp(t / "args.txt")), std::vector<std::vector<std::string>>{args});
-        EXPECT_EQ(Slurp(t / "result.log"), c.log);
+        EXPECT_EQ(Runs(ReadFileBytes(t / "args.txt")), std::vector<std::vector<std::string>>{args});
+        EXPECT_EQ(ReadFileBytes(t / "result.log"), c.log);
         EXPECT_EQ(Opened(!c.opened.empty()), c.opened);
         EXPECT_EQ(Status(*w), c.status);
         EXPECT_TRUE(notifier.messages.empty());
@@ -316,22 +307,22 @@ TEST_F(Window, Runs) {
 }
 
 TEST_F(Window, EnterpriseArgumentsInUtf8) {
-    Write(t / "output.txt", "Programm Run\r\n\r\n");
-    Write(t / "setting.ini", "[Def]\r\nSPRPR=" + t.Path() + "/SPRPR\r\nScript=" + t.Path() + "/scripts\r\n");
+    WriteFileBytes(t / "output.txt", "Programm Run\r\n\r\n");
+    WriteFileBytes(t / "setting.ini", "[Def]\r\nSPRPR=" + t.Path() + "/SPRPR\r\nScript=" + t.Path() + "/scripts\r\n");
     auto w = Open();
     Choose(*w, "report.script");
     Child<QCheckBox>(*w, "CB2")->setChecked(true);
     Child<QLineEdit>(*w, "Epar")->setText("Отчёт");
     w->RunBtnClick();
     // The result folder defaults to the current one.
-    EXPECT_EQ(Runs(Slurp(t / "args.txt")),
+    EXPECT_EQ(Runs(ReadFileBytes(t / "args.txt")),
               (std::vector<std::vector<std::string>>{
                   {t.Path() + "/scripts/report.script", "./", t.Path() + "/scripts/", "Отчёт"}}));
 }
 
 TEST_F(Window, FailuresAreReported) {
-    Write(t / "Book.xlsx", "x");
-    Write(t / "output.txt", "Programm Run\r\n" + t.Path() + "/Book.xlsx\r\n\r\n");
+    WriteFileBytes(t / "Book.xlsx", "x");
+    WriteFileBytes(t / "output.txt", "Programm Run\r\n" + t.Path() + "/Book.xlsx\r\n\r\n");
     {
         // No viewer: the message box says so.
         setenv("PATH", (t.Path() + "/empty").c_str(), 1);
@@ -346,13 +337,13 @@ TEST_F(Window, FailuresAreReported) {
     {
         // No interpreter: named in the status, an empty result.log, nothing opened.
         fs::remove(t / "script");
-        Write(t / "result.log", "old");
+        WriteFileBytes(t / "result.log", "old");
         auto w = Open();
         Choose(*w, "report.script");
         Child<QCheckBox>(*w, "CB2")->setChecked(true);
         w->RunBtnClick();
         EXPECT_EQ(Status(*w), "Не удалось запустить программу script");
-        EXPECT_EQ(Slurp(t / "result.log"), "");
+        EXPECT_EQ(ReadFileBytes(t / "result.log"), "");
         EXPECT_EQ(Opened(false), "");
         EXPECT_TRUE(notifier.messages.empty());
     }
@@ -371,12 +362,12 @@ TEST_F(Window, FailuresAreReported) {
 }
 
 TEST_F(Window, FolderNamedLikeAScriptRuns) {
-    Write(t / "output.txt", "Programm Run\r\n\r\n");
+    WriteFileBytes(t / "output.txt", "Programm Run\r\n\r\n");
     auto w = Open();
     Choose(*w, "folder.script");
     Child<QCheckBox>(*w, "CB2")->setChecked(true);
     w->RunBtnClick();
-    EXPECT_EQ(Runs(Slurp(t / "args.txt")).at(0).at(0), t.Path() + "/scripts/folder.script");
+    EXPECT_EQ(Runs(ReadFileBytes(t / "args.txt")).at(0).at(0), t.Path() + "/scripts/folder.script");
 }
 
 }  // namespace
@@ -387,7 +378,7 @@ TEST_F(Window, RealInterpreterOpensTheWorkbookTheScriptWrote) {
     fs::remove(t / "script");
     fs::create_symlink(SCRIPT_PROGRAM, t / "script");
     fs::create_directory(t / "out");
-    Write(t / "setting.ini", "[Def]\r\nSPRPR=" + t.Path() + "/SPRPR\r\nScript=" PROJECT_SOURCE_DIR "/examples\r\nResult=" +
+    WriteFileBytes(t / "setting.ini", "[Def]\r\nSPRPR=" + t.Path() + "/SPRPR\r\nScript=" PROJECT_SOURCE_DIR "/examples\r\nResult=" +
                                   t.Path() + "/out/\r\n");
     auto w = Open();
     Tick(*w, "Завод");
@@ -398,9 +389,9 @@ TEST_F(Window, RealInterpreterOpensTheWorkbookTheScriptWrote) {
     EXPECT_EQ(Status(*w), "Выполнение скрипта завершено");
     std::string backslashed = book;
     std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
-    EXPECT_EQ(Slurp(t / "result.log"), "Programm Run\nCreating Excel: " + backslashed + "\n" + Cp1251("Предприятие") +
+    EXPECT_EQ(ReadFileBytes(t / "result.log"), "Programm Run\nCreating Excel: " + backslashed + "\n" + Cp1251("Предприятие") +
                                            " 00003\n" + Cp1251("Предприятие") + " 00001\n" + Cp1251("Предприятий") +
                                            ": 2\n" + book + "\n\n");
     EXPECT_EQ(Opened(true), book);
-    EXPECT_EQ(Slurp(book).substr(0, 2), "PK");
+    EXPECT_EQ(ReadFileBytes(book).substr(0, 2), "PK");
 }

@@ -11,6 +11,7 @@
 
 #include "tests/support/command_output.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -86,11 +87,6 @@ TEST(DbfObjectsInterop, ScriptTablesReadByDbfread) {
               "['" + kDomUtf8 + "']\n");
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void CopyExample(const TempFolder& folder, const std::string& name) {
     std::filesystem::copy_file(std::string(PROJECT_SOURCE_DIR) + "/examples/" + name, folder / name);
 }
@@ -103,8 +99,8 @@ TEST(DbfObjectsInterop, TheEnterpriseExample) {
     CopyExample(t, "make_enterprises.script");
     EXPECT_EQ(RunCommand("cd " + t.Path() + " && " SCRIPT_BINARY " make_enterprises.script >/dev/null; echo $?"),
               "0\n");
-    std::string made = Slurp(t / "enterprises.dbf");
-    std::string bundled = Slurp(std::string(PROJECT_SOURCE_DIR) + "/examples/enterprises.dbf");
+    std::string made = ReadFileBytes(t / "enterprises.dbf");
+    std::string bundled = ReadFileBytes(std::string(PROJECT_SOURCE_DIR) + "/examples/enterprises.dbf");
     ASSERT_GT(made.size(), 4u);
     ASSERT_EQ(made.size(), bundled.size());
     EXPECT_EQ(made.replace(1, 3, "ymd"), bundled.replace(1, 3, "ymd"));

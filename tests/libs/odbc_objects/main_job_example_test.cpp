@@ -14,17 +14,13 @@
 #include "platform/locale/codepage.h"
 #include "tests/support/command_output.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
 using testsupport::RunCommand;
 
 const std::string kExamples = PROJECT_SOURCE_DIR "/examples/";
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Runs every statement of the SQL text (each ends with ";" at a line end)
 // on the SQLite database PATH.
@@ -65,7 +61,7 @@ TEST(MainJobExample, JoinsTheQuarterFiguresWithTheEnterpriseTable) {
     for (const char* name : {"main_job.script", "enterprises.dbf"})
         std::filesystem::copy_file(kExamples + name, t / name);
     std::string sql;
-    ASSERT_TRUE(platform::Utf8ToCp1251(Slurp(kExamples + "main_job.sql"), sql));
+    ASSERT_TRUE(platform::Utf8ToCp1251(ReadFileBytes(kExamples + "main_job.sql"), sql));
     MakeDatabase(t / "main_job.db", sql);
     if (HasFatalFailure()) return;
 

@@ -8,10 +8,6 @@
 
 #include "platform/qt_canvas/qt_fonts.h"
 
-// Fontconfig, which Qt's fonts come through, keeps its caches until the
-// process ends; the leak checker is told so here rather than project-wide.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 QGuiApplication& App() {

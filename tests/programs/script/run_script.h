@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+
 struct ScriptRun {
     std::string out;  // standard output, byte for byte
     std::string err;  // standard error
@@ -76,21 +78,7 @@ inline ScriptRun RunProgram(const std::string& program, const std::vector<std::s
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream e(errFile, std::ios::binary);
-    std::stringstream ss;
-    ss << e.rdbuf();
-    r.err = ss.str();
+    r.err = ReadFileBytes(errFile);
     std::filesystem::remove(errFile);
     return r;
-}
-
-inline std::string ReadFileBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
 }
