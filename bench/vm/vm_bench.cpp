@@ -227,9 +227,9 @@ void BM_TextAppends(benchmark::State& state) { RunScript(state, TextLoop(state.r
 void BM_ArrayFill(benchmark::State& state) { RunScript(state, ArrayLoop(state.range(0))); }
 void BM_KeyedStoreAndRead(benchmark::State& state) { RunScript(state, KeyedLoop(state.range(0))); }
 
-BENCHMARK(BM_TextAppends)->Arg(4000)->Arg(16000)->Arg(64000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArrayFill)->Arg(400)->Arg(1600)->Arg(6400)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeyedStoreAndRead)->Arg(400)->Arg(1600)->Arg(6400)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextAppends)->Arg(6250)->Arg(25000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrayFill)->Arg(6250)->Arg(25000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyedStoreAndRead)->Arg(6250)->Arg(25000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -52,7 +52,7 @@ void GrafArray::Add(const std::string& Name, void* Value, bool AtFront) {
         Changed();
     } else {
         version_ = NextVersion();
-        if (index_) index_->try_emplace(node->Name, FirstOf{node, Count - 1});
+        if (index_) index_->Add(node, Count - 1);
     }
     if (!Head) {
         node->Prev = node->Next = node;
@@ -288,13 +288,12 @@ void GrafArray::SetByKey(const platform::Variant& Key, void* Value) {
 
 // ---- searching ----
 
-const GrafArray::NameIndex* GrafArray::Index() const {
+const NameIndex* GrafArray::Index() const {
     if (Count < kIndexFrom) return nullptr;
     if (!index_) {
-        auto index = std::make_unique<NameIndex>();
-        index->reserve(static_cast<std::size_t>(Count));
+        auto index = std::make_unique<NameIndex>(static_cast<std::size_t>(Count));
         TGraf* n = Head;
-        for (int32_t i = 0; i < Count; ++i, n = n->Next) index->try_emplace(n->Name, FirstOf{n, i});
+        for (int32_t i = 0; i < Count; ++i, n = n->Next) index->Add(n, i);
         index_ = std::move(index);
     }
     return index_.get();
@@ -302,8 +301,8 @@ const GrafArray::NameIndex* GrafArray::Index() const {
 
 TGraf* GrafArray::FindFirst(const std::string& Name) const {
     if (const NameIndex* index = Index()) {
-        const auto at = index->find(Name);
-        return at == index->end() ? nullptr : at->second.Node;
+        const NameIndex::Entry* at = index->Find(Name);
+        return at ? at->Node : nullptr;
     }
     TGraf* n = Head;
     for (int32_t left = Count; left > 0; --left, n = n->Next)
@@ -321,10 +320,9 @@ bool GrafArray::Find(const std::string& Name, bool Backward, bool FromStart) {
             // What the walk from the first node does, without the walk: on
             // the first node of the name with the wrap flag clear, or back
             // where it was, the whole list walked (wrapped).
-            const auto at = index->find(Name);
-            if (at != index->end()) {
-                Cursor = at->second.Node;
-                CursorIndex = at->second.Position;
+            if (const NameIndex::Entry* at = index->Find(Name)) {
+                Cursor = at->Node;
+                CursorIndex = at->Position;
                 Wrapped = false;
                 return true;
             }

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 
+#include "foundation/ring/name_index.h"
 #include "platform/variant/variant.h"
 
 // One node of the ring.
@@ -128,11 +128,6 @@ private:
     // The first node of every name with its position, for lists longer than
     // kIndexFrom. Made on the first search and kept up by appends; any other
     // change of names or order drops it, to be made again when needed.
-    struct FirstOf {
-        TGraf* Node;
-        int32_t Position;
-    };
-    using NameIndex = std::unordered_map<std::string_view, FirstOf>;
     static constexpr int32_t kIndexFrom = 16;
     const NameIndex* Index() const;
     // Names or order changed: a new version, and no index.

@@ -1,5 +1,6 @@
 // The zip container of a package: all entries read into memory with
-// limits on their number and size, and a new container built in memory.
+// limits on their number and size, and a new container built in memory
+// (its parts deflated, on several threads when they are large).
 #pragma once
 
 #include <map>

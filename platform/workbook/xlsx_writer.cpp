@@ -66,9 +66,13 @@ public:
     explicit FastOut(std::string& s) : s_(s), n_(s.size()) {}
     void Room(size_t k) {
         if (n_ + k <= s_.size()) return;
-        // Room reserved beforehand is taken whole; past it the string grows
-        // by half again.
-        s_.resize(n_ + k <= s_.capacity() ? s_.capacity() : std::max(n_ + k, s_.capacity() + s_.capacity() / 2));
+        // Room reserved beforehand is taken a step at a time, so that the
+        // string's filling of new room stays just ahead of the writes while
+        // it is in the cache; past it the string grows by half again.
+        size_t want = std::max(n_ + k, s_.size() + kStep);
+        if (want > s_.capacity())
+            want = n_ + k <= s_.capacity() ? s_.capacity() : std::max(n_ + k, s_.capacity() + s_.capacity() / 2);
+        s_.resize(want);
     }
     void Put(char c) { s_[n_++] = c; }
     void Put(std::string_view v) {
@@ -76,6 +80,7 @@ public:
         n_ += v.size();
     }
     static constexpr size_t kNumberRoom = 32;
+    static constexpr size_t kStep = 64 * 1024;
     void PutUInt(uint64_t v) { n_ = static_cast<size_t>(std::to_chars(s_.data() + n_, s_.data() + n_ + 24, v).ptr - s_.data()); }
     void PutNumber(double d) {
         n_ = static_cast<size_t>(std::to_chars(s_.data() + n_, s_.data() + n_ + kNumberRoom, d).ptr - s_.data());
@@ -111,18 +116,14 @@ public:
             ++count_;
             return it->second;
         }
-        auto [it, fresh] = plain_.try_emplace(cell.text, static_cast<uint32_t>(items_.size()));
-        if (fresh) {
-            items_.push_back({false, cell.text});
-            textBytes_ += cell.text.size();
-        }
         ++count_;
-        return it->second;
+        return PlainItem(cell.text);
     }
-    // Room for the texts of CELLS cells, so that the table grows once.
+    // Room for the texts of CELLS more cells, so that the table grows once.
     void Expect(size_t cells) {
-        plain_.reserve(cells);
-        items_.reserve(cells);
+        const size_t plain = plainCount_ + cells;
+        if (2 * plain > slots_.size()) Rehash(plain);
+        items_.reserve(items_.size() + cells);
     }
     std::string Xml(const std::string& p) const {
         std::string out = kXmlHead;
@@ -169,8 +170,50 @@ private:
         bool rich;
         std::string_view text;
     };
+    // The plain texts are found through an open addressing table of item
+    // numbers (plus one; 0 is a free slot) with their hashes, at a load
+    // of at most one half.
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t item = 0;
+    };
+    static uint32_t HashOf(std::string_view text) { return static_cast<uint32_t>(std::hash<std::string_view>{}(text)); }
+    uint32_t PlainItem(std::string_view text) {
+        if (2 * (plainCount_ + 1) > slots_.size()) Rehash(plainCount_ + 1);
+        const uint32_t hash = HashOf(text);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.item == 0) {
+                const auto item = static_cast<uint32_t>(items_.size());
+                slot = {hash, item + 1};
+                items_.push_back({false, text});
+                textBytes_ += text.size();
+                ++plainCount_;
+                return item;
+            }
+            if (slot.hash == hash && items_[slot.item - 1].text == text) return slot.item - 1;
+        }
+    }
+    // Room for N plain texts.
+    void Rehash(size_t n) {
+        size_t size = 16;
+        while (size < 2 * n) size *= 2;
+        if (size <= slots_.size()) return;
+        std::vector<Slot> old(size);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.item == 0) continue;
+            size_t i = slot.hash & mask;
+            while (slots_[i].item) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
     const BookModel& book_;
-    std::unordered_map<std::string_view, uint32_t> plain_;
+    std::vector<Slot> slots_;
+    size_t plainCount_ = 0;
     std::unordered_map<int32_t, uint32_t> rich_;
     std::vector<Item> items_;
     size_t textBytes_ = 0;  // of the items, as kept

@@ -397,4 +397,32 @@ TEST(Ring, LongListSearchesFollowEveryChange) {
     }
 }
 
+// The index made on the first search is kept up by the appends that follow,
+// through many growths of its table; repeated names keep their first node.
+TEST(Ring, IndexKeptUpByManyAppends) {
+    TextRing r;
+    auto nameOf = [](int i) { return "n" + std::to_string(i % 1500); };
+    for (int i = 0; i < 20; ++i) r.Add(nameOf(i), Text("v"));
+    ASSERT_EQ(r.FindFirst("missing"), nullptr);  // makes the index
+    for (int i = 20; i < 4000; ++i) {
+        r.Add(nameOf(i), Text("v"));
+        if (i % 997 != 0 && i != 3999) continue;
+        SCOPED_TRACE(i);
+        for (int k : {0, 7, 19, 20, 1499, 1500, i / 2, i}) {
+            const std::string name = nameOf(k);
+            const int32_t first = k % 1500;
+            EXPECT_EQ(r.IndexOfName(name), first <= i ? first : -1);
+            const TGraf* n = r.FindFirst(name);
+            if (first > i) {
+                EXPECT_EQ(n, nullptr);
+                continue;
+            }
+            ASSERT_NE(n, nullptr);
+            EXPECT_EQ(n->Name, name);
+        }
+        EXPECT_EQ(r.FindFirst("n1500"), nullptr);
+        EXPECT_EQ(r.IndexOfName(""), -1);
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/workbook/package_zip.h"
 #include "tests/platform/workbook/stand_in.h"
 #include "tests/platform/workbook/stray_parts.h"
 #include "tests/support/command_output.h"
@@ -37,4 +38,20 @@ TEST(PackageInterop, StrayPartsDoNotChangeWhatOpenpyxlReads) {
                   "Data!A1=str:name\nData!B1=float:12.5\nData!C1=bool:True\n"
                   "Data!A2=str: padded \nData!B2=str:#N/A\n");
     }
+}
+
+// A container with parts large enough to be compressed in several pieces,
+// checked by another program's zip reader (checksums included).
+TEST(PackageInterop, LargePartsPassAnotherZipReader) {
+    std::string big;
+    for (int i = 0; big.size() < (size_t(5) << 20); ++i) big += "<row r=\"" + std::to_string(i) + "\"><c><v>1</v></c></row>";
+    TempFolder dir;
+    const std::string path = dir.File("big.zip");
+    std::ofstream(path, std::ios::binary) << platform::xlsx::BuildZip({{"a.xml", "<a/>"}, {"big.xml", big}});
+    const std::string cmd = "/usr/bin/python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                            "print(z.testzip(), [(i.filename, i.file_size) for i in z.infolist()])' '" +
+                            path + "' 2>&1";
+    const testsupport::CommandResult r = testsupport::RunCommand(cmd);
+    EXPECT_TRUE(r.Ok) << r.Output;
+    EXPECT_EQ(r.Output, "None [('a.xml', 4), ('big.xml', " + std::to_string(big.size()) + ")]\n");
 }

@@ -199,6 +199,32 @@ TEST(Package, CellsAsTheSheetPartWritesThem) {
         << parts.at("xl/sharedStrings.xml");
 }
 
+// Texts repeated within and across sheets are listed once, in the order
+// they first appear, however many the table holds.
+TEST(Package, SharedTextsOnceAcrossSheets) {
+    using platform::xlsx::CellKind;
+    auto book = platform::xlsx::NewBook("b");
+    ASSERT_GE(book->sheets.size(), 2u);
+    auto put = [](platform::xlsx::CellStore& cells, int32_t r, int32_t c, const std::string& text) {
+        platform::xlsx::Cell& cell = cells.Get(r, c);
+        cell.kind = CellKind::Text;
+        cell.text = text;
+    };
+    for (int i = 0; i < 300; ++i) put(book->sheets[0]->cells, i + 1, 1, "t" + std::to_string(i % 200));
+    for (int i = 0; i < 100; ++i) put(book->sheets[1]->cells, i + 1, 1, "t" + std::to_string(150 + i));
+    auto parts = platform::xlsx::ReadZip(platform::xlsx::WorkbookBytes(*book));
+    const std::string& strings = parts.at("xl/sharedStrings.xml");
+    EXPECT_NE(strings.find("count=\"400\" uniqueCount=\"250\"><si><t>t0</t></si><si><t>t1</t></si>"), std::string::npos);
+    EXPECT_NE(strings.find("<si><t>t199</t></si><si><t>t200</t></si>"), std::string::npos);
+    EXPECT_NE(strings.find("<si><t>t249</t></si></sst>"), std::string::npos);
+    const std::string& first = parts.at("xl/worksheets/sheet1.xml");
+    EXPECT_NE(first.find("<c r=\"A201\" t=\"s\"><v>0</v></c>"), std::string::npos);
+    const std::string& second = parts.at("xl/worksheets/sheet2.xml");
+    EXPECT_NE(second.find("<c r=\"A1\" t=\"s\"><v>150</v></c>"), std::string::npos);
+    EXPECT_NE(second.find("<c r=\"A51\" t=\"s\"><v>200</v></c>"), std::string::npos);
+    EXPECT_NE(second.find("<c r=\"A100\" t=\"s\"><v>249</v></c>"), std::string::npos);
+}
+
 TEST(Package, LineStyleAndWeightPairsThroughTheFile) {
     // The file holds one border style per side; the pairs map to it and back.
     struct Case {
