@@ -6,16 +6,18 @@
 //   the same folder (trace_bytes/s against dd's bytes/s);
 // - the counting loop, text appends and an array fill with the trace off,
 //   against the same loops in Lua 5.4 (the time ratio);
-// - text appends, array fills and stores and reads by key at N, 4N and 16N
-//   elements with the trace off, which show how the cost grows with the
-//   size of the value.
+// - text appends, array fills and stores and reads by key at N, 4N, 16N
+//   and 64N elements with the trace off, which show how the cost grows with
+//   the size of the value, the last two beside the same loops in Lua.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -178,18 +180,24 @@ BENCHMARK(BM_LoopTraceOff)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseReal
 
 // ---- the machine against Lua, the trace off ----
 
-void RunScript(benchmark::State& state, const std::string& source) {
+// With LOOP, one run before the timed ones, so that every timed run finds
+// the heap as the run before it left it, and the seconds of the timed runs
+// in *LOOP.
+void RunScript(benchmark::State& state, const std::string& source, double* loop = nullptr) {
     Engine engine;
     Trace().SetEnabled(false);
     std::unique_ptr<CFuncVar> script = CFuncVar::Create("bench", source);
+    if (loop) VarPtr(Run(*script, nullptr));
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         VarPtr result(Run(*script, nullptr));
         benchmark::DoNotOptimize(result.get());
     }
+    if (loop) *loop = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Trace().SetEnabled(true);
 }
 
-void RunLua(benchmark::State& state, const std::string& source) {
+void RunLua(benchmark::State& state, const std::string& source, double* loop = nullptr) {
     lua_State* lua = luaL_newstate();
     luaL_openlibs(lua);
     if (luaL_loadstring(lua, source.c_str()) != LUA_OK) {
@@ -197,6 +205,11 @@ void RunLua(benchmark::State& state, const std::string& source) {
         lua_close(lua);
         return;
     }
+    if (loop) {
+        lua_pushvalue(lua, -1);
+        lua_pcall(lua, 0, 0, 0);
+    }
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         lua_pushvalue(lua, -1);
         if (lua_pcall(lua, 0, 0, 0) != LUA_OK) {
@@ -204,6 +217,7 @@ void RunLua(benchmark::State& state, const std::string& source) {
             break;
         }
     }
+    if (loop) *loop = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     lua_close(lua);
 }
 
@@ -223,13 +237,45 @@ BENCHMARK(BM_LuaArray)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- growth with the value's size, the trace off ----
 
-void BM_TextAppends(benchmark::State& state) { RunScript(state, TextLoop(state.range(0))); }
-void BM_ArrayFill(benchmark::State& state) { RunScript(state, ArrayLoop(state.range(0))); }
-void BM_KeyedStoreAndRead(benchmark::State& state) { RunScript(state, KeyedLoop(state.range(0))); }
+// The counter "growth" is the time per element over the time per element
+// at the smallest size of the same benchmark (1 when linear); Lua 5.4 runs
+// the same loops as the peer, the keyed one under text keys as here.
+constexpr long kGrowthBase = 6250;
 
-BENCHMARK(BM_TextAppends)->Arg(6250)->Arg(25000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArrayFill)->Arg(6250)->Arg(25000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeyedStoreAndRead)->Arg(6250)->Arg(25000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+void RunGrowth(benchmark::State& state, const char* what, void (*run)(benchmark::State&, const std::string&, double*),
+               const std::string& source) {
+    static std::map<std::string, double> basePerElement;
+    double spent = 0;
+    run(state, source, &spent);
+    const double perElement = spent / static_cast<double>(state.iterations()) / static_cast<double>(state.range(0));
+    if (state.range(0) == kGrowthBase) basePerElement[what] = perElement;
+    if (auto base = basePerElement.find(what); base != basePerElement.end())
+        state.counters["growth"] = perElement / base->second;
+}
+
+std::string LuaKeyedLoop(long n) {
+    const std::string count = std::to_string(n);
+    return "local a = {}; local i = 0; while i < " + count + " do a[tostring(i)] = i; i = i + 1 end; i = 0; while i < " +
+           count + " do local x = a[tostring(i)]; i = i + 1 end";
+}
+
+void BM_TextAppends(benchmark::State& state) { RunGrowth(state, "texts", RunScript, TextLoop(state.range(0))); }
+void BM_ArrayFill(benchmark::State& state) { RunGrowth(state, "array", RunScript, ArrayLoop(state.range(0))); }
+void BM_LuaArrayFill(benchmark::State& state) { RunGrowth(state, "lua array", RunLua, LuaArrayLoop(state.range(0))); }
+void BM_KeyedStoreAndRead(benchmark::State& state) { RunGrowth(state, "keyed", RunScript, KeyedLoop(state.range(0))); }
+void BM_LuaKeyedStoreAndRead(benchmark::State& state) {
+    RunGrowth(state, "lua keyed", RunLua, LuaKeyedLoop(state.range(0)));
+}
+
+void GrowthSizes(benchmark::internal::Benchmark* b) {
+    for (long n = kGrowthBase; n <= 64 * kGrowthBase; n *= 4) b->Arg(n);
+    b->MinTime(0.5)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_TextAppends)->Apply(GrowthSizes);
+BENCHMARK(BM_ArrayFill)->Apply(GrowthSizes);
+BENCHMARK(BM_LuaArrayFill)->Apply(GrowthSizes);
+BENCHMARK(BM_KeyedStoreAndRead)->Apply(GrowthSizes);
+BENCHMARK(BM_LuaKeyedStoreAndRead)->Apply(GrowthSizes);
 
 }  // namespace
 
