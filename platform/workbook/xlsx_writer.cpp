@@ -21,10 +21,14 @@
 #include "platform/workbook/package_zip.h"
 #include "platform/workbook/styles_xml.h"
 #include "platform/workbook/xml_util.h"
+#include "platform/workbook/zip_writer.h"
 #include "platform/locale/case_tables.h"
 
 namespace platform::xlsx {
 namespace {
+
+// The room a part drained as it is made keeps: a piece and some more.
+constexpr size_t kDrainedRoom = ZipBuilder::kPiece + 64 * 1024;
 
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -63,9 +67,16 @@ void AppendUInt(std::string& out, uint64_t v) {
 // their own. The string is longer than what was put until Done.
 class FastOut {
 public:
-    explicit FastOut(std::string& s) : s_(s), n_(s.size()) {}
+    // With DRAIN, what was put goes on to it whenever a piece's worth has
+    // gathered, and the string holds only what followed.
+    explicit FastOut(std::string& s, ZipBuilder* drain = nullptr) : s_(s), n_(s.size()), drain_(drain) {}
     void Room(size_t k) {
         if (n_ + k <= s_.size()) return;
+        if (drain_ && n_ >= ZipBuilder::kPiece) {
+            drain_->Append(std::string_view(s_.data(), n_));
+            n_ = 0;
+            if (k <= s_.size()) return;
+        }
         // Room reserved beforehand is taken a step at a time, so that the
         // string's filling of new room stays just ahead of the writes while
         // it is in the cache; past it the string grows by half again.
@@ -90,6 +101,7 @@ public:
 private:
     std::string& s_;
     size_t n_;
+    ZipBuilder* drain_;
 };
 
 // Whether AppendCellText writes TEXT as it is.
@@ -125,7 +137,8 @@ public:
         if (2 * plain > slots_.size()) Rehash(plain);
         items_.reserve(items_.size() + cells);
     }
-    std::string Xml(const std::string& p) const {
+    // The part's text; with DRAIN, all but its tail go there as made.
+    std::string Xml(const std::string& p, ZipBuilder* drain = nullptr) const {
         std::string out = kXmlHead;
         out += '<' + p + "sst xmlns";
         if (!p.empty()) out += ':' + p.substr(0, p.size() - 1);
@@ -139,8 +152,8 @@ public:
         const std::string tClose = "</" + p + "t>";
         const size_t tags = siOpen.size() + siClose.size() + tPreserve.size() + tClose.size();
         std::string escaped;
-        out.reserve(out.size() + textBytes_ + items_.size() * tags + p.size() + 8);
-        FastOut o(out);
+        out.reserve(std::min(out.size() + textBytes_ + items_.size() * tags + p.size() + 8, kDrainedRoom));
+        FastOut o(out, drain);
         for (const Item& item : items_) {
             std::string_view text = item.text;
             if (!item.rich && !PlainCellText(text)) {
@@ -307,7 +320,8 @@ std::string Dimension(const SheetModel& sheet) {
 }
 
 // The sheetData element of a sheet, each cell's text given to STRINGS.
-void AppendSheetData(std::string& data, const SheetModel& sheet, const std::string& p, StringTable& strings) {
+void AppendSheetData(std::string& data, const SheetModel& sheet, const std::string& p, StringTable& strings,
+                     ZipBuilder* drain) {
     std::vector<std::string> letters;
     const std::string rowOpen = '<' + p + "row r=\"", rowClose = "</" + p + "row>";
     const std::string cOpen = '<' + p + "c r=\"", cClose = "</" + p + "c>";
@@ -317,7 +331,7 @@ void AppendSheetData(std::string& data, const SheetModel& sheet, const std::stri
     // and the tags of its value.
     const size_t fixedRoom = 128 + 8 * p.size();
     std::string rare;  // formulas and texts that need escaping, made first
-    FastOut o(data);
+    FastOut o(data, drain);
     o.Room(p.size() + 12);
     o.Put('<');
     o.Put(p);
@@ -429,7 +443,8 @@ void AppendSheetData(std::string& data, const SheetModel& sheet, const std::stri
     o.Done();
 }
 
-std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings) {
+// The sheet's part; with DRAIN, all but its tail go there as made.
+std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings, ZipBuilder* drain) {
     pugi::xml_node root = sheet.xml ? sheet.xml->document_element() : pugi::xml_node();
     const std::string p = root ? Prefix(root) : std::string();
     std::vector<Piece> gen;
@@ -476,9 +491,10 @@ std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings) {
     size_t cellCount = 0;
     for (const auto& [r, row] : sheet.cells.rows) cellCount += row.cells.size();
     strings.Expect(cellCount);
-    gen.push_back({5, [&sheet, &strings, &p, cellCount](std::string& out) {
-                       out.reserve(out.size() + 64 + sheet.cells.rows.size() * 48 + cellCount * 40);
-                       AppendSheetData(out, sheet, p, strings);
+    gen.push_back({5, [&sheet, &strings, &p, cellCount, drain](std::string& out) {
+                       const size_t room = out.size() + 64 + sheet.cells.rows.size() * 48 + cellCount * 40;
+                       out.reserve(drain ? std::min(room, kDrainedRoom) : room);
+                       AppendSheetData(out, sheet, p, strings, drain);
                    }});
 
     if (!sheet.merges.empty()) {
@@ -678,21 +694,8 @@ std::string WorkbookBytes(BookModel& book) {
     if (book.stylesRelId.empty()) book.stylesRelId = newId();
     if (book.stringsRelId.empty()) book.stringsRelId = newId();
 
-    std::vector<std::pair<std::string, std::string>> entries;
     std::map<std::string, std::string> types;  // lower-case part name, content type
     StringTable strings(book);
-    std::vector<std::pair<std::string, std::string>> sheetParts;
-    for (size_t i = 0; i < book.sheets.size(); ++i) {
-        SheetModel& s = *book.sheets[i];
-        if (s.kind == SheetKind::Worksheet) {
-            sheetParts.emplace_back(s.part, SheetXml(s, i == book.active, strings));
-            types[LowerLatin(s.part)] = s.contentType.empty() ? kTypeSheet : s.contentType;
-        } else {
-            sheetParts.emplace_back(s.part, s.rawPart);
-            if (!s.contentType.empty()) types[LowerLatin(s.part)] = s.contentType;
-        }
-        if (!s.rels.empty()) sheetParts.emplace_back(RelsOf(s.part), s.rels);
-    }
     std::string stylesPrefix = book.styles.prefix;
 
     std::vector<Relationship> rels = book.workbookRels;
@@ -701,29 +704,51 @@ std::string WorkbookBytes(BookModel& book) {
                         RelTarget(dir, s->part), ""});
     rels.push_back({book.stylesRelId, std::string(kRelBase) + "styles", RelTarget(dir, book.stylesPart), ""});
     rels.push_back({book.stringsRelId, std::string(kRelBase) + "sharedStrings", RelTarget(dir, book.stringsPart), ""});
-
-    std::string workbook = WorkbookXml(book);
     types[LowerLatin(book.workbookPart)] = book.workbookContentType.empty() ? kTypeMain : book.workbookContentType;
     types[LowerLatin(book.stylesPart)] = kTypeStyles;
     types[LowerLatin(book.stringsPart)] = kTypeStrings;
 
-    entries.emplace_back("[Content_Types].xml", std::string());
+    // The parts go into the container as they are made, the large ones
+    // compressed while the next are written; the content types, which
+    // name them all, come first and are made last.
+    ZipBuilder zip;
+    std::vector<std::string> names;  // in the container's order
+    auto add = [&](const std::string& name, std::string_view data) {
+        names.push_back(name);
+        zip.Add(name, data);
+    };
+    auto stream = [&](const std::string& name, const std::function<std::string(ZipBuilder*)>& make) {
+        names.push_back(name);
+        zip.Begin(name);
+        zip.Append(make(&zip));
+        zip.End();
+    };
+    names.push_back("[Content_Types].xml");
+    const size_t contentTypes = zip.Reserve(names.back());
     auto root = book.parts.find("_rels/.rels");
-    if (root != book.parts.end()) {
-        entries.emplace_back(root->first, root->second);
-    } else {
-        entries.emplace_back("_rels/.rels", RelsXml({{"rId1", std::string(kRelBase) + "officeDocument",
-                                                      book.workbookPart, ""}}));
+    if (root != book.parts.end())
+        add(root->first, root->second);
+    else
+        add("_rels/.rels", RelsXml({{"rId1", std::string(kRelBase) + "officeDocument", book.workbookPart, ""}}));
+    add(book.workbookPart, WorkbookXml(book));
+    add(RelsOf(book.workbookPart), RelsXml(rels));
+    for (size_t i = 0; i < book.sheets.size(); ++i) {
+        SheetModel& s = *book.sheets[i];
+        if (s.kind == SheetKind::Worksheet) {
+            stream(s.part, [&](ZipBuilder* drain) { return SheetXml(s, i == book.active, strings, drain); });
+            types[LowerLatin(s.part)] = s.contentType.empty() ? kTypeSheet : s.contentType;
+        } else {
+            add(s.part, s.rawPart);
+            if (!s.contentType.empty()) types[LowerLatin(s.part)] = s.contentType;
+        }
+        if (!s.rels.empty()) add(RelsOf(s.part), s.rels);
     }
-    entries.emplace_back(book.workbookPart, std::move(workbook));
-    entries.emplace_back(RelsOf(book.workbookPart), RelsXml(rels));
-    for (auto& e : sheetParts) entries.push_back(std::move(e));
-    entries.emplace_back(book.stylesPart, WriteStyles(book.styles));
-    entries.emplace_back(book.stringsPart, strings.Xml(stylesPrefix));
+    add(book.stylesPart, WriteStyles(book.styles));
+    stream(book.stringsPart, [&](ZipBuilder* drain) { return strings.Xml(stylesPrefix, drain); });
     for (const auto& [name, data] : book.parts) {
         if (name == "_rels/.rels") continue;
         auto moved = movedTo.find(name);
-        entries.emplace_back(moved == movedTo.end() ? name : moved->second, data);
+        add(moved == movedTo.end() ? name : moved->second, data);
     }
 
     std::string ct = kXmlHead;
@@ -740,8 +765,8 @@ std::string WorkbookBytes(BookModel& book) {
     }
     if (!hasRels) ct += std::string("<Default Extension=\"rels\" ContentType=\"") + kTypeRels + "\"/>";
     if (!hasXml) ct += "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
-    for (size_t i = 1; i < entries.size(); ++i) {
-        const std::string& name = entries[i].first;
+    for (size_t i = 1; i < names.size(); ++i) {
+        const std::string& name = names[i];
         if (EndsWithRels(name)) continue;
         const std::string low = LowerLatin(name);
         auto t = types.find(low);
@@ -760,9 +785,9 @@ std::string WorkbookBytes(BookModel& book) {
         ct += "\"/>";
     }
     ct += "</Types>";
-    entries[0].second = std::move(ct);
+    zip.Fill(contentTypes, ct);
 
-    std::string bytes = BuildZip(entries);
+    std::string bytes = zip.Finish();
     for (size_t i = 0; i < book.sheets.size(); ++i) book.sheets[i]->fileIndex = static_cast<int32_t>(i);
     return bytes;
 }

@@ -1,106 +1,23 @@
-// Builds a zip container in memory. Each part is deflated in pieces of
-// kPiece bytes, every piece primed with the 32 KB of the part before it
-// and ended on a byte boundary, so that the pieces can be compressed on
-// several threads and joined into one deflate stream that back-references
-// across them as a single run would.
+#include "platform/workbook/zip_writer.h"
+
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <memory>
-#include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
-#include <vector>
 
 #include "platform/workbook/package_zip.h"
 
 namespace platform::xlsx {
 namespace {
 
-constexpr size_t kPiece = size_t(256) << 10;
 constexpr size_t kWindow = 32768;
 constexpr int kLevel = 6;
 constexpr unsigned kMaxThreads = 8;
 constexpr uint64_t kMaxField = 0xFFFFFFFFu;  // sizes and offsets without the 64-bit extension
-
-struct Piece {
-    const std::string* part = nullptr;
-    size_t from = 0;
-    size_t to = 0;
-    bool last = false;
-    std::unique_ptr<char[]> out;  // not filled beforehand: deflate writes it
-    size_t outSize = 0;
-    uLong crc = 0;
-    bool failed = false;
-};
-
-void Deflate(Piece& p) {
-    z_stream z{};
-    if (deflateInit2(&z, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        p.failed = true;
-        return;
-    }
-    const auto* data = reinterpret_cast<const Bytef*>(p.part->data());
-    if (p.from > 0) {
-        const size_t d = std::min(kWindow, p.from);
-        deflateSetDictionary(&z, data + p.from - d, static_cast<uInt>(d));
-    }
-    const size_t n = p.to - p.from;
-    p.crc = crc32(0, data + p.from, static_cast<uInt>(n));
-    // The bound holds a finished stream; a flushed one adds its empty
-    // stored block, and the loop grows the room should it still not fit.
-    size_t room = deflateBound(&z, static_cast<uLong>(n)) + 16;
-    p.out.reset(new char[room]);
-    z.next_in = const_cast<Bytef*>(data + p.from);
-    z.avail_in = static_cast<uInt>(n);
-    const int flush = p.last ? Z_FINISH : Z_SYNC_FLUSH;
-    size_t done = 0;
-    for (;;) {
-        z.next_out = reinterpret_cast<Bytef*>(p.out.get() + done);
-        z.avail_out = static_cast<uInt>(room - done);
-        const int rc = deflate(&z, flush);
-        done = room - z.avail_out;
-        if (rc == Z_STREAM_END || (!p.last && rc == Z_OK && z.avail_in == 0 && z.avail_out > 0)) break;
-        if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            p.failed = true;
-            break;
-        }
-        const size_t more = room + room / 2 + 64;
-        std::unique_ptr<char[]> bigger(new char[more]);
-        std::memcpy(bigger.get(), p.out.get(), done);
-        p.out = std::move(bigger);
-        room = more;
-    }
-    p.outSize = done;
-    deflateEnd(&z);
-}
-
-// Runs Deflate over every piece, on as many threads as pay.
-void DeflateAll(std::vector<Piece>& pieces, size_t totalBytes) {
-    unsigned threads = std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()), kMaxThreads,
-                                           static_cast<unsigned>(pieces.size())});
-    if (totalBytes < kPiece) threads = 1;
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < pieces.size();) Deflate(pieces[i]);
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer helpers; this thread does the rest
-        }
-    }
-    work();
-    for (std::thread& t : pool) t.join();
-}
 
 void Put16(std::string& s, uint32_t v) {
     s += static_cast<char>(v & 0xFF);
@@ -136,8 +53,8 @@ struct Entry {
 
 // The fields that the local and the central header share.
 void PutCommon(std::string& s, const std::string& name, const Entry& e, std::pair<uint32_t, uint32_t> when) {
-    Put16(s, 20);                                   // version needed: deflate
-    Put16(s, PlainAscii(name) ? 0 : 0x0800);        // names in UTF-8
+    Put16(s, 20);                                // version needed: deflate
+    Put16(s, PlainAscii(name) ? 0 : 0x0800);     // names in UTF-8
     Put16(s, e.method);
     Put16(s, when.first);
     Put16(s, when.second);
@@ -145,68 +62,252 @@ void PutCommon(std::string& s, const std::string& name, const Entry& e, std::pai
     Put32(s, static_cast<uint32_t>(e.packed));
     Put32(s, static_cast<uint32_t>(e.size));
     Put16(s, static_cast<uint32_t>(name.size()));
-    Put16(s, 0);                                    // no extra field
+    Put16(s, 0);                                 // no extra field
 }
 
 }  // namespace
 
-std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& entries) {
-    if (entries.size() > 0xFFFF) throw PackageError("too many parts for the container");
-    std::vector<Piece> pieces;
-    size_t totalBytes = 0;
-    for (const auto& [name, data] : entries) {
-        if (name.size() > 0xFFFF || data.size() > kMaxField) throw PackageError("part too large: " + name);
-        totalBytes += data.size();
-        for (size_t from = 0; from < data.size(); from += kPiece) {
-            Piece p;
-            p.part = &data;
-            p.from = from;
-            p.to = std::min(data.size(), from + kPiece);
-            p.last = p.to == data.size();
-            pieces.push_back(std::move(p));
+// ---- the pieces ----
+
+namespace {
+
+// Deflates one piece into its own buffer; a piece that is not the last
+// ends with a flush to a byte boundary, the last with the final block.
+template <class Job>
+void Deflate(Job& job) noexcept {
+    z_stream z{};
+    if (deflateInit2(&z, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        job.failed = true;
+        return;
+    }
+    const auto* data = reinterpret_cast<const Bytef*>(job.input.data());
+    if (job.dict > 0) deflateSetDictionary(&z, data, static_cast<uInt>(job.dict));
+    const size_t n = job.length;
+    job.crc = static_cast<uint32_t>(crc32(0, data + job.dict, static_cast<uInt>(n)));
+    try {
+        // The bound holds a finished stream; a flushed one adds its empty
+        // stored block, and the loop grows the room should it still not fit.
+        size_t room = deflateBound(&z, static_cast<uLong>(n)) + 16;
+        job.out.reset(new char[room]);
+        z.next_in = const_cast<Bytef*>(data + job.dict);
+        z.avail_in = static_cast<uInt>(n);
+        const int flush = job.last ? Z_FINISH : Z_SYNC_FLUSH;
+        size_t done = 0;
+        for (;;) {
+            z.next_out = reinterpret_cast<Bytef*>(job.out.get() + done);
+            z.avail_out = static_cast<uInt>(room - done);
+            const int rc = deflate(&z, flush);
+            done = room - z.avail_out;
+            if (rc == Z_STREAM_END || (!job.last && rc == Z_OK && z.avail_in == 0 && z.avail_out > 0)) break;
+            if (rc != Z_OK && rc != Z_BUF_ERROR) {
+                job.failed = true;
+                break;
+            }
+            const size_t more = room + room / 2 + 64;
+            std::unique_ptr<char[]> bigger(new char[more]);
+            std::memcpy(bigger.get(), job.out.get(), done);
+            job.out = std::move(bigger);
+            room = more;
+        }
+        job.outSize = done;
+    } catch (const std::bad_alloc&) {
+        job.failed = true;
+    }
+    deflateEnd(&z);
+    std::string().swap(job.input);  // the bytes are no longer needed
+}
+
+}  // namespace
+
+ZipBuilder::ZipBuilder() = default;
+
+ZipBuilder::~ZipBuilder() { StopWorkers(); }
+
+void ZipBuilder::Add(std::string name, std::string_view bytes) {
+    Stream s;
+    s.part = Reserve(std::move(name));
+    parts_[s.part].filled = true;
+    Feed(s, bytes);
+    Close(s);
+}
+
+size_t ZipBuilder::Reserve(std::string name) {
+    if (appending_) End();
+    parts_.push_back(Part{std::move(name), {}, 0, false});
+    return parts_.size() - 1;
+}
+
+void ZipBuilder::Fill(size_t part, std::string_view bytes) {
+    Stream s;
+    s.part = part;
+    parts_[part].filled = true;
+    Feed(s, bytes);
+    Close(s);
+}
+
+void ZipBuilder::Begin(std::string name) {
+    stream_ = Stream{};
+    stream_.part = Reserve(std::move(name));
+    parts_[stream_.part].filled = true;
+    appending_ = true;
+}
+
+void ZipBuilder::Append(std::string_view bytes) { Feed(stream_, bytes); }
+
+void ZipBuilder::End() {
+    if (!appending_) return;
+    appending_ = false;
+    Close(stream_);
+}
+
+void ZipBuilder::Feed(Stream& s, std::string_view bytes) {
+    parts_[s.part].size += bytes.size();
+    totalBytes_ += bytes.size();
+    while (!bytes.empty()) {
+        if (s.pending.capacity() < s.dict + kPiece) s.pending.reserve(s.dict + kPiece);
+        const size_t take = std::min(bytes.size(), s.dict + kPiece - s.pending.size());
+        s.pending.append(bytes.data(), take);
+        bytes.remove_prefix(take);
+        if (s.pending.size() == s.dict + kPiece) Submit(s, false);
+    }
+}
+
+void ZipBuilder::Close(Stream& s) {
+    // A part whose pieces all went out unfinished still needs its final
+    // block, even without bytes of its own.
+    if (s.pending.size() > s.dict || s.submitted) Submit(s, true);
+}
+
+void ZipBuilder::Submit(Stream& s, bool last) {
+    Job job;
+    job.input = std::move(s.pending);
+    job.dict = s.dict;
+    job.length = job.input.size() - s.dict;
+    job.last = last;
+    s.pending.clear();
+    s.dict = 0;
+    if (!last) {
+        s.dict = std::min(kWindow, job.input.size());
+        s.pending.reserve(s.dict + kPiece);
+        s.pending.assign(job.input, job.input.size() - s.dict, s.dict);
+    }
+    s.submitted = true;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        jobs_.push_back(std::move(job));
+        parts_[s.part].jobs.push_back(jobs_.size() - 1);
+    }
+    // A part larger than a piece is worth the threads; smaller books are
+    // compressed on this thread when they are finished.
+    if (!last && workers_.empty()) StartWorkers();
+    wake_.notify_one();
+}
+
+void ZipBuilder::StartWorkers() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned helpers = std::min(cores, kMaxThreads) - 1;
+    for (unsigned t = 0; t < helpers; ++t) {
+        try {
+            workers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            break;  // fewer helpers; Finish does the rest itself
         }
     }
-    DeflateAll(pieces, totalBytes);
+}
 
-    const auto when = DosNow();
-    std::vector<Entry> made(entries.size());
-    size_t packedBytes = 0;
-    for (const Piece& p : pieces) {
-        if (p.failed) throw PackageError("a part could not be compressed");
-        packedBytes += p.outSize;
+void ZipBuilder::Work() {
+    for (;;) {
+        Job* job = nullptr;
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            wake_.wait(hold, [this] { return stopping_ || nextJob_ < jobs_.size(); });
+            if (stopping_) return;
+            job = &jobs_[nextJob_++];
+        }
+        Deflate(*job);
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            ++finished_;
+        }
+        done_.notify_all();
     }
+}
+
+bool ZipBuilder::RunOne() {
+    Job* job = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (nextJob_ == jobs_.size()) return false;
+        job = &jobs_[nextJob_++];
+    }
+    Deflate(*job);
+    std::lock_guard<std::mutex> hold(lock_);
+    ++finished_;
+    return true;
+}
+
+void ZipBuilder::StopWorkers() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+    workers_.clear();
+}
+
+std::string ZipBuilder::Finish() {
+    End();
+    if (parts_.size() > 0xFFFF) throw PackageError("too many parts for the container");
+    for (const Part& p : parts_) {
+        if (!p.filled) throw PackageError("part never written: " + p.name);
+        if (p.name.size() > 0xFFFF || p.size > kMaxField) throw PackageError("part too large: " + p.name);
+    }
+    if (workers_.empty() && totalBytes_ >= kPiece) StartWorkers();
+    while (RunOne()) {
+    }
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        done_.wait(hold, [this] { return finished_ == jobs_.size(); });
+    }
+    StopWorkers();
+
+    size_t packedBytes = 0;
+    for (const Job& job : jobs_) {
+        if (job.failed) throw PackageError("a part could not be compressed");
+        packedBytes += job.outSize;
+    }
+    const auto when = DosNow();
+    std::vector<Entry> made(parts_.size());
     std::string zip;
-    zip.reserve(packedBytes + entries.size() * 128 + 64);
-    size_t at = 0;  // the next piece
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const auto& [name, data] = entries[i];
+    zip.reserve(packedBytes + parts_.size() * 128 + 64);
+    for (size_t i = 0; i < parts_.size(); ++i) {
+        const Part& part = parts_[i];
         Entry& e = made[i];
-        e.size = data.size();
+        e.size = part.size;
         e.offset = zip.size();
-        if (data.empty()) e.method = 0;  // an empty part is stored
-        const size_t first = at;
-        while (at < pieces.size() && pieces[at].part == &data) {
-            e.crc = static_cast<uint32_t>(
-                at == first ? pieces[at].crc
-                            : crc32_combine(e.crc, pieces[at].crc, static_cast<z_off_t>(pieces[at].to - pieces[at].from)));
-            e.packed += pieces[at].outSize;
-            ++at;
+        if (part.jobs.empty()) e.method = 0;  // an empty part is stored
+        for (size_t k = 0; k < part.jobs.size(); ++k) {
+            const Job& job = jobs_[part.jobs[k]];
+            e.crc = k == 0 ? job.crc
+                           : static_cast<uint32_t>(crc32_combine(e.crc, job.crc, static_cast<z_off_t>(job.length)));
+            e.packed += job.outSize;
         }
         if (e.offset > kMaxField || e.packed > kMaxField) throw PackageError("workbook too large for its container");
         Put32(zip, 0x04034b50);
-        PutCommon(zip, name, e, when);
-        zip += name;
-        for (size_t k = first; k < at; ++k) zip.append(pieces[k].out.get(), pieces[k].outSize);
+        PutCommon(zip, part.name, e, when);
+        zip += part.name;
+        for (size_t k : part.jobs) zip.append(jobs_[k].out.get(), jobs_[k].outSize);
     }
     const uint64_t directory = zip.size();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string& name = entries[i].first;
+    for (size_t i = 0; i < parts_.size(); ++i) {
+        const std::string& name = parts_[i].name;
         Put32(zip, 0x02014b50);
         Put16(zip, (3 << 8) | 20);  // made on Unix, zip 2.0
         PutCommon(zip, name, made[i], when);
-        Put16(zip, 0);              // no comment
-        Put16(zip, 0);              // disk
-        Put16(zip, 0);              // internal attributes
+        Put16(zip, 0);               // no comment
+        Put16(zip, 0);               // disk
+        Put16(zip, 0);               // internal attributes
         Put32(zip, 0100644u << 16);  // a plain file, rw-r--r--
         Put32(zip, static_cast<uint32_t>(made[i].offset));
         zip += name;
@@ -216,12 +317,18 @@ std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& ent
     Put32(zip, 0x06054b50);
     Put16(zip, 0);
     Put16(zip, 0);
-    Put16(zip, static_cast<uint32_t>(entries.size()));
-    Put16(zip, static_cast<uint32_t>(entries.size()));
+    Put16(zip, static_cast<uint32_t>(parts_.size()));
+    Put16(zip, static_cast<uint32_t>(parts_.size()));
     Put32(zip, static_cast<uint32_t>(directorySize));
     Put32(zip, static_cast<uint32_t>(directory));
     Put16(zip, 0);
     return zip;
+}
+
+std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+    ZipBuilder zip;
+    for (const auto& [name, data] : entries) zip.Add(name, data);
+    return zip.Finish();
 }
 
 }  // namespace platform::xlsx

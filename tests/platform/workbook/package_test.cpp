@@ -225,6 +225,53 @@ TEST(Package, SharedTextsOnceAcrossSheets) {
     EXPECT_NE(second.find("<c r=\"A100\" t=\"s\"><v>249</v></c>"), std::string::npos);
 }
 
+// Sheets and shared strings large enough to go into the container while
+// they are written read back cell for cell, from a new book and from one
+// read from a file, and saving a book read gives the same parts again.
+TEST(Package, LargeSheetsReadBackCellForCell) {
+    using platform::xlsx::CellKind;
+    auto book = platform::xlsx::NewBook("b");
+    platform::xlsx::CellStore& cells = book->sheets[0]->cells;
+    for (int32_t r = 1; r <= 2000; ++r)
+        for (int32_t c = 1; c <= 20; ++c) {
+            platform::xlsx::Cell& cell = cells.Get(r, c);
+            if (c % 3 == 0) {
+                cell.kind = CellKind::Number, cell.number = r * 0.25 + c;
+            } else {
+                cell.kind = CellKind::Text;
+                cell.text = c % 3 == 1 ? "a<&>\xD0\xB6 " + std::to_string(r * 100 + c) : "same " + std::to_string(c);
+            }
+        }
+    book->sheets[1]->cells.Get(3, 3).kind = CellKind::Bool;
+    const std::string first = platform::xlsx::WorkbookBytes(*book);
+    auto again = platform::xlsx::ReadWorkbookBytes(first, "b.xlsx");
+    ASSERT_EQ(again->sheets.size(), book->sheets.size());
+    for (size_t i = 0; i < book->sheets.size(); ++i) {
+        const auto& want = book->sheets[i]->cells.rows;
+        const auto& got = again->sheets[i]->cells.rows;
+        ASSERT_EQ(got.size(), want.size()) << i;
+        for (const auto& [r, row] : want)
+            for (const auto& [c, cell] : row.cells) {
+                const platform::xlsx::Cell* back = again->sheets[i]->cells.Find(r, c);
+                ASSERT_NE(back, nullptr) << r << "," << c;
+                EXPECT_EQ(back->kind, cell.kind) << r << "," << c;
+                EXPECT_EQ(back->number, cell.number) << r << "," << c;
+                EXPECT_EQ(back->text, cell.text) << r << "," << c;
+            }
+    }
+    const auto parts = platform::xlsx::ReadZip(first);
+    ASSERT_GT(parts.at("xl/worksheets/sheet1.xml").size(), size_t(1) << 20);
+    ASSERT_GT(parts.at("xl/sharedStrings.xml").size(), size_t(512) << 10);
+    // A book read keeps its sheets' own elements (attributes may move), so
+    // the fixed point is the second save.
+    const std::string second = platform::xlsx::WorkbookBytes(*again);
+    const auto secondParts = platform::xlsx::ReadZip(second);
+    const auto thirdParts =
+        platform::xlsx::ReadZip(platform::xlsx::WorkbookBytes(*platform::xlsx::ReadWorkbookBytes(second, "b.xlsx")));
+    ASSERT_EQ(thirdParts.size(), secondParts.size());
+    for (const auto& [name, data] : secondParts) EXPECT_TRUE(thirdParts.at(name) == data) << name;
+}
+
 TEST(Package, LineStyleAndWeightPairsThroughTheFile) {
     // The file holds one border style per side; the pairs map to it and back.
     struct Case {
