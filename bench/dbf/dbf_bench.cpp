@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "foundation/dbf/dbf_data.h"
 #include "foundation/dbf/dbf_tables.h"
 
@@ -21,17 +22,8 @@ namespace {
 constexpr int kRecords = 1000000;
 
 // One folder for the run, removed at exit.
-struct Folder {
-    std::string path;
-    Folder() {
-        std::string templ = (std::filesystem::temp_directory_path() / "dbf_bench_XXXXXX").string();
-        path = ::mkdtemp(templ.data());
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-};
-
 const std::string& Dir() {
-    static Folder f;
+    static benchsupport::Folder f("dbf_bench");
     return f.path;
 }
 

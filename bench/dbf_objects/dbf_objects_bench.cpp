@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "foundation/dbf/dbf_data.h"
 #include "foundation/dbf/dbf_tables.h"
 
@@ -25,17 +26,9 @@ namespace {
 
 constexpr int kRecords = 100000;
 
-struct Folder {
-    std::string path;
-    Folder() {
-        std::string templ = (std::filesystem::temp_directory_path() / "dbf_objects_bench_XXXXXX").string();
-        path = ::mkdtemp(templ.data());
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-};
-
+// One folder for the run, removed at exit.
 const std::string& Dir() {
-    static Folder f;
+    static benchsupport::Folder f("dbf_objects_bench");
     return f.path;
 }
 
@@ -72,11 +65,7 @@ void MakeTable() {
                                              "Output(s);\n";
 }
 
-std::string TraceName(int n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "resultTestRunVar%03d.log", n);
-    return n < 0 ? "resultTestRunVar.log" : name;
-}
+using benchsupport::TraceName;
 
 // The trace files of the run: removed, or made links to /dev/null.
 void PrepareTrace(bool devNull) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "engine/builtins/hooks.h"
 #include "engine/compiler/func_var.h"
 #include "engine/values/engine_startup.h"
@@ -26,18 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string MakeFolder() {
-    std::string pattern = (fs::temp_directory_path() / "excel_objects_bench_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
-}
-
-std::string TraceName(int number) {
-    if (number < 0) return "resultTestRunVar.log";
-    char name[32];
-    std::snprintf(name, sizeof name, "resultTestRunVar%03d.log", number);
-    return name;
-}
+std::string MakeFolder() { return benchsupport::NewFolder("excel_objects_bench"); }
 
 // Seconds openpyxl takes for the same cells, measured once; 0 when it did
 // not run.
@@ -87,8 +77,7 @@ void FillAndSave(benchmark::State& state, TraceTo to) {
                                       "');"
                                       "for (r = 1, 1000) { w.Position = r; for (c = 1, 10) w[c] = r * c; }"
                                       "w.Save; w.Close;");
-    if (to == TraceTo::DevNull)
-        for (int n = -1; n < 1000; ++n) fs::create_symlink("/dev/null", folder + "/" + TraceName(n));
+    if (to == TraceTo::DevNull) benchsupport::TraceToDevNull(folder);
     Trace().SetFolder(folder);
     Trace().SetEnabled(to != TraceTo::Off);
     if (to != TraceTo::Off) Trace().Start();

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "foundation/dbf/dbf_tables.h"
 #include "foundation/tree/tree_file.h"
 #include "frontends/common/enterprise_tree.h"
@@ -17,19 +18,10 @@ namespace {
 
 constexpr int kEnterprises = 10000;
 
-struct Folder {
-    std::string path;
-    Folder() {
-        std::string templ = (std::filesystem::temp_directory_path() / "frontends_bench_XXXXXX").string();
-        path = ::mkdtemp(templ.data());
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-};
-
 // A directory table of kEnterprises shuffled names, spread over every
 // group of the tree.
 const std::string& Directory() {
-    static Folder folder;
+    static benchsupport::Folder folder("frontends_bench");
     static const std::string base = [] {
         const std::string b = folder.path + "/SPRPR";
         DBFLogFlag = false;

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "engine/compiler/func_var.h"
 #include "engine/values/engine_startup.h"
 #include "engine/values/name_tables.h"
@@ -32,18 +33,7 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kRuns = 5;
 
-std::string MakeFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "odbc_objects_bench_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-std::string TraceName(int number) {
-    if (number < 0) return "resultTestRunVar.log";
-    char name[32];
-    std::snprintf(name, sizeof name, "resultTestRunVar%03d.log", number);
-    return name;
-}
+std::string MakeFolder() { return benchsupport::NewFolder("odbc_objects_bench"); }
 
 // The database file with the table of 100,000 rows.
 std::string MakeDatabase(const std::string& folder) {
@@ -83,7 +73,7 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 // printed in SUM.
 double ScriptSum(const std::string& db, bool trace, std::string& sum) {
     const std::string folder = MakeFolder();
-    for (int n = -1; n < 256; ++n) std::filesystem::create_symlink("/dev/null", folder + "/" + TraceName(n));
+    benchsupport::TraceToDevNull(folder);
     Trace().SetFolder(folder);
     std::unique_ptr<CFuncVar> script =
         CFuncVar::Create("bench", Connect(db) +
@@ -130,34 +120,13 @@ double PeerSum(const std::string& db, std::string& sum) {
 // script loop, each result dropped when the next takes its variable; -1
 // when it failed.
 long QueryLoopPeakKiB(const std::string& db, long queries) {
-    int fds[2];
-    if (::pipe(fds) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        long peak = -1;
-        try {
-            Engine engine;
-            std::unique_ptr<CFuncVar> script = CFuncVar::Create(
-                "bench", Connect(db) + "i = 0; while i < " + std::to_string(queries) +
-                             " do { r = ODBC('SELECT id, amount, code, name FROM t LIMIT 20'); i += 1; }");
-            { VarPtr result(Run(*script, nullptr)); }
-            rusage u{};
-            ::getrusage(RUSAGE_SELF, &u);
-            peak = u.ru_maxrss;
-        } catch (...) {
-            peak = -1;
-        }
-        const ssize_t w = ::write(fds[1], &peak, sizeof peak);
-        _exit(w == sizeof peak ? 0 : 1);
-    }
-    ::close(fds[1]);
-    long peak = -1;
-    if (::read(fds[0], &peak, sizeof peak) != sizeof peak) peak = -1;
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return peak;
+    return benchsupport::PeakKiBInChild([&] {
+        Engine engine;
+        std::unique_ptr<CFuncVar> script = CFuncVar::Create(
+            "bench", Connect(db) + "i = 0; while i < " + std::to_string(queries) +
+                         " do { r = ODBC('SELECT id, amount, code, name FROM t LIMIT 20'); i += 1; }");
+        { VarPtr result(Run(*script, nullptr)); }
+    });
 }
 
 }  // namespace

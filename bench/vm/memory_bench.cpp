@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "engine/compiler/func_var.h"
 #include "engine/values/engine_startup.h"
 #include "engine/vm/machine.h"
@@ -32,35 +33,14 @@ std::string PeerLoop(long turns) {
 // Runs SOURCE in a child process; its peak resident size in KiB, -1 when
 // it failed.
 long PeakKiB(const std::string& source) {
-    int fds[2];
-    if (::pipe(fds) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        long peak = -1;
-        try {
-            EngineStartup("bench");
-            Trace().SetEnabled(false);
-            std::unique_ptr<CFuncVar> script = CFuncVar::Create("bench", source);
-            { VarPtr result(Run(*script, nullptr)); }
-            rusage u{};
-            ::getrusage(RUSAGE_SELF, &u);
-            peak = u.ru_maxrss;
-            script.reset();
-            EngineShutdown();
-        } catch (...) {
-            peak = -1;
-        }
-        const ssize_t w = ::write(fds[1], &peak, sizeof peak);
-        _exit(w == sizeof peak ? 0 : 1);
-    }
-    ::close(fds[1]);
-    long peak = -1;
-    if (::read(fds[0], &peak, sizeof peak) != sizeof peak) peak = -1;
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return peak;
+    return benchsupport::PeakKiBInChild([&] {
+        EngineStartup("bench");
+        Trace().SetEnabled(false);
+        std::unique_ptr<CFuncVar> script = CFuncVar::Create("bench", source);
+        { VarPtr result(Run(*script, nullptr)); }
+        script.reset();
+        EngineShutdown();
+    });
 }
 
 }  // namespace

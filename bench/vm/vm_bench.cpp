@@ -28,6 +28,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench/support/bench_support.h"
 #include "engine/compiler/func_var.h"
 #include "engine/values/engine_startup.h"
 #include "engine/vm/machine.h"
@@ -64,18 +65,8 @@ constexpr long kCount = 100000;
 constexpr long kTexts = 20000;
 constexpr long kArray = 2000;
 
-std::string MakeFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vm_bench_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
-}
-
-std::string TraceName(int number) {
-    if (number < 0) return "resultTestRunVar.log";
-    char name[32];
-    std::snprintf(name, sizeof name, "resultTestRunVar%03d.log", number);
-    return name;
-}
+std::string MakeFolder() { return benchsupport::NewFolder("vm_bench"); }
+using benchsupport::TraceName;
 
 // The instructions one run of SCRIPT executes: the trace entries, less the
 // entries written after a nested part (those follow a level's result line).
@@ -122,9 +113,7 @@ void RunLoop(benchmark::State& state, bool trace, bool toNull) {
     const uint64_t instructions = i1 + 99 * perThousand;
 
     const std::string folder = MakeFolder();
-    if (toNull)
-        for (int n = -1; n < 256; ++n)
-            std::filesystem::create_symlink("/dev/null", folder + "/" + TraceName(n));
+    if (toNull) benchsupport::TraceToDevNull(folder);
     Trace().SetFolder(folder);
     Trace().SetEnabled(trace);
     if (trace) Trace().Start();
