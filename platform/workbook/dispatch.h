@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/automation/automation_object.h"
 
@@ -16,8 +18,10 @@ constexpr int32_t kParamNotFound = static_cast<int32_t>(0x80020004u);
 
 // Calls MEMBER on the object that TARGET holds; a target that holds no
 // object fails with "Invalid variant operation".
-Variant InvokeOn(const Variant& target, const std::string& member, CallKind kind,
-                 const std::vector<Variant>& args = {});
+Variant InvokeOn(const Variant& target, std::string_view member, CallKind kind,
+                 std::span<const Variant> args = {});
+// The same, with the arguments listed in braces.
+Variant InvokeOn(const Variant& target, std::string_view member, CallKind kind, std::initializer_list<Variant> args);
 
 // "Excel.Application" (letter case aside) gives a new spreadsheet
 // application of this process with no workbooks open; anything else fails

@@ -6,10 +6,13 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/automation/automation_object.h"
+#include "platform/workbook/names.h"
 #include "platform/workbook/sheet_ops.h"
 #include "platform/workbook/workbook_model.h"
 
@@ -30,49 +33,76 @@ struct AppState {
 };
 using State = std::shared_ptr<AppState>;
 
+class WorkbookObject;
+class SheetsObject;
+class WorksheetObject;
+
+// The book, sheets and sheet objects that an object handed out last, handed
+// out again for the same book or sheet instead of new ones: a script names
+// the same book and sheet in call after call, and these objects hold
+// nothing but what they stand for. The keys are looked up each time as
+// before, so a book closed or a sheet renamed since is seen as it was.
+struct HandedOut {
+    std::shared_ptr<WorkbookObject> book;
+    std::shared_ptr<SheetsObject> sheets;
+    std::shared_ptr<WorksheetObject> sheet;
+    Utf8Memo key;  // the name that the last key gave
+
+    Variant Book(const State& s, const std::shared_ptr<BookModel>& b);
+    Variant Sheets(const State& s, const std::shared_ptr<BookModel>& b);
+    Variant Sheet(const State& s, const std::shared_ptr<BookModel>& b, const std::shared_ptr<SheetModel>& sh);
+};
+
 class ApplicationObject : public AutomationObject {
 public:
     explicit ApplicationObject(State s) : s_(std::move(s)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
 
 private:
     State s_;
+    HandedOut out_;
 };
 
 class WorkbooksObject : public AutomationObject {
 public:
     explicit WorkbooksObject(State s) : s_(std::move(s)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
 
 private:
     State s_;
+    HandedOut out_;
 };
 
 class WorkbookObject : public AutomationObject {
 public:
     WorkbookObject(State s, std::shared_ptr<BookModel> b) : s_(std::move(s)), b_(std::move(b)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
+    const std::shared_ptr<BookModel>& Book() const { return b_; }
 
 private:
     State s_;
     std::shared_ptr<BookModel> b_;
+    HandedOut out_;
 };
 
 class SheetsObject : public AutomationObject {
 public:
     SheetsObject(State s, std::shared_ptr<BookModel> b) : s_(std::move(s)), b_(std::move(b)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
+    const std::shared_ptr<BookModel>& Book() const { return b_; }
 
 private:
     State s_;
     std::shared_ptr<BookModel> b_;
+    HandedOut out_;
 };
 
 class WorksheetObject : public AutomationObject {
 public:
     WorksheetObject(State s, std::shared_ptr<BookModel> b, std::shared_ptr<SheetModel> sh)
         : s_(std::move(s)), b_(std::move(b)), sh_(std::move(sh)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
+    const std::shared_ptr<SheetModel>& Sheet() const { return sh_; }
 
 private:
     State s_;
@@ -94,7 +124,7 @@ struct RangeTarget {
 class RangeObject : public AutomationObject {
 public:
     explicit RangeObject(RangeTarget t) : t_(std::move(t)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
     const RangeTarget& Target() const { return t_; }
 
 private:
@@ -104,7 +134,7 @@ private:
 class FontObject : public AutomationObject {
 public:
     explicit FontObject(RangeTarget t) : t_(std::move(t)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
 
 private:
     RangeTarget t_;
@@ -113,7 +143,7 @@ private:
 class InteriorObject : public AutomationObject {
 public:
     explicit InteriorObject(RangeTarget t) : t_(std::move(t)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
 
 private:
     RangeTarget t_;
@@ -122,7 +152,7 @@ private:
 class BorderObject : public AutomationObject {
 public:
     BorderObject(RangeTarget t, int32_t index) : t_(std::move(t)), index_(index) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
 
 private:
     RangeTarget t_;
@@ -131,8 +161,8 @@ private:
 
 // "Range" and "Cells" of a sheet (the application's go to its active sheet).
 Variant SheetRange(const State& s, const std::shared_ptr<BookModel>& b, const std::shared_ptr<SheetModel>& sh,
-                   const std::vector<Variant>& args);
+                   std::span<const Variant> args);
 Variant SheetCells(const State& s, const std::shared_ptr<BookModel>& b, const std::shared_ptr<SheetModel>& sh,
-                   const std::vector<Variant>& args);
+                   std::span<const Variant> args);
 
 }  // namespace platform::xlsx
