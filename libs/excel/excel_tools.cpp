@@ -15,7 +15,7 @@ using platform::VarKind;
 
 namespace {
 
-const char kPlaceholder[] = "str";
+constexpr std::string_view kPlaceholder = "str";
 
 // Runs its action when the scope ends, however it ends.
 template <class F>
@@ -36,7 +36,14 @@ Variant NotGiven() { return Variant::FromError(platform::kParamNotFound); }
 // One argument, passed where it is.
 std::span<const Variant> One(const Variant& v) { return {&v, 1}; }
 
-bool IsPlaceholder(const Variant& v) { return v.Kind() == VarKind::String && v.StringValue() == kPlaceholder; }
+const Variant& Placeholder() {
+    static const Variant placeholder = Variant::FromString(std::string(kPlaceholder));
+    return placeholder;
+}
+
+bool IsPlaceholder(const Variant& v) {
+    return v.Kind() == VarKind::String && std::string_view(v.StringValue()) == kPlaceholder;
+}
 
 }  // namespace
 
@@ -45,8 +52,8 @@ TExcelTools::TExcelTools()
 
 TExcelTools::TExcelTools(Connector connect) : connect_(std::move(connect)) {
     AppRef = Variant::Null();
-    BookRef = Text(kPlaceholder);
-    SheetRef = Text(kPlaceholder);
+    BookRef = Placeholder();
+    SheetRef = Placeholder();
 }
 
 TExcelTools::~TExcelTools() = default;
@@ -126,8 +133,8 @@ void TExcelTools::SetVisible(bool flag) {
 void TExcelTools::Reset() {
     // A chain resets twice (the pending reset, then the book's selection):
     // a slot that holds the placeholder already is left as it is.
-    if (!IsPlaceholder(BookRef)) BookRef = Text(kPlaceholder);
-    if (!IsPlaceholder(SheetRef)) SheetRef = Text(kPlaceholder);
+    if (!IsPlaceholder(BookRef)) BookRef = Placeholder();
+    if (!IsPlaceholder(SheetRef)) SheetRef = Placeholder();
 }
 
 TExcelTools& TExcelTools::Narrow(const Variant& key) {

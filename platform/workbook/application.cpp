@@ -185,7 +185,8 @@ Variant ApplicationObject::Dispatch(std::string_view m, CallKind kind, std::span
     if (SameMember(m, "Range") || SameMember(m, "Cells")) {
         auto sh = ActiveSheetOf(*s_);
         if (!sh) Fail("There is no active sheet");
-        return SameMember(m, "Range") ? SheetRange(s_, s_->active, sh, args) : SheetCells(s_, s_->active, sh, args);
+        CellRect rect = SameMember(m, "Range") ? SheetRange(sh, args) : SheetCells(*sh, args);
+        return Obj(std::make_shared<RangeObject>(RangeTarget{s_, s_->active, sh, rect}));
     }
     if (SameMember(m, "Sheets")) {
         ArgCount(args, 0, 1);
@@ -297,6 +298,20 @@ Variant SheetsObject::Dispatch(std::string_view m, CallKind kind, std::span<cons
     UnknownMember(m);
 }
 
+Variant WorksheetObject::RangeFor(const CellRect& rect) {
+    // The objects share one thread: a count of one is this sheet object's
+    // own reference alone, and nothing can take another meanwhile.
+    for (auto& r : ranges_)
+        if (r && r.use_count() == 1) {
+            r->t_.rect = rect;
+            return Obj(r);
+        }
+    auto fresh = std::make_shared<RangeObject>(RangeTarget{s_, b_, sh_, rect});
+    ranges_[nextRange_] = fresh;
+    nextRange_ = (nextRange_ + 1) % std::size(ranges_);
+    return Obj(fresh);
+}
+
 Variant WorksheetObject::Dispatch(std::string_view m, CallKind kind, std::span<const Variant> args) {
     CheckBook(*s_, *b_);
     if (sh_->deleted) Fail("The sheet has been deleted");
@@ -313,8 +328,8 @@ Variant WorksheetObject::Dispatch(std::string_view m, CallKind kind, std::span<c
         return Variant::FromString(To1251(sh_->name));
     }
     if (kind == CallKind::Put) ReadOnly(m);
-    if (SameMember(m, "Range")) return SheetRange(s_, b_, sh_, args);
-    if (SameMember(m, "Cells")) return SheetCells(s_, b_, sh_, args);
+    if (SameMember(m, "Range")) return RangeFor(SheetRange(sh_, args));
+    if (SameMember(m, "Cells")) return RangeFor(SheetCells(*sh_, args));
     if (SameMember(m, "Select")) {
         ArgCount(args, 0, 0);
         auto it = std::find(b_->sheets.begin(), b_->sheets.end(), sh_);

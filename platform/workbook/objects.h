@@ -36,6 +36,7 @@ using State = std::shared_ptr<AppState>;
 class WorkbookObject;
 class SheetsObject;
 class WorksheetObject;
+class RangeObject;
 
 // The book, sheets and sheet objects that an object handed out last, handed
 // out again for the same book or sheet instead of new ones: a script names
@@ -105,9 +106,16 @@ public:
     const std::shared_ptr<SheetModel>& Sheet() const { return sh_; }
 
 private:
+    // A range object for RECT: one handed out before that no one else holds
+    // any more, else a new one. A script that fills cells one by one asks
+    // for a range per cell and lets the one before go.
+    Variant RangeFor(const CellRect& rect);
+
     State s_;
     std::shared_ptr<BookModel> b_;
     std::shared_ptr<SheetModel> sh_;
+    std::shared_ptr<RangeObject> ranges_[2];
+    size_t nextRange_ = 0;  // the slot a new range object goes to
 };
 
 // A range of one sheet, as the range objects and the font, fill and border
@@ -128,6 +136,7 @@ public:
     const RangeTarget& Target() const { return t_; }
 
 private:
+    friend class WorksheetObject;  // moves a range object that only it holds to other cells
     RangeTarget t_;
 };
 
@@ -159,10 +168,9 @@ private:
     int32_t index_;  // 5..12
 };
 
-// "Range" and "Cells" of a sheet (the application's go to its active sheet).
-Variant SheetRange(const State& s, const std::shared_ptr<BookModel>& b, const std::shared_ptr<SheetModel>& sh,
-                   std::span<const Variant> args);
-Variant SheetCells(const State& s, const std::shared_ptr<BookModel>& b, const std::shared_ptr<SheetModel>& sh,
-                   std::span<const Variant> args);
+// The cells that "Range" and "Cells" of a sheet name by ARGS (the
+// application's go to its active sheet).
+CellRect SheetRange(const std::shared_ptr<SheetModel>& sh, std::span<const Variant> args);
+CellRect SheetCells(const SheetModel& sh, std::span<const Variant> args);
 
 }  // namespace platform::xlsx

@@ -52,25 +52,23 @@ void RangeTarget::Check() const {
     if (sheet->deleted) Fail("The sheet has been deleted");
 }
 
-Variant SheetRange(const State& s, const std::shared_ptr<BookModel>& b, const std::shared_ptr<SheetModel>& sh,
-                   std::span<const Variant> args) {
+CellRect SheetRange(const std::shared_ptr<SheetModel>& sh, std::span<const Variant> args) {
     ArgCount(args, 1, 2);
     CheckCells(*sh);
     CellRect rect = RectOf(sh, args[0]);
     if (args.size() == 2) rect = Union(rect, RectOf(sh, args[1]));
-    return Obj(std::make_shared<RangeObject>(RangeTarget{s, b, sh, rect}));
+    return rect;
 }
 
-Variant SheetCells(const State& s, const std::shared_ptr<BookModel>& b, const std::shared_ptr<SheetModel>& sh,
-                   std::span<const Variant> args) {
-    CheckCells(*sh);
-    if (args.empty()) return Obj(std::make_shared<RangeObject>(RangeTarget{s, b, sh, {1, 1, kMaxRows, kMaxCols}}));
+CellRect SheetCells(const SheetModel& sh, std::span<const Variant> args) {
+    CheckCells(sh);
+    if (args.empty()) return {1, 1, kMaxRows, kMaxCols};
     ArgCount(args, 2, 2);
     int64_t row = ToInteger(args[0]);
     int64_t col = args[1].Kind() == VarKind::String ? ColumnNumber(args[1].StringValue()) : ToInteger(args[1]);
     if (row < 1 || row > kMaxRows || col < 1 || col > kMaxCols) Fail("There is no cell at that row and column");
     int32_t r = static_cast<int32_t>(row), c = static_cast<int32_t>(col);
-    return Obj(std::make_shared<RangeObject>(RangeTarget{s, b, sh, {r, c, r, c}}));
+    return {r, c, r, c};
 }
 
 Variant RangeObject::Dispatch(std::string_view m, CallKind kind, std::span<const Variant> args) {
