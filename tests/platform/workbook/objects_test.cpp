@@ -190,6 +190,27 @@ TEST(StandIn, KeysNameWhatIsThereAtEachCall) {
     }
 }
 
+// Ranges of one sheet asked for one after another, some let go at once and
+// some held, each held one staying on its own cells.
+TEST(StandIn, HeldRangesKeepTheirCells) {
+    Fixture f;
+    std::vector<std::pair<Ref, std::string>> held;
+    for (int i = 1; i <= 5; ++i) {
+        f.sheet.Get("Cells", {I(i), I(1)}).Put("Value", D(i));
+        held.emplace_back(f.sheet.Get("Cells", {I(i), I(2)}), "B" + std::to_string(i));
+        f.Range("C" + std::to_string(i)).Put("Value", D(-i));
+        held.emplace_back(f.Range("D" + std::to_string(i)), "D" + std::to_string(i));
+    }
+    for (const auto& [range, address] : held) range.Put("Value", S(address));
+    for (int i = 1; i <= 5; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(f.Range("A" + n).Get("Value").V().AsDouble(), i);
+        EXPECT_EQ(f.Range("B" + n).Get("Value").Text(), "B" + n);
+        EXPECT_EQ(f.Range("C" + n).Get("Value").V().AsDouble(), -i);
+        EXPECT_EQ(f.Range("D" + n).Get("Value").Text(), "D" + n);
+    }
+}
+
 TEST(StandIn, SheetNamesThatAreRefused) {
     Fixture f;
     const std::string longest(31, 'x');
