@@ -41,8 +41,9 @@ class RangeObject;
 // The book, sheets and sheet objects that an object handed out last, handed
 // out again for the same book or sheet instead of new ones: a script names
 // the same book and sheet in call after call, and these objects hold
-// nothing but what they stand for. The keys are looked up each time as
-// before, so a book closed or a sheet renamed since is seen as it was.
+// nothing but what they stand for. Keys are looked up at every call all
+// the same, so a book closed or a sheet renamed in between is seen as it
+// is now.
 struct HandedOut {
     std::shared_ptr<WorkbookObject> book;
     std::shared_ptr<SheetsObject> sheets;
