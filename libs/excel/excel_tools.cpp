@@ -76,18 +76,6 @@ bool TExcelTools::Guarded(F body) {
     return Ok;
 }
 
-Variant TExcelTools::Call(const Variant& target, std::string_view member, std::span<const Variant> args) {
-    return platform::InvokeOn(target, member, CallKind::Method, args);
-}
-
-Variant TExcelTools::Get(const Variant& target, std::string_view member, std::span<const Variant> args) {
-    return platform::InvokeOn(target, member, CallKind::Get, args);
-}
-
-void TExcelTools::Put(const Variant& target, std::string_view member, const Variant& value) {
-    platform::InvokeOn(target, member, CallKind::Put, One(value));
-}
-
 void TExcelTools::AlertsOff() { Put(AppRef, "DisplayAlerts", Variant::FromBool(false)); }
 void TExcelTools::AlertsOn() { Put(AppRef, "DisplayAlerts", Variant::FromBool(true)); }
 

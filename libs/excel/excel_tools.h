@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/automation/automation_object.h"
+#include "platform/workbook/dispatch.h"
 #include "platform/variant/variant.h"
 
 class TExcelFormat;
@@ -119,10 +120,16 @@ public:
 
     // Late-bound calls as the layer makes them.
     static platform::Variant Call(const platform::Variant& target, std::string_view member,
-                                  std::span<const platform::Variant> args = {});
+                                  std::span<const platform::Variant> args = {}) {
+        return platform::InvokeOn(target, member, platform::CallKind::Method, args);
+    }
     static platform::Variant Get(const platform::Variant& target, std::string_view member,
-                                 std::span<const platform::Variant> args);
-    static void Put(const platform::Variant& target, std::string_view member, const platform::Variant& value);
+                                 std::span<const platform::Variant> args) {
+        return platform::InvokeOn(target, member, platform::CallKind::Get, args);
+    }
+    static void Put(const platform::Variant& target, std::string_view member, const platform::Variant& value) {
+        platform::InvokeOn(target, member, platform::CallKind::Put, std::span<const platform::Variant>(&value, 1));
+    }
     void AlertsOff();
     void AlertsOn();
 

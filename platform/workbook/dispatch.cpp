@@ -5,11 +5,7 @@
 
 namespace platform {
 
-Variant InvokeOn(const Variant& target, std::string_view member, CallKind kind, std::span<const Variant> args) {
-    if (target.Kind() != VarKind::Object || !target.ObjectValue())
-        throw AutomationError("Invalid variant operation");
-    return target.ObjectValue()->Dispatch(member, kind, args);
-}
+void FailNoObject() { throw AutomationError("Invalid variant operation"); }
 
 Variant InvokeOn(const Variant& target, std::string_view member, CallKind kind, std::initializer_list<Variant> args) {
     return InvokeOn(target, member, kind, std::span<const Variant>(args.begin(), args.size()));

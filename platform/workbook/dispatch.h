@@ -16,10 +16,16 @@ namespace platform {
 // The error code that marks an optional argument as not given.
 constexpr int32_t kParamNotFound = static_cast<int32_t>(0x80020004u);
 
+[[noreturn]] void FailNoObject();
+
 // Calls MEMBER on the object that TARGET holds; a target that holds no
-// object fails with "Invalid variant operation".
-Variant InvokeOn(const Variant& target, std::string_view member, CallKind kind,
-                 std::span<const Variant> args = {});
+// object fails with "Invalid variant operation". Inline, so that each
+// place that calls has its own guess of which object answers.
+inline Variant InvokeOn(const Variant& target, std::string_view member, CallKind kind,
+                        std::span<const Variant> args = {}) {
+    if (target.Kind() != VarKind::Object || !target.ObjectValue()) FailNoObject();
+    return target.ObjectValue()->Dispatch(member, kind, args);
+}
 // The same, with the arguments listed in braces.
 Variant InvokeOn(const Variant& target, std::string_view member, CallKind kind, std::initializer_list<Variant> args);
 
