@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "libs/excel/excel_tools.h"
@@ -143,6 +144,33 @@ void BM_LayerFillAndSave(benchmark::State& state) {
         state.counters["peer_growth"] = peer / base;
 }
 
+// The fill of BM_LayerFillAndSave alone, at 100,000 cells: the time of the
+// chain per cell.
+void BM_LayerFill(benchmark::State& state) {
+    const int rows = static_cast<int>(kBase / kCols);
+    const Variant bookKey = Variant::FromString("\xCA\xED\xE8\xE3\xE0" "1");  // Книга1
+    const Variant sheetKey = Variant::FromString("\xCB\xE8\xF1\xF2" "1");     // Лист1
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tools = std::make_unique<TExcelTools>();
+        tools->Connect();
+        tools->AddBook();
+        state.ResumeTiming();
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= kCols; ++c) {
+                Variant v = c % 2 == 0 ? Variant::FromDouble(NumberAt(r, c))
+                                       : Variant::FromString("\xD2\xE5\xEA\xF1\xF2" + TextTail(r, c));
+                tools->Narrow(bookKey).Narrow(sheetKey).SetCellValue(r, c, v);
+            }
+        state.PauseTiming();
+        if (!tools->Ok) state.SkipWithError(tools->LastError.c_str());
+        tools->Quit();
+        tools.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBase);
+}
+
 void BM_LayerOpen(benchmark::State& state) {
     const std::string path = LayerPath(kBase);
     for (auto _ : state) {
@@ -188,6 +216,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
+    benchmark::RegisterBenchmark("BM_LayerFill", BM_LayerFill)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_LayerOpen", BM_LayerOpen)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OpenpyxlFillAndSave", BM_OpenpyxlFillAndSave)
         ->UseManualTime()

@@ -1,5 +1,6 @@
 #include "libs/excel/excel_format.h"
 
+#include <array>
 #include <cmath>
 
 #include "libs/excel/excel_tools.h"
@@ -51,7 +52,8 @@ void TExcelFormat::ClearBorder() { BorderRef = Variant::FromString(kPlaceholder)
 void TExcelFormat::SelectBorder(int32_t code) {
     ClearBorder();
     if (!HasRange()) RangeRef = TExcelTools::Call(Tools->AppRef, "Selection");
-    if (InTable(kBorderIndex, code)) BorderRef = TExcelTools::Get(RangeRef, "Borders", {Int32(kBorderIndex[code])});
+    if (InTable(kBorderIndex, code))
+        BorderRef = TExcelTools::Get(RangeRef, "Borders", std::array{Int32(kBorderIndex[code])});
 }
 
 Variant TExcelFormat::Font() const { return TExcelTools::Call(RangeRef, "Font"); }

@@ -1,5 +1,6 @@
 #include "libs/excel/excel_tools.h"
 
+#include <array>
 #include <filesystem>
 #include <system_error>
 
@@ -14,7 +15,7 @@ using platform::VarKind;
 
 namespace {
 
-const char kPlaceholder[] = "str";
+constexpr std::string_view kPlaceholder = "str";
 
 // Runs its action when the scope ends, however it ends.
 template <class F>
@@ -32,6 +33,17 @@ private:
 Variant Text(const std::string& s) { return Variant::FromString(s); }
 Variant Int32(int32_t v) { return Variant::FromInt(v, VarKind::Int32); }
 Variant NotGiven() { return Variant::FromError(platform::kParamNotFound); }
+// One argument, passed where it is.
+std::span<const Variant> One(const Variant& v) { return {&v, 1}; }
+
+const Variant& Placeholder() {
+    static const Variant placeholder = Variant::FromString(std::string(kPlaceholder));
+    return placeholder;
+}
+
+bool IsPlaceholder(const Variant& v) {
+    return v.Kind() == VarKind::String && std::string_view(v.StringValue()) == kPlaceholder;
+}
 
 }  // namespace
 
@@ -40,8 +52,8 @@ TExcelTools::TExcelTools()
 
 TExcelTools::TExcelTools(Connector connect) : connect_(std::move(connect)) {
     AppRef = Variant::Null();
-    BookRef = Text(kPlaceholder);
-    SheetRef = Text(kPlaceholder);
+    BookRef = Placeholder();
+    SheetRef = Placeholder();
 }
 
 TExcelTools::~TExcelTools() = default;
@@ -64,18 +76,6 @@ bool TExcelTools::Guarded(F body) {
     return Ok;
 }
 
-Variant TExcelTools::Call(const Variant& target, const char* member, const std::vector<Variant>& args) {
-    return platform::InvokeOn(target, member, CallKind::Method, args);
-}
-
-Variant TExcelTools::Get(const Variant& target, const char* member, const std::vector<Variant>& args) {
-    return platform::InvokeOn(target, member, CallKind::Get, args);
-}
-
-void TExcelTools::Put(const Variant& target, const char* member, const Variant& value) {
-    platform::InvokeOn(target, member, CallKind::Put, {value});
-}
-
 void TExcelTools::AlertsOff() { Put(AppRef, "DisplayAlerts", Variant::FromBool(false)); }
 void TExcelTools::AlertsOn() { Put(AppRef, "DisplayAlerts", Variant::FromBool(true)); }
 
@@ -88,7 +88,10 @@ const Variant& TExcelTools::Target() const {
     return BookRef;
 }
 
-Variant TExcelTools::Book() const { return BookSelected() ? BookRef : Call(AppRef, "ActiveWorkbook"); }
+Variant TExcelTools::CallBook(std::string_view member, std::span<const Variant> args) const {
+    if (BookSelected()) return Call(BookRef, member, args);
+    return Call(Call(AppRef, "ActiveWorkbook"), member, args);
+}
 
 bool TExcelTools::Connect() {
     return Guarded([&] {
@@ -116,8 +119,10 @@ void TExcelTools::SetVisible(bool flag) {
 }
 
 void TExcelTools::Reset() {
-    BookRef = Text(kPlaceholder);
-    SheetRef = Text(kPlaceholder);
+    // A chain resets twice (the pending reset, then the book's selection):
+    // a slot that holds the placeholder already is left as it is.
+    if (!IsPlaceholder(BookRef)) BookRef = Placeholder();
+    if (!IsPlaceholder(SheetRef)) SheetRef = Placeholder();
 }
 
 TExcelTools& TExcelTools::Narrow(const Variant& key) {
@@ -134,13 +139,13 @@ TExcelTools& TExcelTools::Narrow(const Variant& key) {
 
 void TExcelTools::SelectBook(const Variant& key) {
     Reset();
-    BookRef = Get(AppRef, "Workbooks", {key});
+    BookRef = Get(AppRef, "Workbooks", One(key));
 }
 
 void TExcelTools::SelectSheet(const Variant& key) {
     try {
-        Variant sheets = Call(Book(), "Sheets");
-        SheetRef = Get(sheets, "Item", {key});
+        Variant sheets = CallBook("Sheets");
+        SheetRef = Get(sheets, "Item", One(key));
     } catch (...) {
         Reset();  // a failed sheet leaves no book behind for the next operation
         throw;
@@ -154,7 +159,7 @@ void TExcelTools::SelectActiveBook() {
 
 void TExcelTools::SelectActiveSheet() {
     try {
-        SheetRef = Call(Book(), "ActiveSheet");
+        SheetRef = CallBook("ActiveSheet");
     } catch (...) {
         Reset();
         throw;
@@ -162,17 +167,17 @@ void TExcelTools::SelectActiveSheet() {
 }
 
 void TExcelTools::SelectRange(const std::string& address) {
-    Guarded([&] { RangeRef = Get(Target(), "Range", {Text(address)}); });
+    Guarded([&] { RangeRef = Get(Target(), "Range", std::array{Text(address)}); });
     ResetPending = true;
 }
 
 void TExcelTools::SelectRange2(const std::string& from, const std::string& to) {
-    Guarded([&] { RangeRef = Get(Target(), "Range", {Text(from), Text(to)}); });
+    Guarded([&] { RangeRef = Get(Target(), "Range", std::array{Text(from), Text(to)}); });
     ResetPending = true;
 }
 
 void TExcelTools::SelectCell(int32_t row, int32_t column) {
-    Guarded([&] { RangeRef = Get(Target(), "Cells", {Int32(row), Int32(column)}); });
+    Guarded([&] { RangeRef = Get(Target(), "Cells", std::array{Int32(row), Int32(column)}); });
     ResetPending = true;
 }
 
@@ -198,7 +203,7 @@ int32_t TExcelTools::BookCount() {
 
 std::string TExcelTools::BookNameByIndex(int32_t i) {
     std::string name;
-    Guarded([&] { name = VariantToText(Call(Get(AppRef, "Workbooks", {Int32(i)}), "Name")); });
+    Guarded([&] { name = VariantToText(Call(Get(AppRef, "Workbooks", std::array{Int32(i)}), "Name")); });
     ResetPending = true;
     return Ok ? name : std::string();
 }
@@ -216,8 +221,8 @@ int32_t TExcelTools::SheetCount() {
 std::string TExcelTools::SheetNameByIndex(int32_t i) {
     std::string name;
     Guarded([&] {
-        RangeRef = Call(Book(), "Sheets");
-        name = VariantToText(Call(Get(RangeRef, "Item", {Int32(i)}), "Name"));
+        RangeRef = CallBook("Sheets");
+        name = VariantToText(Call(Get(RangeRef, "Item", std::array{Int32(i)}), "Name"));
     });
     ResetPending = true;
     return Ok ? name : std::string();
@@ -226,13 +231,13 @@ std::string TExcelTools::SheetNameByIndex(int32_t i) {
 int32_t TExcelTools::LastRow() {
     AtExit reset([&] { Reset(); });
     RangeRef = Call(Target(), "Cells");
-    return VariantToInt(Call(Call(RangeRef, "SpecialCells", {Int32(11), NotGiven()}), "Row"));
+    return VariantToInt(Call(Call(RangeRef, "SpecialCells", std::array{Int32(11), NotGiven()}), "Row"));
 }
 
 int32_t TExcelTools::LastColumn() {
     AtExit reset([&] { Reset(); });
     RangeRef = Call(Target(), "Cells");
-    return VariantToInt(Call(Call(RangeRef, "SpecialCells", {Int32(11), NotGiven()}), "Column"));
+    return VariantToInt(Call(Call(RangeRef, "SpecialCells", std::array{Int32(11), NotGiven()}), "Column"));
 }
 
 Variant TExcelTools::GetRangeValue(const std::string& address) {
@@ -296,7 +301,7 @@ void TExcelTools::PasteRange2(const std::string& a, const std::string& b) {
 }
 
 bool TExcelTools::OpenBook(const std::string& path) {
-    Guarded([&] { Call(Call(AppRef, "WorkBooks"), "Open", {Text(path)}); });
+    Guarded([&] { Call(Call(AppRef, "WorkBooks"), "Open", std::array{Text(path)}); });
     Reset();
     return Ok;
 }
@@ -310,7 +315,7 @@ bool TExcelTools::AddBook() {
 bool TExcelTools::SaveBook() {
     Guarded([&] {
         AlertsOff();
-        Call(Book(), "Save");
+        CallBook("Save");
         AlertsOn();
     });
     Reset();
@@ -320,7 +325,7 @@ bool TExcelTools::SaveBook() {
 bool TExcelTools::SaveBookAs(const std::string& path) {
     Guarded([&] {
         AlertsOff();
-        Call(Book(), "SaveAs", {Text(path)});
+        CallBook("SaveAs", std::array{Text(path)});
         AlertsOn();
     });
     Reset();
@@ -330,7 +335,7 @@ bool TExcelTools::SaveBookAs(const std::string& path) {
 bool TExcelTools::CloseBook() {
     Guarded([&] {
         AlertsOff();
-        Call(Book(), "Close");
+        CallBook("Close");
         AlertsOn();
     });
     Reset();
@@ -366,7 +371,7 @@ bool TExcelTools::AddSheet(const std::string& name) {
 bool TExcelTools::DeleteSheet(const Variant& key) {
     Guarded([&] {
         AlertsOff();
-        RangeRef = Get(BookSelected() ? BookRef : AppRef, "Sheets", {key});
+        RangeRef = Get(BookSelected() ? BookRef : AppRef, "Sheets", One(key));
         Call(RangeRef, "Delete");
         AlertsOn();
     });
@@ -392,7 +397,7 @@ void TExcelTools::ActivateSheet() {
     if (SheetSelected()) Call(SheetRef, "Select");
 }
 
-std::unique_ptr<TExcelFormat> TExcelTools::FormatOf(const std::vector<Variant>& args) {
+std::unique_ptr<TExcelFormat> TExcelTools::FormatOf(std::span<const Variant> args) {
     std::unique_ptr<TExcelFormat> format;
     Guarded([&] {
         RangeRef = Get(Target(), "Range", args);
@@ -405,11 +410,11 @@ std::unique_ptr<TExcelFormat> TExcelTools::FormatOf(const std::vector<Variant>& 
 }
 
 std::unique_ptr<TExcelFormat> TExcelTools::GetFormat(const std::string& address) {
-    return FormatOf({Text(address)});
+    return FormatOf(std::array{Text(address)});
 }
 
 std::unique_ptr<TExcelFormat> TExcelTools::GetFormat2(const std::string& from, const std::string& to) {
-    return FormatOf({Text(from), Text(to)});
+    return FormatOf(std::array{Text(from), Text(to)});
 }
 
 bool TExcelTools::FileExists(const std::string& path) {

@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/automation/automation_object.h"
+#include "platform/workbook/dispatch.h"
 #include "platform/variant/variant.h"
 
 class TExcelFormat;
@@ -117,11 +119,17 @@ public:
     bool SheetSelected() const;
 
     // Late-bound calls as the layer makes them.
-    static platform::Variant Call(const platform::Variant& target, const char* member,
-                                  const std::vector<platform::Variant>& args = {});
-    static platform::Variant Get(const platform::Variant& target, const char* member,
-                                 const std::vector<platform::Variant>& args);
-    static void Put(const platform::Variant& target, const char* member, const platform::Variant& value);
+    static platform::Variant Call(const platform::Variant& target, std::string_view member,
+                                  std::span<const platform::Variant> args = {}) {
+        return platform::InvokeOn(target, member, platform::CallKind::Method, args);
+    }
+    static platform::Variant Get(const platform::Variant& target, std::string_view member,
+                                 std::span<const platform::Variant> args) {
+        return platform::InvokeOn(target, member, platform::CallKind::Get, args);
+    }
+    static void Put(const platform::Variant& target, std::string_view member, const platform::Variant& value) {
+        platform::InvokeOn(target, member, platform::CallKind::Put, std::span<const platform::Variant>(&value, 1));
+    }
     void AlertsOff();
     void AlertsOn();
 
@@ -131,10 +139,10 @@ private:
     // The target of the range lookups: the sheet, else Excel's active sheet
     // (no book selected), else the book.
     const platform::Variant& Target() const;
-    // The selected book, else the active one.
-    platform::Variant Book() const;
+    // Calls MEMBER on the selected book, else on the active one.
+    platform::Variant CallBook(std::string_view member, std::span<const platform::Variant> args = {}) const;
     void ClipboardCall(const platform::Variant& range, const char* via, const char* member);
-    std::unique_ptr<TExcelFormat> FormatOf(const std::vector<platform::Variant>& args);
+    std::unique_ptr<TExcelFormat> FormatOf(std::span<const platform::Variant> args);
 
     Connector connect_;
     MessageSink sink_;

@@ -25,27 +25,33 @@ void CheckBook(const AppState& s, const BookModel& b) {
 // A key is a 1-based index or a name.
 bool IsIndexKey(const Variant& key) { return key.IsNumeric(); }
 
-Variant BookItem(const State& s, const Variant& key) {
+// The UTF-8 name that a key that is no index gives.
+const std::string& KeyName(const Variant& key, Utf8Memo& memo) {
+    if (key.Kind() == VarKind::String) return memo.Of(key.StringValue());
+    return memo.Of(ToText(key));
+}
+
+Variant BookItem(const State& s, HandedOut& out, const Variant& key) {
     if (IsIndexKey(key)) {
         int64_t i = ToInteger(key);
         if (i < 1 || i > static_cast<int64_t>(s->books.size())) Fail(kBadIndex);
-        return Obj(std::make_shared<WorkbookObject>(s, s->books[static_cast<size_t>(i - 1)]));
+        return out.Book(s, s->books[static_cast<size_t>(i - 1)]);
     }
-    std::string name = ToUtf8(ToText(key));
+    const std::string& name = KeyName(key, out.key);
     for (const auto& b : s->books)
-        if (SameName(b->name, name)) return Obj(std::make_shared<WorkbookObject>(s, b));
+        if (SameName(b->name, name)) return out.Book(s, b);
     Fail(kBadIndex);
 }
 
-Variant SheetItem(const State& s, const std::shared_ptr<BookModel>& b, const Variant& key) {
+Variant SheetItem(const State& s, HandedOut& out, const std::shared_ptr<BookModel>& b, const Variant& key) {
     if (IsIndexKey(key)) {
         int64_t i = ToInteger(key);
         if (i < 1 || i > static_cast<int64_t>(b->sheets.size())) Fail(kBadIndex);
-        return Obj(std::make_shared<WorksheetObject>(s, b, b->sheets[static_cast<size_t>(i - 1)]));
+        return out.Sheet(s, b, b->sheets[static_cast<size_t>(i - 1)]);
     }
-    std::string name = ToUtf8(ToText(key));
+    const std::string& name = KeyName(key, out.key);
     for (const auto& sh : b->sheets)
-        if (SameName(sh->name, name)) return Obj(std::make_shared<WorksheetObject>(s, b, sh));
+        if (SameName(sh->name, name)) return out.Sheet(s, b, sh);
     Fail(kBadIndex);
 }
 
@@ -115,6 +121,21 @@ std::shared_ptr<SheetModel> ActiveSheetOf(const AppState& s) {
 
 }  // namespace
 
+Variant HandedOut::Book(const State& s, const std::shared_ptr<BookModel>& b) {
+    if (!book || book->Book() != b) book = std::make_shared<WorkbookObject>(s, b);
+    return Obj(book);
+}
+
+Variant HandedOut::Sheets(const State& s, const std::shared_ptr<BookModel>& b) {
+    if (!sheets || sheets->Book() != b) sheets = std::make_shared<SheetsObject>(s, b);
+    return Obj(sheets);
+}
+
+Variant HandedOut::Sheet(const State& s, const std::shared_ptr<BookModel>& b, const std::shared_ptr<SheetModel>& sh) {
+    if (!sheet || sheet->Sheet() != sh) sheet = std::make_shared<WorksheetObject>(s, b, sh);
+    return Obj(sheet);
+}
+
 void AppState::Check() const {
     if (quit) Fail(kDisconnected);
 }
@@ -128,7 +149,7 @@ void AppState::Close(const std::shared_ptr<BookModel>& book) {
     if (clip.book == book) clip = Clipboard();
 }
 
-Variant ApplicationObject::Invoke(const std::string& m, CallKind kind, const std::vector<Variant>& args) {
+Variant ApplicationObject::Dispatch(std::string_view m, CallKind kind, std::span<const Variant> args) {
     s_->Check();
     if (SameMember(m, "Visible") || SameMember(m, "DisplayAlerts")) {
         bool& flag = SameMember(m, "Visible") ? s_->visible : s_->alerts;
@@ -144,7 +165,7 @@ Variant ApplicationObject::Invoke(const std::string& m, CallKind kind, const std
     if (SameMember(m, "Workbooks")) {
         ArgCount(args, 0, 1);
         if (args.empty()) return Obj(std::make_shared<WorkbooksObject>(s_));
-        return BookItem(s_, args[0]);
+        return BookItem(s_, out_, args[0]);
     }
     if (SameMember(m, "ActiveWorkbook")) {
         ArgCount(args, 0, 0);
@@ -164,13 +185,14 @@ Variant ApplicationObject::Invoke(const std::string& m, CallKind kind, const std
     if (SameMember(m, "Range") || SameMember(m, "Cells")) {
         auto sh = ActiveSheetOf(*s_);
         if (!sh) Fail("There is no active sheet");
-        return SameMember(m, "Range") ? SheetRange(s_, s_->active, sh, args) : SheetCells(s_, s_->active, sh, args);
+        CellRect rect = SameMember(m, "Range") ? SheetRange(sh, args) : SheetCells(*sh, args);
+        return Obj(std::make_shared<RangeObject>(RangeTarget{s_, s_->active, sh, rect}));
     }
     if (SameMember(m, "Sheets")) {
         ArgCount(args, 0, 1);
         if (!s_->active) Fail("There is no active workbook");
-        if (args.empty()) return Obj(std::make_shared<SheetsObject>(s_, s_->active));
-        return SheetItem(s_, s_->active, args[0]);
+        if (args.empty()) return out_.Sheets(s_, s_->active);
+        return SheetItem(s_, out_, s_->active, args[0]);
     }
     if (SameMember(m, "Quit")) {
         ArgCount(args, 0, 0);
@@ -181,7 +203,7 @@ Variant ApplicationObject::Invoke(const std::string& m, CallKind kind, const std
     UnknownMember(m);
 }
 
-Variant WorkbooksObject::Invoke(const std::string& m, CallKind kind, const std::vector<Variant>& args) {
+Variant WorkbooksObject::Dispatch(std::string_view m, CallKind kind, std::span<const Variant> args) {
     s_->Check();
     if (kind == CallKind::Put) ReadOnly(m);
     if (SameMember(m, "Count")) {
@@ -190,7 +212,7 @@ Variant WorkbooksObject::Invoke(const std::string& m, CallKind kind, const std::
     }
     if (SameMember(m, "Item")) {
         ArgCount(args, 1, 1);
-        return BookItem(s_, args[0]);
+        return BookItem(s_, out_, args[0]);
     }
     if (SameMember(m, "Open")) {
         ArgCount(args, 1, 1);
@@ -208,7 +230,7 @@ Variant WorkbooksObject::Invoke(const std::string& m, CallKind kind, const std::
     UnknownMember(m);
 }
 
-Variant WorkbookObject::Invoke(const std::string& m, CallKind kind, const std::vector<Variant>& args) {
+Variant WorkbookObject::Dispatch(std::string_view m, CallKind kind, std::span<const Variant> args) {
     CheckBook(*s_, *b_);
     if (kind == CallKind::Put) ReadOnly(m);
     if (SameMember(m, "Name")) {
@@ -221,8 +243,8 @@ Variant WorkbookObject::Invoke(const std::string& m, CallKind kind, const std::v
     }
     if (SameMember(m, "Sheets")) {
         ArgCount(args, 0, 1);
-        if (args.empty()) return Obj(std::make_shared<SheetsObject>(s_, b_));
-        return SheetItem(s_, b_, args[0]);
+        if (args.empty()) return out_.Sheets(s_, b_);
+        return SheetItem(s_, out_, b_, args[0]);
     }
     if (SameMember(m, "ActiveSheet")) {
         ArgCount(args, 0, 0);
@@ -254,7 +276,7 @@ Variant WorkbookObject::Invoke(const std::string& m, CallKind kind, const std::v
     UnknownMember(m);
 }
 
-Variant SheetsObject::Invoke(const std::string& m, CallKind kind, const std::vector<Variant>& args) {
+Variant SheetsObject::Dispatch(std::string_view m, CallKind kind, std::span<const Variant> args) {
     CheckBook(*s_, *b_);
     if (kind == CallKind::Put) ReadOnly(m);
     if (SameMember(m, "Count")) {
@@ -263,7 +285,7 @@ Variant SheetsObject::Invoke(const std::string& m, CallKind kind, const std::vec
     }
     if (SameMember(m, "Item")) {
         ArgCount(args, 1, 1);
-        return SheetItem(s_, b_, args[0]);
+        return SheetItem(s_, out_, b_, args[0]);
     }
     if (SameMember(m, "Add")) {
         ArgCount(args, 0, 0);
@@ -276,7 +298,21 @@ Variant SheetsObject::Invoke(const std::string& m, CallKind kind, const std::vec
     UnknownMember(m);
 }
 
-Variant WorksheetObject::Invoke(const std::string& m, CallKind kind, const std::vector<Variant>& args) {
+Variant WorksheetObject::RangeFor(const CellRect& rect) {
+    // The objects share one thread: a count of one is this sheet object's
+    // own reference alone, and nothing can take another meanwhile.
+    for (auto& r : ranges_)
+        if (r && r.use_count() == 1) {
+            r->t_.rect = rect;
+            return Obj(r);
+        }
+    auto fresh = std::make_shared<RangeObject>(RangeTarget{s_, b_, sh_, rect});
+    ranges_[nextRange_] = fresh;
+    nextRange_ = (nextRange_ + 1) % std::size(ranges_);
+    return Obj(fresh);
+}
+
+Variant WorksheetObject::Dispatch(std::string_view m, CallKind kind, std::span<const Variant> args) {
     CheckBook(*s_, *b_);
     if (sh_->deleted) Fail("The sheet has been deleted");
     if (SameMember(m, "Name")) {
@@ -292,8 +328,8 @@ Variant WorksheetObject::Invoke(const std::string& m, CallKind kind, const std::
         return Variant::FromString(To1251(sh_->name));
     }
     if (kind == CallKind::Put) ReadOnly(m);
-    if (SameMember(m, "Range")) return SheetRange(s_, b_, sh_, args);
-    if (SameMember(m, "Cells")) return SheetCells(s_, b_, sh_, args);
+    if (SameMember(m, "Range")) return RangeFor(SheetRange(sh_, args));
+    if (SameMember(m, "Cells")) return RangeFor(SheetCells(*sh_, args));
     if (SameMember(m, "Select")) {
         ArgCount(args, 0, 0);
         auto it = std::find(b_->sheets.begin(), b_->sheets.end(), sh_);

@@ -5,10 +5,10 @@
 
 namespace platform {
 
-Variant InvokeOn(const Variant& target, const std::string& member, CallKind kind, const std::vector<Variant>& args) {
-    if (target.Kind() != VarKind::Object || !target.ObjectValue())
-        throw AutomationError("Invalid variant operation");
-    return target.ObjectValue()->Invoke(member, kind, args);
+void FailNoObject() { throw AutomationError("Invalid variant operation"); }
+
+Variant InvokeOn(const Variant& target, std::string_view member, CallKind kind, std::initializer_list<Variant> args) {
+    return InvokeOn(target, member, kind, std::span<const Variant>(args.begin(), args.size()));
 }
 
 std::shared_ptr<AutomationObject> CreateAutomationObject(const std::string& progId) {

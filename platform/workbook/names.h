@@ -9,12 +9,37 @@
 
 namespace platform::xlsx {
 
-bool SameMember(std::string_view a, std::string_view b);
+// Inline: every late-bound call tries a few of its object's member names.
+inline bool SameMember(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
 
 // Both names in UTF-8.
 bool SameName(const std::string& a, const std::string& b);
 
 std::string ToUtf8(const std::string& text1251);
+// ToUtf8 of the last text given, kept for the next call with the same text:
+// a script names the same book and sheet in call after call.
+class Utf8Memo {
+public:
+    const std::string& Of(const std::string& text1251) {
+        if (text1251 != from_) {
+            to_ = ToUtf8(text1251);
+            from_ = text1251;
+        }
+        return to_;
+    }
+
+private:
+    std::string from_, to_;  // empty texts at first, which agree
+};
 // Characters outside the code page become "?"; bytes that are not UTF-8
 // are kept as they are.
 std::string To1251(const std::string& utf8);

@@ -10,17 +10,13 @@ namespace platform::xlsx {
 
 void Fail(const std::string& message) { throw AutomationError(message); }
 
-void UnknownMember(const std::string& member) {
-    Fail("Method '" + member + "' not supported by automation object");
+void UnknownMember(std::string_view member) {
+    Fail("Method '" + std::string(member) + "' not supported by automation object");
 }
 
-void ReadOnly(const std::string& member) { Fail("Property '" + member + "' cannot be set"); }
+void ReadOnly(std::string_view member) { Fail("Property '" + std::string(member) + "' cannot be set"); }
 
-void ArgCount(const std::vector<Variant>& args, size_t min, size_t max) {
-    if (args.size() < min || args.size() > max) Fail(kBadParamCount);
-}
-
-bool Given(const std::vector<Variant>& args, size_t i) {
+bool Given(std::span<const Variant> args, size_t i) {
     return i < args.size() &&
            !(args[i].Kind() == VarKind::Error && args[i].ErrorCode() == kParamNotFound);
 }

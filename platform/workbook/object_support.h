@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/automation/automation_object.h"
 #include "platform/workbook/names.h"
@@ -17,15 +18,17 @@ inline constexpr const char* kBadParamCount = "Invalid number of parameters";
 inline constexpr const char* kDisconnected = "The object invoked has disconnected from its clients";
 
 [[noreturn]] void Fail(const std::string& message);
-[[noreturn]] void UnknownMember(const std::string& member);
-[[noreturn]] void ReadOnly(const std::string& member);
+[[noreturn]] void UnknownMember(std::string_view member);
+[[noreturn]] void ReadOnly(std::string_view member);
 
 inline bool IsRead(CallKind k) { return k != CallKind::Put; }
 
 // Fails unless MIN <= count <= MAX.
-void ArgCount(const std::vector<Variant>& args, size_t min, size_t max);
+inline void ArgCount(std::span<const Variant> args, size_t min, size_t max) {
+    if (args.size() < min || args.size() > max) Fail(kBadParamCount);
+}
 // Whether argument I is there and not marked as not given.
-bool Given(const std::vector<Variant>& args, size_t i);
+bool Given(std::span<const Variant> args, size_t i);
 
 int64_t ToInteger(const Variant& v);  // numbers rounded half to even
 double ToNumber(const Variant& v);

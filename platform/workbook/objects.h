@@ -6,10 +6,13 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/automation/automation_object.h"
+#include "platform/workbook/names.h"
 #include "platform/workbook/sheet_ops.h"
 #include "platform/workbook/workbook_model.h"
 
@@ -30,54 +33,90 @@ struct AppState {
 };
 using State = std::shared_ptr<AppState>;
 
+class WorkbookObject;
+class SheetsObject;
+class WorksheetObject;
+class RangeObject;
+
+// The book, sheets and sheet objects that an object handed out last, handed
+// out again for the same book or sheet instead of new ones: a script names
+// the same book and sheet in call after call, and these objects hold
+// nothing but what they stand for. Keys are looked up at every call all
+// the same, so a book closed or a sheet renamed in between is seen as it
+// is now.
+struct HandedOut {
+    std::shared_ptr<WorkbookObject> book;
+    std::shared_ptr<SheetsObject> sheets;
+    std::shared_ptr<WorksheetObject> sheet;
+    Utf8Memo key;  // the name that the last key gave
+
+    Variant Book(const State& s, const std::shared_ptr<BookModel>& b);
+    Variant Sheets(const State& s, const std::shared_ptr<BookModel>& b);
+    Variant Sheet(const State& s, const std::shared_ptr<BookModel>& b, const std::shared_ptr<SheetModel>& sh);
+};
+
 class ApplicationObject : public AutomationObject {
 public:
     explicit ApplicationObject(State s) : s_(std::move(s)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
 
 private:
     State s_;
+    HandedOut out_;
 };
 
 class WorkbooksObject : public AutomationObject {
 public:
     explicit WorkbooksObject(State s) : s_(std::move(s)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
 
 private:
     State s_;
+    HandedOut out_;
 };
 
 class WorkbookObject : public AutomationObject {
 public:
     WorkbookObject(State s, std::shared_ptr<BookModel> b) : s_(std::move(s)), b_(std::move(b)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
+    const std::shared_ptr<BookModel>& Book() const { return b_; }
 
 private:
     State s_;
     std::shared_ptr<BookModel> b_;
+    HandedOut out_;
 };
 
 class SheetsObject : public AutomationObject {
 public:
     SheetsObject(State s, std::shared_ptr<BookModel> b) : s_(std::move(s)), b_(std::move(b)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
+    const std::shared_ptr<BookModel>& Book() const { return b_; }
 
 private:
     State s_;
     std::shared_ptr<BookModel> b_;
+    HandedOut out_;
 };
 
 class WorksheetObject : public AutomationObject {
 public:
     WorksheetObject(State s, std::shared_ptr<BookModel> b, std::shared_ptr<SheetModel> sh)
         : s_(std::move(s)), b_(std::move(b)), sh_(std::move(sh)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
+    const std::shared_ptr<SheetModel>& Sheet() const { return sh_; }
 
 private:
+    // A range object for RECT: one handed out before that no one else holds
+    // any more, else a new one. A script that fills cells one by one asks
+    // for a range per cell and lets the one before go.
+    Variant RangeFor(const CellRect& rect);
+
     State s_;
     std::shared_ptr<BookModel> b_;
     std::shared_ptr<SheetModel> sh_;
+    std::shared_ptr<RangeObject> ranges_[2];
+    size_t nextRange_ = 0;  // the slot a new range object goes to
 };
 
 // A range of one sheet, as the range objects and the font, fill and border
@@ -94,17 +133,18 @@ struct RangeTarget {
 class RangeObject : public AutomationObject {
 public:
     explicit RangeObject(RangeTarget t) : t_(std::move(t)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
     const RangeTarget& Target() const { return t_; }
 
 private:
+    friend class WorksheetObject;  // moves a range object that only it holds to other cells
     RangeTarget t_;
 };
 
 class FontObject : public AutomationObject {
 public:
     explicit FontObject(RangeTarget t) : t_(std::move(t)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
 
 private:
     RangeTarget t_;
@@ -113,7 +153,7 @@ private:
 class InteriorObject : public AutomationObject {
 public:
     explicit InteriorObject(RangeTarget t) : t_(std::move(t)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
 
 private:
     RangeTarget t_;
@@ -122,17 +162,16 @@ private:
 class BorderObject : public AutomationObject {
 public:
     BorderObject(RangeTarget t, int32_t index) : t_(std::move(t)), index_(index) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
 
 private:
     RangeTarget t_;
     int32_t index_;  // 5..12
 };
 
-// "Range" and "Cells" of a sheet (the application's go to its active sheet).
-Variant SheetRange(const State& s, const std::shared_ptr<BookModel>& b, const std::shared_ptr<SheetModel>& sh,
-                   const std::vector<Variant>& args);
-Variant SheetCells(const State& s, const std::shared_ptr<BookModel>& b, const std::shared_ptr<SheetModel>& sh,
-                   const std::vector<Variant>& args);
+// The cells that "Range" and "Cells" of a sheet name by ARGS (the
+// application's go to its active sheet).
+CellRect SheetRange(const std::shared_ptr<SheetModel>& sh, std::span<const Variant> args);
+CellRect SheetCells(const SheetModel& sh, std::span<const Variant> args);
 
 }  // namespace platform::xlsx

@@ -35,11 +35,11 @@ Variant ReadProp(const RangeTarget& t, F prop) {
 
 void Edit(const RangeTarget& t, const FormatEdit& e) { EditFormat(*t.book, *t.sheet, t.rect, e); }
 
-int32_t Checked(const Variant& v, std::initializer_list<int32_t> allowed, const std::string& member) {
+int32_t Checked(const Variant& v, std::initializer_list<int32_t> allowed, std::string_view member) {
     int64_t x = ToInteger(v);
     for (int32_t a : allowed)
         if (x == a) return a;
-    Fail("Unable to set the " + member + " property");
+    Fail("Unable to set the " + std::string(member) + " property");
 }
 
 bool IsColorIndex(int64_t i) { return i >= 1 && i <= 56; }
@@ -52,28 +52,26 @@ void RangeTarget::Check() const {
     if (sheet->deleted) Fail("The sheet has been deleted");
 }
 
-Variant SheetRange(const State& s, const std::shared_ptr<BookModel>& b, const std::shared_ptr<SheetModel>& sh,
-                   const std::vector<Variant>& args) {
+CellRect SheetRange(const std::shared_ptr<SheetModel>& sh, std::span<const Variant> args) {
     ArgCount(args, 1, 2);
     CheckCells(*sh);
     CellRect rect = RectOf(sh, args[0]);
     if (args.size() == 2) rect = Union(rect, RectOf(sh, args[1]));
-    return Obj(std::make_shared<RangeObject>(RangeTarget{s, b, sh, rect}));
+    return rect;
 }
 
-Variant SheetCells(const State& s, const std::shared_ptr<BookModel>& b, const std::shared_ptr<SheetModel>& sh,
-                   const std::vector<Variant>& args) {
-    CheckCells(*sh);
-    if (args.empty()) return Obj(std::make_shared<RangeObject>(RangeTarget{s, b, sh, {1, 1, kMaxRows, kMaxCols}}));
+CellRect SheetCells(const SheetModel& sh, std::span<const Variant> args) {
+    CheckCells(sh);
+    if (args.empty()) return {1, 1, kMaxRows, kMaxCols};
     ArgCount(args, 2, 2);
     int64_t row = ToInteger(args[0]);
     int64_t col = args[1].Kind() == VarKind::String ? ColumnNumber(args[1].StringValue()) : ToInteger(args[1]);
     if (row < 1 || row > kMaxRows || col < 1 || col > kMaxCols) Fail("There is no cell at that row and column");
     int32_t r = static_cast<int32_t>(row), c = static_cast<int32_t>(col);
-    return Obj(std::make_shared<RangeObject>(RangeTarget{s, b, sh, {r, c, r, c}}));
+    return {r, c, r, c};
 }
 
-Variant RangeObject::Invoke(const std::string& m, CallKind kind, const std::vector<Variant>& args) {
+Variant RangeObject::Dispatch(std::string_view m, CallKind kind, std::span<const Variant> args) {
     t_.Check();
     SheetModel& sheet = *t_.sheet;
     BookModel& book = *t_.book;
@@ -167,7 +165,7 @@ Variant RangeObject::Invoke(const std::string& m, CallKind kind, const std::vect
     UnknownMember(m);
 }
 
-Variant FontObject::Invoke(const std::string& m, CallKind kind, const std::vector<Variant>& args) {
+Variant FontObject::Dispatch(std::string_view m, CallKind kind, std::span<const Variant> args) {
     t_.Check();
     const StyleTable& styles = t_.book->styles;
     auto read = [&](auto prop) {
@@ -232,7 +230,7 @@ Variant FontObject::Invoke(const std::string& m, CallKind kind, const std::vecto
     UnknownMember(m);
 }
 
-Variant InteriorObject::Invoke(const std::string& m, CallKind kind, const std::vector<Variant>& args) {
+Variant InteriorObject::Dispatch(std::string_view m, CallKind kind, std::span<const Variant> args) {
     t_.Check();
     if (!SameMember(m, "ColorIndex")) UnknownMember(m);
     const StyleTable& styles = t_.book->styles;
@@ -297,7 +295,7 @@ void EditLine(Border& b, char side, int32_t index, F change) {
 
 }  // namespace
 
-Variant BorderObject::Invoke(const std::string& m, CallKind kind, const std::vector<Variant>& args) {
+Variant BorderObject::Dispatch(std::string_view m, CallKind kind, std::span<const Variant> args) {
     t_.Check();
     const StyleTable& styles = t_.book->styles;
     bool put = kind == CallKind::Put;

@@ -12,7 +12,7 @@ size_t VariantBlock::Index(int32_t row, int32_t col) const {
     return static_cast<size_t>(row - 1) * static_cast<size_t>(cols_) + static_cast<size_t>(col - 1);
 }
 
-Variant VariantBlock::Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) {
+Variant VariantBlock::Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) {
     using namespace xlsx;
     if (!SameMember(member, "Item")) UnknownMember(member);
     if (kind == CallKind::Put) {

@@ -21,7 +21,7 @@ public:
     Variant& At(int32_t row, int32_t col) { return cells_[Index(row, col)]; }
 
     // "Item"(row, column), read and written.
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override;
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override;
 
     // The block a variant holds, or none.
     static std::shared_ptr<VariantBlock> Of(const Variant& v);

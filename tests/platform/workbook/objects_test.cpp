@@ -3,9 +3,11 @@
 #include <functional>
 #include <limits>
 
+#include "platform/locale/codepage.h"
 #include "platform/locale/number_text.h"
 #include "platform/workbook/cell_address.h"
 #include "platform/workbook/formula_shift.h"
+#include "platform/workbook/names.h"
 #include "platform/workbook/variant_block.h"
 #include "tests/platform/workbook/stand_in.h"
 
@@ -86,6 +88,13 @@ TEST(FormulaShift, MovesRelativeReferencesOnly) {
     for (const Case& c : cases) EXPECT_EQ(platform::xlsx::ShiftFormula(c.in, c.dr, c.dc), c.out) << c.in;
 }
 
+TEST(Names, CodePageTextsBecomeTheUtf8OfTheCodePage) {
+    std::string every;
+    for (int c = 1; c < 256; ++c) every += static_cast<char>(c);
+    for (const std::string& text : {std::string(), std::string("plain"), every, "x" + every + every})
+        EXPECT_EQ(platform::xlsx::ToUtf8(text), platform::Cp1251ToUtf8(text));
+}
+
 TEST(StandIn, CreatesOnlyTheSpreadsheetApplication) {
     EXPECT_NE(platform::CreateAutomationObject("excel.application"), nullptr);
     EXPECT_EQ(ErrorOf([] { platform::CreateAutomationObject("Word.Application"); }), "Invalid class string");
@@ -134,6 +143,72 @@ TEST(StandIn, BookAndSheetNamesMatchWithoutCase) {
     EXPECT_EQ(f.app.Get("Workbooks", {S("\xEA\xED\xE8\xE3\xE0" "1")}).Get("Name").Text(), kBook1);  // книга1
     EXPECT_EQ(ErrorOf([&] { f.book.Get("Sheets", {S("Nothing")}); }), "Invalid index");
     EXPECT_EQ(ErrorOf([&] { f.app.Get("Workbooks", {I(2)}); }), "Invalid index");
+}
+
+// Keys asked again and again, by each way to a sheet and to a book, give
+// what they name at the time of the call: after renames, deletions and
+// closes as on the first call.
+TEST(StandIn, KeysNameWhatIsThereAtEachCall) {
+    const std::vector<std::pair<const char*, std::function<Ref(const Fixture&, const Variant&)>>> sheetWays = {
+        {"book.Sheets(key)", [](const Fixture& f, const Variant& k) { return f.book.Get("Sheets", {k}); }},
+        {"Sheets.Item(key)", [](const Fixture& f, const Variant& k) { return f.book.Get("Sheets").Get("Item", {k}); }},
+        {"app.Sheets(key)", [](const Fixture& f, const Variant& k) { return f.app.Get("Sheets", {k}); }},
+    };
+    for (const auto& [way, sheetOf] : sheetWays) {
+        Fixture f;
+        auto a1 = [&](const Variant& key) { return sheetOf(f, key).Get("Range", {S("A1")}); };
+        for (int i = 1; i <= 3; ++i) a1(I(i)).Put("Value", S("s" + std::to_string(i)));
+        for (int i : {1, 1, 2, 1, 3, 3})
+            EXPECT_EQ(a1(S(kSheet + std::to_string(i))).Get("Value").Text(), "s" + std::to_string(i)) << way;
+        sheetOf(f, S(kSheet + "1")).Put("Name", S(kData));
+        sheetOf(f, S(kSheet + "2")).Put("Name", S(kSheet + "1"));
+        EXPECT_EQ(a1(S(kSheet + "1")).Get("Value").Text(), "s2") << way;
+        EXPECT_EQ(a1(S(kData)).Get("Value").Text(), "s1") << way;
+        EXPECT_EQ(ErrorOf([&] { sheetOf(f, S(kSheet + "2")); }), "Invalid index") << way;
+        Ref first = sheetOf(f, I(1));
+        first.Call("Delete");
+        EXPECT_EQ(ErrorOf([&] { first.Get("Name"); }), "The sheet has been deleted") << way;
+        EXPECT_EQ(a1(I(1)).Get("Value").Text(), "s2") << way;
+        EXPECT_EQ(ErrorOf([&] { sheetOf(f, S(kData)); }), "Invalid index") << way;
+    }
+    const std::vector<std::pair<const char*, std::function<Ref(const Fixture&, const Variant&)>>> bookWays = {
+        {"app.Workbooks(key)", [](const Fixture& f, const Variant& k) { return f.app.Get("Workbooks", {k}); }},
+        {"Workbooks.Item(key)",
+         [](const Fixture& f, const Variant& k) { return f.app.Get("Workbooks").Get("Item", {k}); }},
+    };
+    const std::string book2 = "\xCA\xED\xE8\xE3\xE0" "2";  // Книга2
+    for (const auto& [way, bookOf] : bookWays) {
+        Fixture f;
+        f.app.Get("Workbooks").Call("Add");
+        for (const std::string& name : {kBook1, book2, kBook1, kBook1, book2})
+            EXPECT_EQ(bookOf(f, S(name)).Get("Name").Text(), name) << way;
+        Ref first = bookOf(f, S(kBook1));
+        first.Call("Close");
+        EXPECT_EQ(ErrorOf([&] { first.Get("Name"); }), "The workbook has been closed") << way;
+        EXPECT_EQ(ErrorOf([&] { bookOf(f, S(kBook1)); }), "Invalid index") << way;
+        EXPECT_EQ(bookOf(f, I(1)).Get("Name").Text(), book2) << way;
+    }
+}
+
+// Ranges of one sheet asked for one after another, some let go at once and
+// some held, each held one staying on its own cells.
+TEST(StandIn, HeldRangesKeepTheirCells) {
+    Fixture f;
+    std::vector<std::pair<Ref, std::string>> held;
+    for (int i = 1; i <= 5; ++i) {
+        f.sheet.Get("Cells", {I(i), I(1)}).Put("Value", D(i));
+        held.emplace_back(f.sheet.Get("Cells", {I(i), I(2)}), "B" + std::to_string(i));
+        f.Range("C" + std::to_string(i)).Put("Value", D(-i));
+        held.emplace_back(f.Range("D" + std::to_string(i)), "D" + std::to_string(i));
+    }
+    for (const auto& [range, address] : held) range.Put("Value", S(address));
+    for (int i = 1; i <= 5; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(f.Range("A" + n).Get("Value").V().AsDouble(), i);
+        EXPECT_EQ(f.Range("B" + n).Get("Value").Text(), "B" + n);
+        EXPECT_EQ(f.Range("C" + n).Get("Value").V().AsDouble(), -i);
+        EXPECT_EQ(f.Range("D" + n).Get("Value").Text(), "D" + n);
+    }
 }
 
 TEST(StandIn, SheetNamesThatAreRefused) {
