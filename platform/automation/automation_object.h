@@ -21,19 +21,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// An object answers by one of two forms of the same call, and overrides
-// that one: Dispatch takes the name and the arguments where they are, for
-// objects called many times a second; Invoke takes them as owned copies.
-// Each form passes the call on to the other by default.
+// An object answers through Dispatch, which takes the name and the
+// arguments where they are (objects are called many times a second);
+// Invoke is the same call with owned copies, for callers that have them.
 class AutomationObject {
 public:
     virtual ~AutomationObject() = default;
     // For Put the last argument is the value to store.
-    virtual Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) {
+    virtual Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) = 0;
+    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) {
         return Dispatch(member, kind, args);
-    }
-    virtual Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) {
-        return Invoke(std::string(member), kind, std::vector<Variant>(args.begin(), args.end()));
     }
 };
 

@@ -29,7 +29,7 @@ class Recorder : public platform::AutomationObject {
 public:
     Recorder(std::shared_ptr<platform::AutomationObject> inner, std::shared_ptr<Log> log)
         : inner_(std::move(inner)), log_(std::move(log)) {}
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) override {
+    Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) override {
         std::string line = kind == CallKind::Get ? "get " : kind == CallKind::Put ? "put " : "call ";
         line += member;
         if (!args.empty()) {
@@ -38,7 +38,7 @@ public:
             line += ')';
         }
         log_->push_back(line);
-        Variant r = inner_->Invoke(member, kind, args);
+        Variant r = inner_->Dispatch(member, kind, args);
         if (r.Kind() == VarKind::Object && r.ObjectValue() && !platform::VariantBlock::Of(r))
             return Variant::FromObject(std::make_shared<Recorder>(r.ObjectValue(), log_));
         return r;

@@ -29,11 +29,12 @@ public:
     Refusing(std::shared_ptr<platform::AutomationObject> inner, std::shared_ptr<std::set<std::string>> refused,
              std::shared_ptr<std::vector<std::string>> log)
         : inner_(std::move(inner)), refused_(std::move(refused)), log_(std::move(log)) {}
-    platform::Variant Invoke(const std::string& member, platform::CallKind kind,
-                             const std::vector<platform::Variant>& args) override {
+    platform::Variant Dispatch(std::string_view name, platform::CallKind kind,
+                               std::span<const platform::Variant> args) override {
+        const std::string member(name);
         log_->push_back(member);
         if (refused_->count(member)) throw platform::AutomationError("refused: " + member);
-        platform::Variant r = inner_->Invoke(member, kind, args);
+        platform::Variant r = inner_->Dispatch(member, kind, args);
         if (r.Kind() == platform::VarKind::Object && r.ObjectValue() &&
             !std::dynamic_pointer_cast<Refusing>(r.ObjectValue()))
             return platform::Variant::FromObject(std::make_shared<Refusing>(r.ObjectValue(), refused_, log_));
