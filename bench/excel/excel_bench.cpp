@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "libs/excel/excel_tools.h"
 
 namespace {
@@ -29,17 +30,8 @@ constexpr int kCols = 100;
 constexpr int64_t kBase = 100000;
 constexpr int64_t kSizes[] = {kBase, 200000, 400000, 1000000};
 
-struct Folder {
-    std::string path;
-    Folder() {
-        std::string templ = (std::filesystem::temp_directory_path() / "excel_bench_XXXXXX").string();
-        path = ::mkdtemp(templ.data());
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-};
-
 const std::string& Dir() {
-    static Folder f;
+    static benchsupport::Folder f("excel_bench");
     return f.path;
 }
 
