@@ -18,6 +18,16 @@ std::string Lower1251(std::string s);
 // (keywords, commands, field and member names); other bytes unchanged.
 std::string LowerLatin(std::string s);
 std::string UpperLatin(std::string s);
-bool SameLatinText(std::string_view a, std::string_view b);
+// Inline: late-bound calls compare member names with it many times a second.
+inline bool SameLatinText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
 
 }  // namespace platform

@@ -7,19 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/locale/case_tables.h"
+
 namespace platform::xlsx {
 
-// Inline: every late-bound call tries a few of its object's member names.
-inline bool SameMember(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
+inline bool SameMember(std::string_view a, std::string_view b) { return SameLatinText(a, b); }
 
 // Both names in UTF-8.
 bool SameName(const std::string& a, const std::string& b);
