@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +24,7 @@
 #include "frontends/picker/tree_image.h"
 #include "frontends/picker/run_output.h"
 #include "frontends/picker/text_bits.h"
+#include "frontends/picker/window_parts.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/os_path.h"
 #include "platform/locale/codepage.h"
@@ -62,12 +62,6 @@ QLabel* Caption(const QString& text, QWidget* parent) {
     return l;
 }
 
-template <class W>
-W* Named(W* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
-
 }  // namespace
 
 TForm1::TForm1(PickerEnvironment env, QWidget* parent) : QMainWindow(parent), env_(std::move(env)) {
@@ -87,17 +81,9 @@ std::string TForm1::FilePath(const char* name) const {
 }
 
 void TForm1::BuildControls() {
-    // Without Tahoma a condensed face keeps the captions within the panels.
-    QFont font;
-    if (QFontDatabase::hasFamily("Tahoma")) font.setFamily("Tahoma");
-    else font.setFamilies({"DejaVu Sans Condensed", "Liberation Sans Narrow"});
-    font.setPointSize(8);
-    setFont(font);
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
-    auto* top = new QHBoxLayout(central);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
+    setFont(WindowFont());
+    QHBoxLayout* top = CentralRow(*this);
+    QWidget* central = centralWidget();
 
     // The left strip: page buttons and the save button of the settings page.
     auto* PM = Named(new QFrame(central), "PM");

@@ -23,6 +23,7 @@
 #include "frontends/picker/notifier.h"
 #include "frontends/picker/picker_window.h"
 #include "frontends/picker/tree_image.h"
+#include "frontends/picker/window_parts.h"
 #include "frontends/quickrun/command.h"
 #include "frontends/quickrun/run_result.h"
 #include "frontends/quickrun/script_list.h"
@@ -40,11 +41,7 @@ const char* const kStatusFinished = "Выполнение скрипта зав�
 // program nor in the current folder.
 const char* const kScriptProgram = "script";
 
-template <class W>
-W* Named(W* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
+using picker::Named;
 
 }  // namespace
 
@@ -59,15 +56,9 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildControls() {
-    QFont font;
-    font.setFamilies({"Tahoma", "DejaVu Sans Condensed", "Liberation Sans Narrow"});
-    font.setPointSize(8);
-    setFont(font);
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
-    auto* top = new QHBoxLayout(central);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
+    setFont(picker::WindowFont());
+    QHBoxLayout* top = picker::CentralRow(*this);
+    QWidget* central = centralWidget();
 
     // The left panel: scripts, the extra arguments, the run.
     auto* Panel2 = Named(new QWidget(central), "Panel2");

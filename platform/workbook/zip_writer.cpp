@@ -69,12 +69,9 @@ void PutCommon(std::string& s, const std::string& name, const Entry& e, std::pai
 
 // ---- the pieces ----
 
-namespace {
-
 // Deflates one piece into its own buffer; a piece that is not the last
 // ends with a flush to a byte boundary, the last with the final block.
-template <class Job>
-void Deflate(Job& job) noexcept {
+void ZipBuilder::Deflate(Job& job) noexcept {
     z_stream z{};
     if (deflateInit2(&z, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         job.failed = true;
@@ -116,8 +113,6 @@ void Deflate(Job& job) noexcept {
     deflateEnd(&z);
     std::string().swap(job.input);  // the bytes are no longer needed
 }
-
-}  // namespace
 
 ZipBuilder::ZipBuilder() = default;
 
@@ -199,11 +194,12 @@ void ZipBuilder::Submit(Stream& s, bool last) {
     }
     // A part larger than a piece is worth the threads; smaller books are
     // compressed on this thread when they are finished.
-    if (!last && workers_.empty()) StartWorkers();
+    if (!last && !workersStarted_) StartWorkers();
     wake_.notify_one();
 }
 
 void ZipBuilder::StartWorkers() {
+    workersStarted_ = true;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned helpers = std::min(cores, kMaxThreads) - 1;
     for (unsigned t = 0; t < helpers; ++t) {
@@ -263,7 +259,7 @@ std::string ZipBuilder::Finish() {
         if (!p.filled) throw PackageError("part never written: " + p.name);
         if (p.name.size() > 0xFFFF || p.size > kMaxField) throw PackageError("part too large: " + p.name);
     }
-    if (workers_.empty() && totalBytes_ >= kPiece) StartWorkers();
+    if (!workersStarted_ && totalBytes_ >= kPiece) StartWorkers();
     while (RunOne()) {
     }
     {

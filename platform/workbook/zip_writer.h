@@ -72,6 +72,8 @@ private:
     void Feed(Stream& s, std::string_view bytes);
     void Close(Stream& s);
     void Submit(Stream& s, bool last);
+    static void Deflate(Job& job) noexcept;
+    // Once per builder: with one core there are no helpers to start.
     void StartWorkers();
     void Work();
     bool RunOne();
@@ -90,6 +92,7 @@ private:
     size_t finished_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
+    bool workersStarted_ = false;
 };
 
 }  // namespace platform::xlsx

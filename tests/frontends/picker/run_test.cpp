@@ -29,6 +29,7 @@
 #include "frontends/picker/process_runner.h"
 #include "frontends/picker/text_bits.h"
 #include "platform/locale/codepage.h"
+#include "tests/support/offscreen_app.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/file_bytes.h"
 
@@ -59,15 +60,7 @@ struct RecordingNotifier : Notifier {
 // the current folder, a viewer that records what it opens.
 class PickerFolder : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "picker_run_test";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::EnsureOffscreenApplication(); }
 
     void SetUp() override {
         before_ = fs::current_path();

@@ -22,6 +22,7 @@
 #include "frontends/picker/picker_window.h"
 #include "frontends/picker/text_bits.h"
 #include "platform/locale/codepage.h"
+#include "tests/support/offscreen_app.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/file_bytes.h"
 
@@ -84,15 +85,7 @@ struct FakeRunner : ChildRunner {
 // A folder with "setting.ini" and three scripts, and a window over it.
 class Window : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "picker_test";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::EnsureOffscreenApplication(); }
 
     void SetUp() override {
         fs::create_directory(t / "scripts");

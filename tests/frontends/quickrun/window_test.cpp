@@ -28,6 +28,7 @@
 #include "frontends/quickrun/quickrun_window.h"
 #include "frontends/picker/tree_image.h"
 #include "platform/locale/codepage.h"
+#include "tests/support/offscreen_app.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/file_bytes.h"
 
@@ -63,15 +64,7 @@ struct RecordingNotifier : picker::Notifier {
 // what it was asked to open to "opened".
 class Window : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "quickrun_test";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::EnsureOffscreenApplication(); }
 
     void SetUp() override {
         here = fs::current_path();
