@@ -6,16 +6,13 @@
 #include "frontends/picker/run_output.h"
 #include "frontends/picker/text_bits.h"
 #include "platform/locale/codepage.h"
+#include "tests/support/code_pages.h"
 
 using namespace picker;
 
 namespace {
 
-std::string Cp866(const char* utf8) {
-    std::string out;
-    platform::Utf8ToCp866(utf8, out);
-    return out;
-}
+using testsupport::Cp866;
 
 TScript Allowing(bool excel, bool message) {
     TScript s;

@@ -29,6 +29,7 @@
 #include "frontends/picker/process_runner.h"
 #include "frontends/picker/text_bits.h"
 #include "platform/locale/codepage.h"
+#include "tests/support/code_pages.h"
 #include "tests/support/offscreen_app.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/file_bytes.h"
@@ -39,11 +40,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Cp866(const char* utf8) {
-    std::string out;
-    platform::Utf8ToCp866(utf8, out);
-    return out;
-}
+using testsupport::Cp866;
 
 struct RecordingNotifier : Notifier {
     std::vector<QString> messages;

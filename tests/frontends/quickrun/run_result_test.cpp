@@ -6,23 +6,15 @@
 #include <fstream>
 
 #include "platform/locale/codepage.h"
+#include "tests/support/code_pages.h"
 #include "tests/support/temp_folder.h"
 
 using namespace quickrun;
 
 namespace {
 
-std::string Cp866(const char* utf8) {
-    std::string out;
-    platform::Utf8ToCp866(utf8, out);
-    return out;
-}
-
-std::string Cp1251(const char* utf8) {
-    std::string out;
-    platform::Utf8ToCp1251(utf8, out);
-    return out;
-}
+using testsupport::Cp866;
+using testsupport::Cp1251;
 
 }  // namespace
 

@@ -28,6 +28,7 @@
 #include "frontends/quickrun/quickrun_window.h"
 #include "frontends/picker/tree_image.h"
 #include "platform/locale/codepage.h"
+#include "tests/support/code_pages.h"
 #include "tests/support/offscreen_app.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/file_bytes.h"
@@ -44,11 +45,7 @@ void WriteProgram(const std::string& path, const std::string& text) {
     chmod(path.c_str(), 0755);
 }
 
-std::string Cp866(const char* utf8) {
-    std::string out;
-    platform::Utf8ToCp866(utf8, out);
-    return out;
-}
+using testsupport::Cp866;
 
 struct RecordingNotifier : picker::Notifier {
     std::vector<QString> messages;
