@@ -8,9 +8,14 @@ namespace {
 
 #include "platform/locale/codepage_tables.inc"
 
+// Sized beforehand: every high byte of these pages is two or three bytes
+// in UTF-8.
 std::string ToUtf8(const std::string& s, const char16_t* high) {
+    size_t n = s.size();
+    for (unsigned char c : s)
+        if (c >= 0x80) n += high[c - 0x80] < 0x800 ? 1 : 2;
     std::string out;
-    out.reserve(s.size() * 2);
+    out.reserve(n);
     for (unsigned char c : s) {
         if (c < 0x80)
             out += static_cast<char>(c);

@@ -1,9 +1,5 @@
 #include "platform/workbook/names.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
-
 #include "platform/locale/case_tables.h"
 #include "platform/locale/codepage.h"
 
@@ -36,21 +32,6 @@ std::string Fold(const std::string& utf8) {
     return out;
 }
 
-// The UTF-8 bytes of each byte of the code page, taken once from the
-// platform's conversion: every cell text that a script puts crosses here.
-struct Utf8Bytes {
-    char bytes[256][4] = {};
-    uint8_t size[256] = {};
-
-    Utf8Bytes() {
-        for (int c = 0; c < 256; ++c) {
-            std::string u = Cp1251ToUtf8(std::string(1, static_cast<char>(c)));
-            size[c] = static_cast<uint8_t>(std::min<size_t>(u.size(), 4));
-            std::memcpy(bytes[c], u.data(), size[c]);
-        }
-    }
-};
-
 }  // namespace
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -58,21 +39,7 @@ bool SameName(const std::string& a, const std::string& b) {
     return Fold(a) == Fold(b);
 }
 
-std::string ToUtf8(const std::string& text1251) {
-    static const Utf8Bytes table;
-    size_t n = 0;
-    for (unsigned char c : text1251) n += table.size[c];
-    std::string out(n, '\0');
-    char* at = out.data();
-    for (unsigned char c : text1251) {
-        if (c < 0x80) {
-            *at++ = static_cast<char>(c);
-            continue;
-        }
-        for (uint8_t i = 0; i < table.size[c]; ++i) *at++ = table.bytes[c][i];
-    }
-    return out;
-}
+std::string ToUtf8(const std::string& text1251) { return Cp1251ToUtf8(text1251); }
 
 std::string To1251(const std::string& utf8) {
     std::string out;
