@@ -157,7 +157,6 @@ void ZipBuilder::End() {
 
 void ZipBuilder::Feed(Stream& s, std::string_view bytes) {
     parts_[s.part].size += bytes.size();
-    totalBytes_ += bytes.size();
     while (!bytes.empty()) {
         if (s.pending.capacity() < s.dict + kPiece) s.pending.reserve(s.dict + kPiece);
         const size_t take = std::min(bytes.size(), s.dict + kPiece - s.pending.size());
@@ -170,7 +169,7 @@ void ZipBuilder::Feed(Stream& s, std::string_view bytes) {
 void ZipBuilder::Close(Stream& s) {
     // A part whose pieces all went out unfinished still needs its final
     // block, even without bytes of its own.
-    if (s.pending.size() > s.dict || s.submitted) Submit(s, true);
+    if (s.pending.size() > s.dict || !parts_[s.part].jobs.empty()) Submit(s, true);
 }
 
 void ZipBuilder::Submit(Stream& s, bool last) {
@@ -186,7 +185,6 @@ void ZipBuilder::Submit(Stream& s, bool last) {
         s.pending.reserve(s.dict + kPiece);
         s.pending.assign(job.input, job.input.size() - s.dict, s.dict);
     }
-    s.submitted = true;
     {
         std::lock_guard<std::mutex> hold(lock_);
         jobs_.push_back(std::move(job));
@@ -259,7 +257,9 @@ std::string ZipBuilder::Finish() {
         if (!p.filled) throw PackageError("part never written: " + p.name);
         if (p.name.size() > 0xFFFF || p.size > kMaxField) throw PackageError("part too large: " + p.name);
     }
-    if (!workersStarted_ && totalBytes_ >= kPiece) StartWorkers();
+    uint64_t totalBytes = 0;
+    for (const Part& p : parts_) totalBytes += p.size;
+    if (!workersStarted_ && totalBytes >= kPiece) StartWorkers();
     while (RunOne()) {
     }
     {

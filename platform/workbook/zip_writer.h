@@ -67,7 +67,6 @@ private:
         size_t part = 0;
         std::string pending;
         size_t dict = 0;
-        bool submitted = false;  // a piece of the part went to the jobs already
     };
     void Feed(Stream& s, std::string_view bytes);
     void Close(Stream& s);
@@ -82,7 +81,6 @@ private:
     std::vector<Part> parts_;
     Stream stream_;  // the part of Begin, while appending
     bool appending_ = false;
-    size_t totalBytes_ = 0;
 
     std::mutex lock_;
     std::condition_variable wake_;  // for workers: a job, or the end
