@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run_script.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -19,9 +20,8 @@ namespace {
 constexpr const char* kLibraryVariable = "VEL_ODBC_LIBRARY";
 
 TEST(ScriptStartUp, WithoutADriverManagerItEndsWithTheLoadError) {
-    char tmpl[] = "/tmp/script_startup_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const fs::path dir = fs::canonical(tmpl);
+    const testsupport::TempFolder folder("script_startup");
+    const fs::path dir = fs::canonical(folder.Path());
     const fs::path exe = dir / "script";
     fs::copy_file(SCRIPT_BINARY, exe);
     WriteFileBytes(dir / "a.script", "Output('ran');\n");
@@ -45,7 +45,6 @@ TEST(ScriptStartUp, WithoutADriverManagerItEndsWithTheLoadError) {
         EXPECT_FALSE(fs::exists(dir / "resultTestRunVar.log"));
         EXPECT_FALSE(fs::exists(dir / "ErrorScript.log"));
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace
