@@ -29,6 +29,7 @@
 #include "frontends/picker/process_runner.h"
 #include "frontends/picker/text_bits.h"
 #include "platform/locale/codepage.h"
+#include "tests/frontends/common/shown_tree_checks.h"
 #include "tests/support/code_pages.h"
 #include "tests/support/offscreen_app.h"
 #include "tests/support/temp_folder.h"
@@ -286,6 +287,21 @@ TEST_F(PickerFolder, TheWheelScrollsTheTreeOnlyWhileTheMouseIsOverIt) {
     QApplication::sendEvent(image, &leave);
     wheel(image);
     EXPECT_EQ(bar->value(), 2);
+}
+
+TEST_F(PickerFolder, TheTreeShownFollowsItsScrollBarAndTheWheel) {
+    auto w = Open();
+    auto* image = w->findChild<QWidget*>("TreeCanvas");
+    static_cast<TreeDir*>(w->Tree().Find(Cp1251("Отрасль")))->SetExpanded(true);
+    w->Tree().Refresh();
+    image->update();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(image, &enter);
+    testsupport::ExpectShownTreeFollowsTheBar(*image, *w->findChild<QScrollBar*>("SBY"), [image] {
+        QWheelEvent up(QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(image, &up);
+    });
 }
 
 TEST_F(PickerFolder, KeysInTheFilterNarrowTheTree) {
