@@ -1,8 +1,6 @@
-// A check both windows share: what a window shows of its tree follows the
-// tree's vertical scroll bar. After a click on the bar's down arrow, a drag
-// of its thumb and a turn of the wheel, the window's own pixels of the
-// tree's image control are what the control paints now, and no longer what
-// it showed before.
+// What the tests of both windows share about their trees: a turn of the
+// wheel, and the check that what a window shows of its tree follows the
+// tree's vertical scroll bar.
 #pragma once
 
 #include <functional>
@@ -14,6 +12,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -55,9 +54,19 @@ inline QPoint PartOf(QScrollBar& bar, QStyle::SubControl part) {
     return bar.style()->subControlRect(QStyle::CC_ScrollBar, &o, part, &bar).center();
 }
 
-// WheelUp turns the wheel one notch towards the top of the tree, the way
-// the window expects it.
-inline void ExpectShownTreeFollowsTheBar(QWidget& image, QScrollBar& bar, const std::function<void()>& wheelUp) {
+// One notch of the wheel over Target: Delta 120 away from the user, -120
+// towards the user.
+inline void TurnWheel(QWidget& target, int delta) {
+    QWheelEvent e(QPointF(5, 5), target.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&target, &e);
+}
+
+// After a click on the bar's down arrow, a drag of its thumb and a wheel
+// notch up over WheelTarget, the window's own pixels of the tree's image
+// control are what the control paints now, and no longer what it showed
+// before.
+inline void ExpectShownTreeFollowsTheBar(QWidget& image, QScrollBar& bar, QWidget& wheelTarget) {
     auto arrow = [&bar] {
         for (int i = 0; i < 3; ++i) QTest::mouseClick(&bar, Qt::LeftButton, {}, PartOf(bar, QStyle::SC_ScrollBarAddLine));
     };
@@ -71,7 +80,7 @@ inline void ExpectShownTreeFollowsTheBar(QWidget& image, QScrollBar& bar, const 
     const struct {
         const char* name;
         std::function<void()> act;
-    } steps[] = {{"arrow", arrow}, {"drag", drag}, {"wheel", wheelUp}};
+    } steps[] = {{"arrow", arrow}, {"drag", drag}, {"wheel", [&wheelTarget] { TurnWheel(wheelTarget, 120); }}};
 
     QImage before = Shown(image);
     ASSERT_TRUE(before == Rendered(image)) << "the window does not show the tree at the start";

@@ -17,7 +17,6 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
-#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -271,11 +270,7 @@ TEST_F(PickerFolder, TheWheelScrollsTheTreeOnlyWhileTheMouseIsOverIt) {
     auto* list = w->findChild<QWidget*>("LB");
     ASSERT_TRUE(image->isVisible());
     bar->setMaximum(10);
-    auto wheel = [](QWidget* target) {
-        QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &e);
-    };
+    auto wheel = [](QWidget* target) { testsupport::TurnWheel(*target, -120); };
     wheel(list);
     EXPECT_EQ(bar->value(), 0);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)));
@@ -297,11 +292,7 @@ TEST_F(PickerFolder, TheTreeShownFollowsItsScrollBarAndTheWheel) {
     image->update();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)));
     QApplication::sendEvent(image, &enter);
-    testsupport::ExpectShownTreeFollowsTheBar(*image, *w->findChild<QScrollBar*>("SBY"), [image] {
-        QWheelEvent up(QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                       Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(image, &up);
-    });
+    testsupport::ExpectShownTreeFollowsTheBar(*image, *w->findChild<QScrollBar*>("SBY"), *image);
 }
 
 TEST_F(PickerFolder, KeysInTheFilterNarrowTheTree) {

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -225,9 +224,7 @@ TEST_F(Window, TreeEvents) {
     auto* sby = Child<QScrollBar>(*w, "SBY");
     ASSERT_EQ(sby->value(), 0);
     QWidget* list = Child<QListWidget>(*w, "LB")->viewport();
-    QWheelEvent down(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                     Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(list, &down);
+    testsupport::TurnWheel(*list, -120);
     EXPECT_GT(sby->value(), 0);
     sby->setValue(0);
 
@@ -248,13 +245,8 @@ TEST_F(Window, TheTreeShownFollowsItsScrollBarAndTheWheel) {
     auto w = Open();
     static_cast<TreeDir*>(w->Tree().FindByPath(Cp1251("Отрасль")))->SetExpanded(true);
     w->Tree().Refresh();
-    QWidget* list = Child<QListWidget>(*w, "LB")->viewport();
     testsupport::ExpectShownTreeFollowsTheBar(*Child<QWidget>(*w, "TreeCanvas"), *Child<QScrollBar>(*w, "SBY"),
-                                              [list] {
-        QWheelEvent up(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                       Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(list, &up);
-    });
+                                              *Child<QListWidget>(*w, "LB")->viewport());
 }
 
 // Whole runs: what the interpreter receives, "result.log", and whether the
