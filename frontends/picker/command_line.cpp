@@ -43,55 +43,55 @@ CommandLine BuildCommandLine(const RunChoice& c) {
     const TScript& s = c.Script;
     const std::string scriptDir = FolderPrefix(c.ScriptDir);
     const std::string resultDir = FolderPrefix(c.ResultDir);
-    auto add = [&cmd](const std::string& text, const std::string& arg) {
-        cmd.Text += text;
-        cmd.Args.push_back(arg);
-    };
+    const std::string file = scriptDir + c.ScriptName + ".script";
     cmd.Program = c.Debug ? "script_dbg" : "script";
     cmd.Text = c.Debug ? "script_dbg.exe " : "script.exe ";
-    const std::string file = scriptDir + c.ScriptName + ".script";
-    add("\"" + file + "\"", file);
-    add(" \"" + resultDir + "\"", resultDir);
-    add(" \"" + scriptDir + "\"", scriptDir);
+    cmd.Text += "\"" + file + "\" \"" + resultDir + "\" \"" + scriptDir + "\"";
+    // The paths are the child's arguments 1 to 3 as they are held (a folder
+    // that ends in "\" would otherwise take its closing quote along).
+    cmd.Args = {file, resultDir, scriptDir};
     cmd.Protocol = c.ScriptName;
 
+    // The rest of the text reaches the child as the child splits it: a
+    // year field with blanks in it gives its digits only, or several pieces.
+    std::string rest;
     const int count = s.HasPred ? static_cast<int>(c.Enterprises.size()) : 0;
     const std::string month = IntToStrZeroPad(2, c.MonthIndex + 1);
     const std::string kv = std::to_string(QuarterValue(c.KvIndex, c.MonthIndex));
     for (uint8_t pos = 2; pos <= 5; ++pos) {
+        std::string value;
         if (s.MesPos == pos) {
-            add(" '" + month + "'", "'" + month + "'");
-            cmd.Protocol += " " + month;
+            rest += " '" + month + "'";
+            value = month;
         } else if (s.YearPos == pos) {
-            add(" " + c.YearText, c.YearText);
-            cmd.Protocol += " " + c.YearText;
+            rest += " " + c.YearText;
+            value = c.YearText;
         } else if (s.KvPos == pos) {
-            add(" '" + kv + "'", "'" + kv + "'");
-            cmd.Protocol += " " + kv;
+            rest += " '" + kv + "'";
+            value = kv;
         } else if (s.CountPredPos == pos) {
-            add(" " + std::to_string(count), std::to_string(count));
-            cmd.Protocol += " " + std::to_string(count);
+            value = std::to_string(count);
+            rest += " " + value;
         } else {
             break;
         }
+        cmd.Protocol += " " + value;
     }
 
     const std::string extra = Trim(c.ExtraArgs);
-    if (!extra.empty()) {
-        cmd.Text += " " + extra;
-        for (std::string& a : SplitWindowsArgs(extra)) cmd.Args.push_back(std::move(a));
-    }
+    if (!extra.empty()) rest += " " + extra;
 
     if (s.HasPred) {
         cmd.Protocol += " Pred:" + std::to_string(count) + " (";
         for (const PredRecord* r : c.Enterprises) {
             if (r == nullptr) continue;
-            const std::string arg = EnterpriseArgument(*r, c.Labels);
-            add(" \"" + arg + "\"", arg);
+            rest += " \"" + EnterpriseArgument(*r, c.Labels) + "\"";
             cmd.Protocol += " " + r->EKOD;
         }
         cmd.Protocol += " )";
     }
+    cmd.Text += rest;
+    for (std::string& a : SplitWindowsArgs(rest)) cmd.Args.push_back(std::move(a));
     return cmd;
 }
 

@@ -45,7 +45,9 @@ struct RunChoice {
 struct CommandLine {
     std::string Program;            // "script" or "script_dbg"
     std::string Text;               // the whole command as one text
-    std::vector<std::string> Args;  // the arguments after the program
+    // The arguments after the program: the three paths as held, then the
+    // rest of Text split as the child splits its command line.
+    std::vector<std::string> Args;
     std::string Protocol;           // the protocol line without its date
 };
 

@@ -268,8 +268,8 @@ void TForm1::BuildControls() {
 
 void TForm1::FormCreate() {
     if (env_.runner != nullptr) worker_ = std::make_unique<TScriptThread>(*env_.runner);
-    barX_ = std::make_unique<TreeBar>(SBX);
-    barY_ = std::make_unique<TreeBar>(SBY);
+    barX_ = std::make_unique<TreeBar>(SBX, TreeCanvas);
+    barY_ = std::make_unique<TreeBar>(SBY, TreeCanvas);
     tree_ = std::make_unique<TTree>(&TreeCanvas->Canvas(), barX_.get(), barY_.get(), "%Time% - %Date%");
     tree_->HeightRef = TreeCanvas->HeightRef();
     tree_->WidthRef = TreeCanvas->WidthRef();
@@ -339,10 +339,8 @@ void TForm1::SaveSetClick() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
     if (type == QEvent::Wheel) {
-        if (mouseOverTree_) {
-            tree_->MouseWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
-            TreeCanvas->update();
-        }
+        // The scroll bar's change redraws the tree and repaints its image.
+        if (mouseOverTree_) tree_->MouseWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
         return mouseOverTree_;
     }
     if (watched == TreeCanvas && type == QEvent::Leave) mouseOverTree_ = false;

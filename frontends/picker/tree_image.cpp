@@ -5,9 +5,10 @@
 
 namespace picker {
 
-TreeBar::TreeBar(QScrollBar* bar) : bar_(bar) {
+TreeBar::TreeBar(QScrollBar* bar, QWidget* view) : bar_(bar), view_(view) {
     QObject::connect(bar_, &QScrollBar::valueChanged, [this] {
         if (onChange_) onChange_();
+        view_->update();
     });
 }
 

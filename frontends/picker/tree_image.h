@@ -15,10 +15,12 @@
 
 namespace picker {
 
-// A Qt scroll bar as the tree store sees one.
+// A Qt scroll bar as the tree store sees one. A change of its position
+// runs the tree's change handler, which redraws the tree's image, and then
+// has View, the widget that shows that image, repainted.
 class TreeBar : public TreeScrollBar {
 public:
-    explicit TreeBar(QScrollBar* bar);
+    TreeBar(QScrollBar* bar, QWidget* view);
     int32_t Position() const override;
     void SetPosition(int32_t position) override;
     int32_t Max() const override;
@@ -27,6 +29,7 @@ public:
 
 private:
     QScrollBar* bar_;
+    QWidget* view_;
     std::function<void()> onChange_;
 };
 

@@ -1,6 +1,7 @@
 // A command-line text split into arguments the way a Windows program's
-// start-up code splits it, so that the extra arguments a user types reach
-// the interpreter as they did when it parsed its own command line.
+// start-up code splits it, so that the values, the extra arguments a user
+// types and the enterprises reach the interpreter as they did when it
+// parsed its own command line.
 #pragma once
 
 #include <string>

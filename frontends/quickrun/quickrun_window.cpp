@@ -127,8 +127,8 @@ void TForm1::BuildControls() {
 }
 
 void TForm1::FormCreate() {
-    ScrollX_ = std::make_unique<picker::TreeBar>(SBX);
-    ScrollY_ = std::make_unique<picker::TreeBar>(SBY);
+    ScrollX_ = std::make_unique<picker::TreeBar>(SBX, TreeCanvas);
+    ScrollY_ = std::make_unique<picker::TreeBar>(SBY, TreeCanvas);
     Tree_ = std::make_unique<TTree>(&TreeCanvas->Canvas(), ScrollX_.get(), ScrollY_.get(), "%Time% - %Date%");
     UseEarlierTreeForm(*Tree_);
     Tree_->HeightRef = TreeCanvas->HeightRef();

@@ -31,6 +31,7 @@ QtCanvas::QtCanvas(QImage& Image) : Image_(Image) { SetFont("Tahoma", 8); }
 void QtCanvas::SetFont(const std::string& Name, int32_t Size) {
     Canvas::SetFont(Name, Size);
     Font_ = MakeFont(Name, Size);
+    Cell_ = LineCellFor(Name, Font_);
 }
 
 namespace {
@@ -60,15 +61,15 @@ void QtCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text) {
     const QFontMetrics m(Font_);
     Painter p(Image_, *this);
     if (GetBrushStyle() == BrushStyle::Solid)
-        p.fillRect(QRect(X, Y, m.horizontalAdvance(s), m.height()), ToQColor(BrushColour()));
+        p.fillRect(QRect(X, Y, m.horizontalAdvance(s), Cell_.Ascent + Cell_.Descent), ToQColor(BrushColour()));
     p.setFont(Font_);
     p.setPen(ToQColor(kColourBlack));
-    p.drawText(X, Y + m.ascent(), s);  // y is the top of the text's cell
+    p.drawText(X, Y + Cell_.Ascent, s);  // y is the top of the text's cell
 }
 
 int32_t QtCanvas::TextWidth(const std::string& Text) { return QFontMetrics(Font_).horizontalAdvance(FromCp1251(Text)); }
 
-int32_t QtCanvas::TextHeight(const std::string& Text) { return Text.empty() ? 0 : QFontMetrics(Font_).height(); }
+int32_t QtCanvas::TextHeight(const std::string& Text) { return Text.empty() ? 0 : Cell_.Ascent + Cell_.Descent; }
 
 void QtCanvas::FillRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
     Painter p(Image_, *this);

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include "platform/canvas/canvas.h"
+#include "platform/qt_canvas/qt_fonts.h"
 
 namespace platform {
 
@@ -34,6 +35,7 @@ protected:
 private:
     QImage& Image_;
     QFont Font_;
+    LineCell Cell_;  // of the face named, not of its stand-in
 };
 
 // A colour value $BBGGRR as a Qt colour.

@@ -1,6 +1,7 @@
 #include "platform/qt_canvas/qt_fonts.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QStringList>
 
 namespace platform {
@@ -34,6 +35,36 @@ QFont MakeFont(const std::string& Name, int Size) {
     font.setStyleStrategy(QFont::NoAntialias);
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;
+}
+
+namespace {
+
+// The line metrics a face was designed with: its ascent and descent for
+// Windows (the usWinAscent and usWinDescent of its OS/2 table) in units of
+// its em.
+struct FaceDesign {
+    const char* Name;
+    int32_t UnitsPerEm;
+    int32_t Ascent;
+    int32_t Descent;
+};
+
+constexpr FaceDesign kFaceDesigns[] = {
+    {"Tahoma", 2048, 2049, 423},
+    {"Times New Roman", 2048, 1825, 443},
+};
+
+}  // namespace
+
+LineCell LineCellFor(const std::string& Name, const QFont& Font) {
+    const int32_t pixels = Font.pixelSize();
+    for (const FaceDesign& f : kFaceDesigns) {
+        if (Name != f.Name || pixels <= 0) continue;
+        auto scaled = [&](int32_t units) { return (units * pixels + f.UnitsPerEm / 2) / f.UnitsPerEm; };
+        return LineCell{scaled(f.Ascent), scaled(f.Descent)};
+    }
+    const QFontMetrics m(Font);
+    return LineCell{m.ascent(), m.descent()};
 }
 
 }  // namespace platform

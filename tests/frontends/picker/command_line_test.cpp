@@ -68,8 +68,10 @@ TEST(CommandLine, HeaderValuesInTheOrderOfTheirPlaces) {
         {"#$kv\n", 11, 0, "", " '4'", {"'4'"}, "rep 4"},
         {"#$kv\n", 11, 2, "", " '2'", {"'2'"}, "rep 2"},
         {"#$countpred\n", 4, 0, "", " 0", {"0"}, "rep 0"},
-        // a blank inside the year field keeps it one argument
-        {"#$year\n", 4, 0, "20 5", " 20 5", {"20 5"}, "rep 20 5"},
+        // the year field reaches the child split at its blanks, as the text is
+        {"#$year\n", 4, 0, "20  ", " 20  ", {"20"}, "rep 20  "},
+        {"#$year\n#$mes\n", 4, 0, "20 5", " 20 5 '05'", {"20", "5", "'05'"}, "rep 20 5 05"},
+        {"#$year\n#$kv\n", 4, 0, "    ", "      '1'", {"'1'"}, "rep      1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
@@ -148,6 +150,18 @@ TEST(CommandLine, Enterprises) {
     RunChoice choice = Choice("#$pred name\n");
     choice.Enterprises = {&b};
     EXPECT_TRUE(BuildCommandLine(choice).Text.ends_with(" \"'00034,B'\""));
+}
+
+// An open quote in the extra line takes the enterprise's quotes along, as
+// it does for a child that splits the command text.
+TEST(CommandLine, TheExtraLineAndTheEnterprisesAreSplitAsOneText) {
+    PredRecord a{"00012", "A B", 0, 0, 0, 0};
+    RunChoice c = Choice("#$pred name\n");
+    c.ExtraArgs = "x w\"";
+    c.Enterprises = {&a};
+    const CommandLine cmd = BuildCommandLine(c);
+    EXPECT_TRUE(cmd.Text.ends_with(" x w\" \"'00012,A B'\""));
+    EXPECT_EQ(Args(cmd.Args.begin() + 3, cmd.Args.end()), (Args{"x", "w '00012,A", "B'"}));
 }
 
 TEST(CommandLine, EnterprisesOnlyWhenTheScriptWantsThem) {

@@ -17,7 +17,6 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
-#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +28,7 @@
 #include "frontends/picker/process_runner.h"
 #include "frontends/picker/text_bits.h"
 #include "platform/locale/codepage.h"
+#include "tests/frontends/common/shown_tree_checks.h"
 #include "tests/support/code_pages.h"
 #include "tests/support/offscreen_app.h"
 #include "tests/support/temp_folder.h"
@@ -270,11 +270,7 @@ TEST_F(PickerFolder, TheWheelScrollsTheTreeOnlyWhileTheMouseIsOverIt) {
     auto* list = w->findChild<QWidget*>("LB");
     ASSERT_TRUE(image->isVisible());
     bar->setMaximum(10);
-    auto wheel = [](QWidget* target) {
-        QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &e);
-    };
+    auto wheel = [](QWidget* target) { testsupport::TurnWheel(*target, -120); };
     wheel(list);
     EXPECT_EQ(bar->value(), 0);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)));
@@ -286,6 +282,17 @@ TEST_F(PickerFolder, TheWheelScrollsTheTreeOnlyWhileTheMouseIsOverIt) {
     QApplication::sendEvent(image, &leave);
     wheel(image);
     EXPECT_EQ(bar->value(), 2);
+}
+
+TEST_F(PickerFolder, TheTreeShownFollowsItsScrollBarAndTheWheel) {
+    auto w = Open();
+    auto* image = w->findChild<QWidget*>("TreeCanvas");
+    static_cast<TreeDir*>(w->Tree().Find(Cp1251("Отрасль")))->SetExpanded(true);
+    w->Tree().Refresh();
+    image->update();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(image, &enter);
+    testsupport::ExpectShownTreeFollowsTheBar(*image, *w->findChild<QScrollBar*>("SBY"), *image);
 }
 
 TEST_F(PickerFolder, KeysInTheFilterNarrowTheTree) {

@@ -316,6 +316,24 @@ TEST_F(Window, WholeRun) {
               "16.12.2026 1:02:03 report 2025 03 1\r\n16.12.2026 1:02:03 report 2025 03 4\r\n");
 }
 
+// The masked year field keeps its blanks in the text; the child gets what
+// it would split from that text.
+TEST_F(Window, AClearedYearReachesTheChildAsItsDigits) {
+    auto w = Open();
+    Choose(*w, "report");
+    Child<QComboBox>(*w, "CB_M")->setCurrentIndex(2);
+    auto* year = Child<QLineEdit>(*w, "ME_Y");
+    year->clear();
+    ASSERT_EQ(year->displayText(), "20__");
+    w->RunBtnClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 10000);
+    ASSERT_EQ(runner.runs.size(), 1u);
+    EXPECT_TRUE(runner.runs[0].Text.ends_with("\" 20   '03' '1'"));
+    const Ars& args = runner.runs[0].Args;
+    EXPECT_EQ(Ars(args.begin() + 3, args.end()), (Ars{"20", "'03'", "'1'"}));
+    EXPECT_EQ(ReadFileBytes(t / "protocol.log"), "16.12.2026 1:02:03 report 20   03 1\r\n");
+}
+
 TEST_F(Window, DuringARunTheWindowLivesAndClosingAsksThenKills) {
     runner.hold = true;
     auto w = Open();

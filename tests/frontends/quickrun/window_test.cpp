@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +27,7 @@
 #include "frontends/quickrun/quickrun_window.h"
 #include "frontends/picker/tree_image.h"
 #include "platform/locale/codepage.h"
+#include "tests/frontends/common/shown_tree_checks.h"
 #include "tests/support/code_pages.h"
 #include "tests/support/offscreen_app.h"
 #include "tests/support/temp_folder.h"
@@ -224,9 +224,7 @@ TEST_F(Window, TreeEvents) {
     auto* sby = Child<QScrollBar>(*w, "SBY");
     ASSERT_EQ(sby->value(), 0);
     QWidget* list = Child<QListWidget>(*w, "LB")->viewport();
-    QWheelEvent down(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                     Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(list, &down);
+    testsupport::TurnWheel(*list, -120);
     EXPECT_GT(sby->value(), 0);
     sby->setValue(0);
 
@@ -240,6 +238,15 @@ TEST_F(Window, TreeEvents) {
     QTest::mouseClick(image, Qt::RightButton, Qt::NoModifier, QPoint(28, 5 * h + h / 2));
     tree.FindByPath(industry)->GetState(state);
     EXPECT_EQ(state.Value, 1);
+}
+
+// The wheel turns the tree wherever the mouse is.
+TEST_F(Window, TheTreeShownFollowsItsScrollBarAndTheWheel) {
+    auto w = Open();
+    static_cast<TreeDir*>(w->Tree().FindByPath(Cp1251("Отрасль")))->SetExpanded(true);
+    w->Tree().Refresh();
+    testsupport::ExpectShownTreeFollowsTheBar(*Child<QWidget>(*w, "TreeCanvas"), *Child<QScrollBar>(*w, "SBY"),
+                                              *Child<QListWidget>(*w, "LB")->viewport());
 }
 
 // Whole runs: what the interpreter receives, "result.log", and whether the

@@ -70,3 +70,32 @@ TEST(QtCanvas, FacesAndTheirStandIns) {
     EXPECT_EQ(platform::MakeFont("Tahoma", 8).pixelSize(), 11);
     EXPECT_EQ(platform::MakeFont("Tahoma", 8).styleStrategy() & QFont::NoAntialias, QFont::NoAntialias);
 }
+
+// Rows are as high as the named face's line, whichever face stands in for
+// it: Tahoma at 8 points is 11 pixels above the baseline and 2 below. The
+// highlighted cell covers those 13 rows and a "T" stands on the baseline.
+TEST(QtCanvas, LinesAsHighAsTheNamedFace) {
+    App();
+    QImage image(40, 30, QImage::Format_RGB32);
+    platform::QtCanvas c(image);
+    c.SetFont("Tahoma", 8);
+    EXPECT_EQ(c.TextHeight("T"), 13);
+    EXPECT_EQ(c.TextHeight("\xC0\xFF"), 13);
+    const platform::LineCell cell = platform::LineCellFor("Tahoma", platform::MakeFont("Tahoma", 8));
+    EXPECT_EQ(cell.Ascent, 11);
+    EXPECT_EQ(cell.Descent, 2);
+
+    c.SetBrushColour(0xFFFFFF);
+    c.FillRect(0, 0, 40, 30);
+    c.SetBrushColour(0xFFC000);
+    c.TextOut(5, 4, "T");
+    auto inkInRow = [&](int y) {
+        for (int x = 5; x < 5 + c.TextWidth("T"); ++x)
+            if (At(image, x, y) == 0x000000) return true;
+        return false;
+    };
+    EXPECT_EQ(At(image, 5, 4 + 12), 0xFFC000u);
+    EXPECT_EQ(At(image, 5, 4 + 13), 0xFFFFFFu);
+    EXPECT_TRUE(inkInRow(4 + 10));
+    EXPECT_FALSE(inkInRow(4 + 11));
+}

@@ -1,0 +1,99 @@
+// What the tests of both windows share about their trees: a turn of the
+// wheel, and the check that what a window shows of its tree follows the
+// tree's vertical scroll bar.
+#pragma once
+
+#include <functional>
+
+#include <QApplication>
+#include <QImage>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+// The widget's own rendering: QWidget::grab paints it afresh, so it shows
+// what a repaint would show.
+inline QImage Rendered(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// What the window shows of the widget: its area of the window's backing
+// store, which changes only when the widget is repainted.
+inline QImage Shown(QWidget& widget) {
+    QWidget* window = widget.window();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    QApplication::processEvents();
+    const QPoint at = widget.mapTo(window, QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), widget.width(), widget.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The centre of a part of the scroll bar (an arrow, the thumb) in the
+// bar's coordinates.
+inline QPoint PartOf(QScrollBar& bar, QStyle::SubControl part) {
+    QStyleOptionSlider o;
+    o.initFrom(&bar);
+    o.subControls = QStyle::SC_All;
+    o.orientation = bar.orientation();
+    if (bar.orientation() == Qt::Horizontal) o.state |= QStyle::State_Horizontal;
+    o.minimum = bar.minimum();
+    o.maximum = bar.maximum();
+    o.sliderPosition = bar.sliderPosition();
+    o.sliderValue = bar.value();
+    o.singleStep = bar.singleStep();
+    o.pageStep = bar.pageStep();
+    o.upsideDown = bar.invertedAppearance();
+    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &o, part, &bar).center();
+}
+
+// One notch of the wheel over Target: Delta 120 away from the user, -120
+// towards the user.
+inline void TurnWheel(QWidget& target, int delta) {
+    QWheelEvent e(QPointF(5, 5), target.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&target, &e);
+}
+
+// After a click on the bar's down arrow, a drag of its thumb and a wheel
+// notch up over WheelTarget, the window's own pixels of the tree's image
+// control are what the control paints now, and no longer what it showed
+// before.
+inline void ExpectShownTreeFollowsTheBar(QWidget& image, QScrollBar& bar, QWidget& wheelTarget) {
+    auto arrow = [&bar] {
+        for (int i = 0; i < 3; ++i) QTest::mouseClick(&bar, Qt::LeftButton, {}, PartOf(bar, QStyle::SC_ScrollBarAddLine));
+    };
+    auto drag = [&bar] {
+        const QPoint from = PartOf(bar, QStyle::SC_ScrollBarSlider);
+        const QPoint to = from + QPoint(0, 30);
+        QTest::mousePress(&bar, Qt::LeftButton, {}, from);
+        QTest::mouseMove(&bar, to);
+        QTest::mouseRelease(&bar, Qt::LeftButton, {}, to);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } steps[] = {{"arrow", arrow}, {"drag", drag}, {"wheel", [&wheelTarget] { TurnWheel(wheelTarget, 120); }}};
+
+    QImage before = Shown(image);
+    ASSERT_TRUE(before == Rendered(image)) << "the window does not show the tree at the start";
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int position = bar.value();
+        step.act();
+        ASSERT_NE(bar.value(), position);
+        const QImage now = Shown(image);
+        EXPECT_TRUE(now == Rendered(image)) << "the window does not show the tree as it is drawn now";
+        EXPECT_FALSE(now == before) << "the window still shows the tree as it was";
+        before = now;
+    }
+}
+
+}  // namespace testsupport
