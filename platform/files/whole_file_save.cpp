@@ -143,6 +143,15 @@ bool FileHold::Take(const std::string& path) {
     return true;
 }
 
+FileHold& FileHold::operator=(FileHold&& other) noexcept {
+    if (this != &other) {
+        Release();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
 void FileHold::Release() {
     CloseFile(fd_);
     fd_ = -1;

@@ -21,6 +21,8 @@ public:
     FileHold() = default;
     FileHold(const FileHold&) = delete;
     FileHold& operator=(const FileHold&) = delete;
+    FileHold(FileHold&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileHold& operator=(FileHold&& other) noexcept;
     ~FileHold() { Release(); }
 
     // Takes the lock of the existing file PATH without waiting, dropping
