@@ -173,13 +173,14 @@ TEST_F(ScriptProgram, TheErrorLogFallsBackToTheCurrentFolder) {
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(r.out, "Programm Run\r\n\r\n");
     EXPECT_EQ(ReadFileBytes(work / "ErrorScript.log").substr(0, 24), "ERROR: Cannot open file ");
-    // With neither place writable the run still ends as a failed run, with
-    // nothing on standard error.
+    EXPECT_EQ(r.err, "");
+    // With neither place writable the run still ends as a failed run, and
+    // the error goes to standard error.
     fs::remove(work / "ErrorScript.log");
     fs::create_directory(work / "ErrorScript.log");
     const ScriptRun again = RunProgram(exe_.string(), {"missing.script"}, work);
     EXPECT_EQ(again.code, 1) << again.err;
-    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.err, "ERROR: Cannot open file \"missing.script\": No such file or directory\r\n");
     EXPECT_EQ(again.out, "Programm Run\r\n\r\n");
 }
 
