@@ -799,9 +799,10 @@ void WriteWorkbookFile(BookModel& book, const std::string& osPath, const std::st
         fail(e.what());
     }
     if (SaveWholeFile(osPath, bytes, &book.file)) return;
-    if (errno == EBUSY) fail("the file is in use");
-    if (errno == EACCES && IsRegularFile(osPath) && !HasWriteBit(osPath)) fail("the file is read-only");
-    fail(std::strerror(errno));
+    const int err = errno;
+    if (err == EBUSY) fail("the file is in use");
+    if (err == EACCES && IsRegularFile(osPath) && !HasWriteBit(osPath)) fail("the file is read-only");
+    fail(std::strerror(err));
 }
 
 }  // namespace platform::xlsx

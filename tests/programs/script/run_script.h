@@ -14,6 +14,24 @@
 #include <vector>
 
 #include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
+
+// A fresh folder under the tests' temporary folder with a copy of PROGRAM
+// in it, so that "ErrorScript.log" lands beside the copy there; removed
+// with everything in it when the object goes.
+class ProgramCopy {
+public:
+    ProgramCopy(const std::string& program, const std::string& prefix)
+        : folder_(prefix), dir_(std::filesystem::canonical(folder_.Path())), exe_(dir_ / "script") {
+        std::filesystem::copy_file(program, exe_);
+    }
+    const std::filesystem::path& Dir() const { return dir_; }
+    const std::filesystem::path& Exe() const { return exe_; }
+
+private:
+    testsupport::TempFolder folder_;
+    std::filesystem::path dir_, exe_;
+};
 
 struct ScriptRun {
     std::string out;  // standard output, byte for byte

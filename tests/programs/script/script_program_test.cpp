@@ -19,14 +19,6 @@ namespace {
 
 class ScriptProgram : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/script_program_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = fs::canonical(tmpl);
-        exe_ = dir_ / "script";
-        fs::copy_file(SCRIPT_BINARY, exe_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     ScriptRun Batch(const std::vector<std::string>& args, Stdin in = Stdin::DevNull,
                     const std::string& input = std::string()) {
@@ -38,7 +30,9 @@ protected:
     void Script(const std::string& name, const std::string& text) { WriteFileBytes(dir_ / name, text); }
     std::string Log() const { return ReadFileBytes(dir_ / "ErrorScript.log"); }
 
-    fs::path dir_, exe_;
+    ProgramCopy copy_{SCRIPT_BINARY, "script_program"};
+    const fs::path& dir_ = copy_.Dir();
+    const fs::path& exe_ = copy_.Exe();
 };
 
 // "Привет" in code page 1251 and in 866.

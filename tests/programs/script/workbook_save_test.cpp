@@ -39,15 +39,9 @@ const std::string kSheet1 = "\xD0\x9B\xD0\xB8\xD1\x81\xD1\x82" "1";  // "Лис�
 class WorkbookSaves : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/workbook_saves_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = fs::canonical(tmpl);
-        exe_ = dir_ / "script";
-        fs::copy_file(SCRIPT_BINARY, exe_);
         WriteFileBytes(dir_ / "wcol.script", kWriteColumn);
         WriteFileBytes(dir_ / "a1.script", kPutA1);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     StartedProgram Start(const std::vector<std::string>& args, const std::string& errName) {
         return StartProgram(exe_.string(), args, dir_, Stdin::Pipe, Stdout::Pipe, errName);
@@ -80,7 +74,9 @@ protected:
     }
     static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-    fs::path dir_, exe_;
+    ProgramCopy copy_{SCRIPT_BINARY, "workbook_saves"};
+    const fs::path& dir_ = copy_.Dir();
+    const fs::path& exe_ = copy_.Exe();
 };
 
 TEST_F(WorkbookSaves, ABookOpenInOneProcessIsReadButNotSavedOverByAnother) {
