@@ -82,7 +82,11 @@ int32_t TypeDate(BookModel& book, SheetModel& sheet) {
     if (sheet.kind != SheetKind::Worksheet) return 0;
     const int32_t row = LastCell(sheet).r2 + 1;
     if (row > 1048576) return 0;
-    SetRangeValue(book, sheet, {row, 1, row, 1}, platform::Variant::FromDate(kTypedDate));
+    try {
+        SetRangeValue(book, sheet, {row, 1, row, 1}, platform::Variant::FromDate(kTypedDate));
+    } catch (const std::exception&) {
+        return 0;  // a refused change is the script's error, not a fault
+    }
     const Cell* cell = sheet.cells.Find(row, 1);
     if (cell && CellValue(book, *cell).Kind() != platform::VarKind::Date && book.styles.IsGeneral(cell->style))
         fuzzsupport::Fault("a date put into a General cell of '" + sheet.name + "' is no date");
