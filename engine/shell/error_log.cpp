@@ -8,6 +8,7 @@
 #include "engine/values/array_type.h"
 #include "engine/values/name_tables.h"
 #include "engine/vm/machine.h"
+#include "platform/console/console.h"
 
 namespace {
 
@@ -55,7 +56,9 @@ void WriteScriptErrorLog(const std::string& Text) {
     if (!ShellErrorFlag()) return;
     try {
         const std::string text = LogText(Text);
-        if (!WriteTo(ExecutableFolder(), text)) WriteTo(std::string(), text);
+        // With neither place writable the error would reach no one.
+        if (!WriteTo(ExecutableFolder(), text) && !WriteTo(std::string(), text))
+            platform::WriteStderr(Text + "\r\n", platform::CodePage::Cp1251);
     } catch (...) {
         // The log reports an error; it never raises one of its own.
     }

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/files/file_ops.h"
 #include "platform/files/os_path.h"
 #include "platform/workbook/object_support.h"
 #include "platform/workbook/objects.h"
@@ -72,7 +71,12 @@ Variant OpenBook(const State& s, const std::string& path1251) {
             s->Activate(b);
             return Obj(std::make_shared<WorkbookObject>(s, b));
         }
+    // Held before it is read, so that what is read is what the hold keeps;
+    // a file held elsewhere is opened all the same, to be read.
+    FileHold file;
+    (void)file.Take(path);
     std::shared_ptr<BookModel> book = ReadWorkbookFile(path, path1251);
+    book->file = std::move(file);
     book->path = path;
     book->name = FileName(path);
     for (const auto& b : s->books)
@@ -94,7 +98,6 @@ void SaveTo(const State& s, const std::shared_ptr<BookModel>& book, const std::s
     for (const auto& b : s->books)
         if (b != book && (b->path == path || SameName(b->name, name)))
             Fail("A book cannot be saved under the name of another open book: '" + shown1251 + "'");
-    if (IsHeld(path)) Fail("The file '" + shown1251 + "' is in use");
     WriteWorkbookFile(*book, path, shown1251);
     book->path = path;
     book->name = name;
@@ -144,6 +147,7 @@ void AppState::Activate(const std::shared_ptr<BookModel>& book) { active = book;
 
 void AppState::Close(const std::shared_ptr<BookModel>& book) {
     book->closed = true;
+    book->file.Release();
     std::erase(books, book);
     if (active == book) active = books.empty() ? nullptr : books.back();
     if (clip.book == book) clip = Clipboard();

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace platform::xlsx {
@@ -21,6 +22,19 @@ struct Archive {
 std::string ErrorText(zip_error_t* e) { return zip_error_strerror(e); }
 
 }  // namespace
+
+bool IsPartName(std::string_view name) {
+    size_t start = 0;
+    for (;;) {
+        const size_t end = std::min(name.find('/', start), name.size());
+        const std::string_view seg = name.substr(start, end - start);
+        if (seg.empty() || seg.back() == '.') return false;  // also "." and ".."
+        for (char ch : seg)
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == '\\') return false;
+        if (end == name.size()) return true;
+        start = end + 1;
+    }
+}
 
 PartMap ReadZip(const std::string& bytes) {
     zip_error_t err;

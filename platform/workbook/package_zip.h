@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,12 @@ public:
 using PartMap = std::map<std::string, std::string>;
 
 PartMap ReadZip(const std::string& bytes);
+
+// Whether NAME, as a container entry names a part, is a name a package may
+// give a part: folders and a file name, each non-empty, none of them "."
+// or "..", none ending in a dot, no "/" at the start, and no backslash or
+// control character anywhere.
+bool IsPartName(std::string_view name);
 std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& entries);
 
 }  // namespace platform::xlsx

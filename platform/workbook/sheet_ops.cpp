@@ -116,7 +116,7 @@ void Put(BookModel& book, SheetModel& sheet, int32_t r, int32_t col, Content& c,
     else
         cell.text = c.text;
     if (!c.formula.empty()) cell.formula = std::make_shared<Formula>(Formula{c.formula, std::string()});
-    if (c.dateFmt && !book.styles.IsDate(cell.style) && book.styles.Format(cell.style).numFmt == 0) {
+    if (c.dateFmt && book.styles.IsGeneral(cell.style)) {
         CellFormat f = book.styles.Format(cell.style);
         f.numFmt = c.dateFmt;
         f.applyNumFmt = true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/locale/case_tables.h"
+
 namespace platform::xlsx {
 namespace {
 
@@ -179,6 +181,13 @@ bool StyleTable::IsDate(uint32_t xf) const {
     auto it = numFmts.find(id);
     if (it != numFmts.end()) return IsDateFormatCode(it->second);
     return IsBuiltinDate(id);
+}
+
+bool StyleTable::IsGeneral(uint32_t xf) const {
+    uint32_t id = Format(xf).numFmt;
+    auto it = numFmts.find(id);
+    if (it == numFmts.end()) return id == 0;
+    return LowerLatin(it->second) == "general";
 }
 
 int32_t StyleTable::ColorIndex(const Color& c, int32_t automatic) const {

@@ -105,6 +105,10 @@ public:
     uint32_t AddFormat(const CellFormat& f);
 
     bool IsDate(uint32_t xf) const;
+    // Whether the number format of XF is General: the built-in one, or a
+    // format of the file's own whose code is "General" (as other programs
+    // write their default format).
+    bool IsGeneral(uint32_t xf) const;
     // The number format that a date written into a General cell gets.
     static uint32_t DateNumFmt(bool withTime) { return withTime ? 22 : 14; }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/whole_file_save.h"
 #include "platform/workbook/cell_address.h"
 #include "platform/workbook/cell_store.h"
 #include "platform/workbook/styles.h"
@@ -50,6 +51,10 @@ struct SheetModel {
 struct BookModel {
     std::string name;  // UTF-8
     std::string path;  // on disk (operating-system form); empty until saved
+    // The lock of the file at PATH while this book has it open, unless
+    // another book or program held it when it was opened: others can read
+    // the file, but not save over it.
+    FileHold file;
     std::vector<std::shared_ptr<SheetModel>> sheets;
     size_t active = 0;
     StyleTable styles;

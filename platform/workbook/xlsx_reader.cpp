@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -521,7 +522,15 @@ void ReadPackage(PartMap& map, BookModel& book) {
         book.sheets.push_back(sheet);
     }
     if (book.sheets.empty()) throw PackageError("the workbook has no sheets");
-    wb.remove_child(sheets);
+    // The list is written anew from the sheets; further lists, which no
+    // reader takes, would come before it.
+    while (pugi::xml_node list = Child(wb, "sheets")) wb.remove_child(list);
+    // A sheet's relationship is written anew with the sheet, whatever its
+    // type said (or when it had none).
+    std::erase_if(book.workbookRels, [&](const Relationship& r) {
+        return std::any_of(book.sheets.begin(), book.sheets.end(),
+                           [&](const auto& sheet) { return sheet->relId == r.id; });
+    });
     if (pugi::xml_node views = Child(wb, "bookViews"))
         if (pugi::xml_node view = Child(views, "workbookView")) {
             int64_t active = 0;
@@ -543,6 +552,10 @@ std::shared_ptr<BookModel> ReadWorkbookBytes(const std::string& bytes, const std
     try {
         PartMap parts = ReadZip(bytes);
         ReadPackage(parts, *book);
+        // Parts that nothing read are kept, but only under names a package
+        // may give them: another unzip tool would take "../x" or "/x" as a
+        // path out of its folder.
+        std::erase_if(parts, [](const auto& part) { return !IsPartName(part.first); });
         book->parts = std::move(parts);
     } catch (const PackageError& e) {
         throw AutomationError("'" + shown + "' is damaged or is not a workbook: " + e.what());

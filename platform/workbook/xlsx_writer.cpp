@@ -1,9 +1,5 @@
 #include "platform/workbook/xlsx_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -18,6 +14,8 @@
 #include <unordered_map>
 
 #include "platform/automation/automation_object.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/whole_file_save.h"
 #include "platform/workbook/package_zip.h"
 #include "platform/workbook/styles_xml.h"
 #include "platform/workbook/xml_util.h"
@@ -793,47 +791,18 @@ std::string WorkbookBytes(BookModel& book) {
 }
 
 void WriteWorkbookFile(BookModel& book, const std::string& osPath, const std::string& shown) {
+    auto fail = [&](const std::string& why) { throw AutomationError("'" + shown + "' could not be written: " + why); };
     std::string bytes;
     try {
         bytes = WorkbookBytes(book);
     } catch (const PackageError& e) {
-        throw AutomationError("'" + shown + "' could not be written: " + e.what());
+        fail(e.what());
     }
-    struct stat st;
-    mode_t mode = 0666;
-    bool existed = ::stat(osPath.c_str(), &st) == 0;
-    if (existed) mode = st.st_mode & 07777;
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = osPath + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : mode);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) throw AutomationError("'" + shown + "' could not be written: " + std::strerror(errno));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            int err = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            throw AutomationError("'" + shown + "' could not be written: " + std::strerror(err));
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (existed) ::fchmod(fd, mode);
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        throw AutomationError("'" + shown + "' could not be written: " + std::strerror(err));
-    }
-    if (::rename(tmp.c_str(), osPath.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        throw AutomationError("'" + shown + "' could not be written: " + std::strerror(err));
-    }
+    if (SaveWholeFile(osPath, bytes, &book.file)) return;
+    const int err = errno;
+    if (err == EBUSY) fail("the file is in use");
+    if (err == EACCES && IsRegularFile(osPath) && !HasWriteBit(osPath)) fail("the file is read-only");
+    fail(std::strerror(err));
 }
 
 }  // namespace platform::xlsx

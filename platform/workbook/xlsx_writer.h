@@ -12,9 +12,10 @@ namespace platform::xlsx {
 // The whole package. Sheets made here get their part names on the way.
 std::string WorkbookBytes(BookModel& book);
 
-// Writes the package to a new file beside OS_PATH and then puts it in
-// place, so a failed save leaves the old file whole. Fails with an
-// automation error whose text names the file as SHOWN (1251).
+// Saves the package whole as OS_PATH (see whole_file_save.h), so a failed
+// save leaves the old file whole; afterwards the book holds the file.
+// Refused when the file is read-only or another handle holds it. Fails
+// with an automation error whose text names the file as SHOWN (1251).
 void WriteWorkbookFile(BookModel& book, const std::string& osPath, const std::string& shown);
 
 }  // namespace platform::xlsx

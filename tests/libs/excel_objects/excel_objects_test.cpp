@@ -265,6 +265,19 @@ TEST_F(WorkbookScripts, TextsTypedAsFormulasNumbersAndDates) {
     }
 }
 
+TEST_F(WorkbookScripts, DateTextsIntoABookAnotherProgramSaved) {
+    // Made from libreoffice_book.csv by
+    // soffice --headless --infilter="CSV:44,34,76,1,,1033" --convert-to xlsx:
+    // its default format is a General of the file's own (164), and B2
+    // holds 50% in a percent format.
+    fs::copy_file(PROJECT_SOURCE_DIR "/tests/libs/excel_objects/libreoffice_book.xlsx", In("lo.xlsx"));
+    Run("w = Excel(" + Q("lo.xlsx") + "); w['C9'] = '01.02.2025'; w['B3'] = '02.02.2025'; w['B2'] = '03.02.2025';"
+        "w.Save;");
+    EXPECT_EQ(Body("w = Excel(" + Q("lo.xlsx") + "); Output(w['C9'].Type, w['C9'], ' ', w['B3'].Type, w['B3'], ' ',"
+                   "w['B2'].Type, w['B2']);"),
+              "Variant01.02.2025 Variant02.02.2025 Float45691\n");
+}
+
 // ---- views over a workbook ----
 
 TEST_F(WorkbookScripts, ViewsOverASheet) {

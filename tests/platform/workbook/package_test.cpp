@@ -470,6 +470,121 @@ TEST(Package, StrayPartsAtTheUsualNamesAreKeptApart) {
     }
 }
 
+// Packages of the shapes outside programs leave, as PARTS beside the
+// content types and the package relationships: sheets named S1, S2, ...
+// with their number in A1, and the workbook part's relationships and its
+// sheets' relationships given as SHEET_RELS.
+std::string OutsidePackage(const std::string& sheetRels, const std::string& workbookBody,
+                           std::vector<std::pair<std::string, std::string>> parts, int sheets) {
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    parts.emplace_back("[Content_Types].xml",
+                       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                       "<Default Extension=\"rels\" "
+                       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                       "<Override PartName=\"/xl/workbook.xml\" "
+                       "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                       "</Types>");
+    parts.emplace_back("_rels/.rels",
+                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Id=\"R1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                       "</Relationships>");
+    parts.emplace_back("xl/_rels/workbook.xml.rels",
+                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                           sheetRels + "</Relationships>");
+    parts.emplace_back("xl/workbook.xml",
+                       "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\">" + workbookBody + "</workbook>");
+    for (int i = 1; i <= sheets; ++i)
+        parts.emplace_back("xl/worksheets/sheet" + std::to_string(i) + ".xml",
+                           "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>" +
+                               std::to_string(i) + "</v></c></row></sheetData></worksheet>");
+    return platform::xlsx::BuildZip(parts);
+}
+
+std::string SheetRel(int i, bool typed = true) {
+    return "<Relationship Id=\"rId" + std::to_string(i) + "\"" +
+           (typed ? " Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\"" : "") +
+           " Target=\"worksheets/sheet" + std::to_string(i) + ".xml\"/>";
+}
+
+std::string SheetEntry(int i) {
+    return "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) + "\" r:id=\"rId" +
+           std::to_string(i) + "\"/>";
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// What was read is what is written back: one list of sheets, one id per
+// relationship, and no part under a name that is not a part name.
+TEST(Package, OutsideShapesAreWrittenBackAsRead) {
+    struct Case {
+        const char* what;
+        std::string package;
+        std::vector<std::pair<std::string, int>> sheets;  // read back, with their A1 (0: no worksheet)
+    } cases[] = {
+        {"a second, empty list of sheets",
+         OutsidePackage(SheetRel(1) + SheetRel(2) + SheetRel(3),
+                        "<sheets>" + SheetEntry(1) + SheetEntry(2) + SheetEntry(3) + "</sheets><sheets/>", {}, 3),
+         {{"S1", 1}, {"S2", 2}, {"S3", 3}}},
+        {"a sheet relationship without a type",
+         OutsidePackage(SheetRel(1) + SheetRel(2, false), "<sheets>" + SheetEntry(1) + SheetEntry(2) + "</sheets>",
+                        {}, 2),
+         {{"S1", 1}, {"S2", 0}}},
+        {"parts no relationship names, some under names that leave the package",
+         OutsidePackage(SheetRel(1), "<sheets>" + SheetEntry(1) + "</sheets>",
+                        {{"../../../outside.xml", "<x/>"},
+                         {"//abs/part.xml", "<x/>"},
+                         {"/lead/part.xml", "<x/>"},
+                         {"xl/./dot.xml", "<x/>"},
+                         {"xl\\back\\part.xml", "<x/>"},
+                         {"xl/trailing./x.xml", "<x/>"},
+                         {"docProps/kept.xml", "<kept/>"}},
+                        1),
+         {{"S1", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string path = dir.File("outside.xlsx"), saved = dir.File("saved.xlsx");
+        WriteAll(path, c.package);
+        Open(path).Call("SaveAs", {S(saved)});
+        for (const std::string& file : {saved, dir.File("twice.xlsx")}) {
+            Ref sheets = Open(file).Get("Sheets");
+            ASSERT_EQ(sheets.Get("Count").Int(), static_cast<int64_t>(c.sheets.size()));
+            for (size_t i = 0; i < c.sheets.size(); ++i) {
+                Ref sheet = sheets.Get("Item", {I(static_cast<int64_t>(i + 1))});
+                EXPECT_EQ(sheet.Get("Name").Text(), c.sheets[i].first);
+                if (c.sheets[i].second) {
+                    EXPECT_TRUE(At(sheet, "A1").Get("Value").V() == D(c.sheets[i].second));
+                }
+            }
+            if (file == saved) Open(saved).Call("SaveAs", {S(dir.File("twice.xlsx"))});
+        }
+        const auto parts = platform::xlsx::ReadZip(ReadAll(saved));
+        EXPECT_EQ(Count(parts.at("xl/workbook.xml"), "sheets>"), 2u);  // one list, opened and closed
+        const std::string& rels = parts.at("xl/_rels/workbook.xml.rels");
+        for (size_t i = 1; i <= c.sheets.size() + 2; ++i)
+            EXPECT_LE(Count(rels, "Id=\"rId" + std::to_string(i) + "\""), 1u) << rels;
+        // One "/" at the start and "\\" for "/" are read as other programs
+        // mean them; what still is no part name is left out.
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : parts)
+            if (name.find("xl/worksheets/") != 0 && name.find("_rels/") == std::string::npos) names.push_back(name);
+        const std::vector<std::string> expected =
+            c.sheets.size() == 1 ? std::vector<std::string>{"[Content_Types].xml", "docProps/kept.xml", "lead/part.xml",
+                                                            "xl/back/part.xml", "xl/sharedStrings.xml", "xl/styles.xml",
+                                                            "xl/workbook.xml"}
+                                 : std::vector<std::string>{"[Content_Types].xml", "xl/sharedStrings.xml",
+                                                            "xl/styles.xml", "xl/workbook.xml"};
+        EXPECT_EQ(names, expected);
+    }
+}
+
 TEST(Package, SavingReplacesTheFileWholeOrNotAtAll) {
     TempFolder dir;
     std::string path = dir.File("report.xlsx");

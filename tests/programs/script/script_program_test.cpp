@@ -19,14 +19,6 @@ namespace {
 
 class ScriptProgram : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/script_program_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = fs::canonical(tmpl);
-        exe_ = dir_ / "script";
-        fs::copy_file(SCRIPT_BINARY, exe_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     ScriptRun Batch(const std::vector<std::string>& args, Stdin in = Stdin::DevNull,
                     const std::string& input = std::string()) {
@@ -38,7 +30,9 @@ protected:
     void Script(const std::string& name, const std::string& text) { WriteFileBytes(dir_ / name, text); }
     std::string Log() const { return ReadFileBytes(dir_ / "ErrorScript.log"); }
 
-    fs::path dir_, exe_;
+    ProgramCopy copy_{SCRIPT_BINARY, "script_program"};
+    const fs::path& dir_ = copy_.Dir();
+    const fs::path& exe_ = copy_.Exe();
 };
 
 // "Привет" in code page 1251 and in 866.
@@ -173,13 +167,14 @@ TEST_F(ScriptProgram, TheErrorLogFallsBackToTheCurrentFolder) {
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(r.out, "Programm Run\r\n\r\n");
     EXPECT_EQ(ReadFileBytes(work / "ErrorScript.log").substr(0, 24), "ERROR: Cannot open file ");
-    // With neither place writable the run still ends as a failed run, with
-    // nothing on standard error.
+    EXPECT_EQ(r.err, "");
+    // With neither place writable the run still ends as a failed run, and
+    // the error goes to standard error.
     fs::remove(work / "ErrorScript.log");
     fs::create_directory(work / "ErrorScript.log");
     const ScriptRun again = RunProgram(exe_.string(), {"missing.script"}, work);
     EXPECT_EQ(again.code, 1) << again.err;
-    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.err, "ERROR: Cannot open file \"missing.script\": No such file or directory\r\n");
     EXPECT_EQ(again.out, "Programm Run\r\n\r\n");
 }
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "run_script.h"
-#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,10 +19,9 @@ namespace {
 constexpr const char* kLibraryVariable = "VEL_ODBC_LIBRARY";
 
 TEST(ScriptStartUp, WithoutADriverManagerItEndsWithTheLoadError) {
-    const testsupport::TempFolder folder("script_startup");
-    const fs::path dir = fs::canonical(folder.Path());
-    const fs::path exe = dir / "script";
-    fs::copy_file(SCRIPT_BINARY, exe);
+    const ProgramCopy copy(SCRIPT_BINARY, "script_startup");
+    const fs::path& dir = copy.Dir();
+    const fs::path& exe = copy.Exe();
     WriteFileBytes(dir / "a.script", "Output('ran');\n");
     struct Case {
         const char* library;
