@@ -168,7 +168,7 @@ TEST_F(PickerFolder, FakeChildGetsItsArgumentsAndItsDirectivesAreActedOn) {
 
 TEST_F(PickerFolder, WorkbooksGoToTheViewerFoundWithoutRegardToCase) {
     fs::create_symlink(FAKE_SCRIPT, "script");
-    WriteFileBytes("scripts/picker_list.script", "#>excel\r\n");
+    WriteFileBytes("Scripts/picker_list.script", "#>excel\r\n");
     WriteFileBytes("Book Книга.xlsx", "x");
     WriteFileBytes("output.txt", "Programm Run\r\nout:excel: " + t.Path() + Cp866("/BOOK Книга.XLSX\r\nx\r\n\r\n"));
     auto w = Open();
