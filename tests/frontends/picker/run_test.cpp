@@ -32,6 +32,7 @@
 #include "tests/support/code_pages.h"
 #include "tests/support/offscreen_app.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/file_bytes.h"
 
 using namespace picker;
@@ -41,6 +42,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using testsupport::Cp866;
+using testsupport::WaitUntil;
 
 struct RecordingNotifier : Notifier {
     std::vector<QString> messages;
@@ -150,7 +152,7 @@ TEST_F(PickerFolder, FakeChildGetsItsArgumentsAndItsDirectivesAreActedOn) {
     ASSERT_EQ(w->Recs().size(), 3u);
     Tick(*w, {1, 2});
     w->RunBtnClick();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 20000);
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 20000)) << "the run did not end";
 
     EXPECT_EQ(Status(*w), "Выполнение скрипта завершено");
     // What the child received, in UTF-8: one argument per piece.
@@ -168,22 +170,24 @@ TEST_F(PickerFolder, FakeChildGetsItsArgumentsAndItsDirectivesAreActedOn) {
 
 TEST_F(PickerFolder, WorkbooksGoToTheViewerFoundWithoutRegardToCase) {
     fs::create_symlink(FAKE_SCRIPT, "script");
-    WriteFileBytes("scripts/picker_list.script", "#>excel\r\n");
+    WriteFileBytes("Scripts/picker_list.script", "#>excel\r\n");
     WriteFileBytes("Book Книга.xlsx", "x");
     WriteFileBytes("output.txt", "Programm Run\r\nout:excel: " + t.Path() + Cp866("/BOOK Книга.XLSX\r\nx\r\n\r\n"));
     auto w = Open();
     w->findChild<QCheckBox*>("CB_XL")->setChecked(true);
     w->RunBtnClick();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(fs::exists("opened.txt"), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(ReadFileBytes("opened.txt"), t.Path() + "/Book Книга.xlsx\n", 20000);
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 20000)) << "the run did not end";
+    const std::string book = t.Path() + "/Book Книга.xlsx\n";
+    EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes("opened.txt") == book; }, 20000))
+        << "the viewer was not asked for the book";
+    EXPECT_EQ(ReadFileBytes("opened.txt"), book);
 }
 
 TEST_F(PickerFolder, AMissingInterpreterIsNamed) {
     auto w = Open();
     Tick(*w, {1});
     w->RunBtnClick();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 20000);
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 20000)) << "the run did not end";
     EXPECT_EQ(Status(*w), "Не удалось запустить программу script");
     EXPECT_EQ(ReadFileBytes("result.log"), "");
     EXPECT_TRUE(notifier.messages.empty());
@@ -195,7 +199,7 @@ TEST_F(PickerFolder, ClosingDuringARunKillsTheChild) {
     auto w = Open();
     Tick(*w, {3});
     w->RunBtnClick();
-    QTRY_VERIFY_WITH_TIMEOUT(fs::exists("args.txt"), 20000);
+    ASSERT_TRUE(WaitUntil([] { return fs::exists("args.txt"); }, 20000)) << "the child did not start";
     EXPECT_TRUE(w->Running());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(w->close());
@@ -209,7 +213,7 @@ TEST_F(PickerFolder, TheInterpreterRunsTheExampleScript) {
     auto w = Open();
     Tick(*w, {1, 2});
     w->RunBtnClick();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 60000);
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 60000)) << "the run did not end";
     EXPECT_EQ(Status(*w), "Выполнение скрипта завершено");
     EXPECT_EQ(ReadFileBytes("result.log"), Cp1251("Programm Run\r\nМесяц 03, год 2025, предприятий 2\r\n"
                                           "out:message:00012,7,Альфа\r\nout:message:00034,2,Бета 'Б'\r\n\r\n"));

@@ -25,6 +25,7 @@
 #include "tests/support/code_pages.h"
 #include "tests/support/offscreen_app.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/file_bytes.h"
 
 using namespace picker;
@@ -33,6 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using testsupport::Cp866;
+using testsupport::WaitUntil;
 
 struct RecordingNotifier : Notifier {
     std::vector<QString> messages;
@@ -287,7 +289,7 @@ TEST_F(Window, WholeRun) {
     Child<QLineEdit>(*w, "ME_Y")->setText("2025");
     Child<QLineEdit>(*w, "Epar")->setText("  -x \"a b\" ");
     w->RunBtnClick();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 10000);
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 10000)) << "the run did not end";
 
     ASSERT_EQ(runner.runs.size(), 1u);
     const std::string s = t.Path() + "/scripts/";
@@ -311,7 +313,7 @@ TEST_F(Window, WholeRun) {
     // A second run appends its protocol line.
     Child<QComboBox>(*w, "CB_K")->setCurrentIndex(4);
     w->RunBtnClick();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 10000);
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 10000)) << "the run did not end";
     EXPECT_EQ(ReadFileBytes(t / "protocol.log"),
               "16.12.2026 1:02:03 report 2025 03 1\r\n16.12.2026 1:02:03 report 2025 03 4\r\n");
 }
@@ -326,7 +328,7 @@ TEST_F(Window, AClearedYearReachesTheChildAsItsDigits) {
     year->clear();
     ASSERT_EQ(year->displayText(), "20__");
     w->RunBtnClick();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 10000);
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 10000)) << "the run did not end";
     ASSERT_EQ(runner.runs.size(), 1u);
     EXPECT_TRUE(runner.runs[0].Text.ends_with("\" 20   '03' '1'"));
     const Ars& args = runner.runs[0].Args;
@@ -369,7 +371,7 @@ TEST_F(Window, AChildThatCannotStartIsNamed) {
     runner.lines = {"a", "out:excel:" + t.Path() + "/x.xlsx", "b", "c"};
     WriteFileBytes(t / "result.log", "old");
     w->RunBtnClick();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 10000);
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 10000)) << "the run did not end";
     EXPECT_EQ(runner.runs[0].Program, "script_dbg");
     EXPECT_EQ(Status(*w), "Не удалось запустить программу /opt/picker/script_dbg");
     EXPECT_EQ(ReadFileBytes(t / "result.log"), "");
@@ -400,7 +402,7 @@ TEST_F(Window, EnterprisesAreNeededWhenTheScriptAsks) {
 
     ticked = {PredRecord{"00012", Cp1251("Завод \"Восток\""), 7, 1, 1110, 2}};
     w->RunBtnClick();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Running(), 10000);
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 10000)) << "the run did not end";
     ASSERT_EQ(runner.runs.size(), 1u);
     const Ars& args = runner.runs[0].Args;
     EXPECT_EQ(Ars(args.begin() + 3, args.end()), (Ars{"1", Cp1251("'00012,7,Завод 'Восток''")}));
