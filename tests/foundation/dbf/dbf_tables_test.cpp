@@ -255,7 +255,7 @@ TEST_F(Tables, RecPackFailureKeepsTheOriginal) {
     EXPECT_TRUE(Snapshot(t, "a") == before);
     {
         FaultyFiles faults;
-        CurrentFaults().renamesLeft = 1;  // the original moves aside, the copy cannot follow
+        CurrentFaults().replacesLeft = 0;  // the copy cannot take the table's place
         EXPECT_THROW(RecPack(t / "a"), EInOutError);
     }
     EXPECT_TRUE(Snapshot(t, "a") == before);
@@ -340,10 +340,19 @@ TEST_F(Tables, MemoPackFailureKeepsTheOriginal) {
     }
     {
         FaultyFiles faults;
-        CurrentFaults().renamesLeft = 2;  // the table file is replaced, the memo file is not
+        CurrentFaults().replacesLeft = 0;  // the memo file cannot be replaced: nothing was
         EXPECT_THROW(MemoPack(t / "a"), EInOutError);
     }
     EXPECT_TRUE(Snapshot(t, "a") == before);
+    {
+        FaultyFiles faults;
+        CurrentFaults().replacesLeft = 1;  // the memo file is replaced, the table file is not
+        EXPECT_THROW(MemoPack(t / "a"), EInOutError);
+    }
+    // The next open finishes the replacement: the new pair, whole.
+    EXPECT_EQ(Column(t / "a", "M"), (std::vector<std::string>{"one", "two"}));
+    EXPECT_FALSE(fs::exists(t / "a.swap"));
+    EXPECT_FALSE(fs::exists(t / "a_mpk.dbf"));
     {
         TDBF_Data holder;
         ASSERT_TRUE(holder.Open(t / "a", "r", okOnce, true, true));
