@@ -496,6 +496,7 @@ bool TDBF_Data::ReadCurrent(bool stay, bool blankIfDeleted) {
 }
 
 bool TDBF_Data::WriteCurrent(bool stay, bool markDeleted) {
+    WriteFailed = false;
     if (!Writable || Buffer.empty()) return false;
     if (markDeleted) Buffer[0] = DeletedMark;
     return WriteRecord(Buffer, stay);

@@ -22,6 +22,17 @@ using dbftest::Slurp;
 
 class DbfFaults : public DataScriptFixture {
 protected:
+    // Without journals, as the script program runs.
+    void SetUp() override {
+        DataScriptFixture::SetUp();
+        DBFLogFlag = false;
+    }
+    void TearDown() override {
+        DBFLogFlag = savedLogFlag;
+        DataScriptFixture::TearDown();
+    }
+    const bool savedLogFlag = DBFLogFlag;
+
     std::string P(const std::string& name) { return "'" + In(name) + "'"; }
     // s: three records, no memo; m: three records with memos, the second
     // deleted, the third's memo rewritten longer (its old block unused).
