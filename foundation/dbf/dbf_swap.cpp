@@ -8,8 +8,10 @@
 
 namespace {
 
-// The swap file: the new table's base name and CR LF, then, once
-// committed, the commit line.
+// The swap file: what the new table's base name adds to the table's (so
+// that the file means the same from any current folder, and names nothing
+// outside the table's own names) and CR LF, then, once committed, the
+// commit line.
 const char* const kCommit[] = {"commit replace\r\n", "commit keep\r\n", "commit drop\r\n"};
 
 std::string SwapFile(const std::string& base) { return base + ".swap"; }
@@ -54,7 +56,7 @@ TableSwap::TableSwap(const std::string& base, const std::string& fresh)
     : Base(base), Fresh(fresh), File(NewFileHandle()) {
     RecoverSwap(Base);
     const std::string name = SwapFile(Base);
-    const std::string line = Fresh + "\r\n";
+    const std::string line = Fresh.substr(Base.size()) + "\r\n";
     if (Exists(name) || !File->CreateFile(name))
         throw EInOutError("Cannot rebuild " + Base + ": another process is rebuilding it, or " + name +
                           " cannot be made");
@@ -83,7 +85,7 @@ void TableSwap::Commit(MemoSwap memo) {
     if (File->Write(line, size) != size || !File->Flush()) {
         const std::string why = Reason();
         // A torn commit line is no commit: the file is cut back to the name.
-        File->Truncate(static_cast<int64_t>(Fresh.size()) + 2);
+        File->Truncate(static_cast<int64_t>(Fresh.size() - Base.size()) + 2);
         throw EInOutError("Cannot rebuild " + Base + ": " + name + " could not be written: " + why);
     }
     Committed = true;
@@ -110,8 +112,9 @@ void RecoverSwap(const std::string& base) {
     const int n = f->Read(text.data(), static_cast<int>(text.size()));
     text.resize(n > 0 ? static_cast<size_t>(n) : 0);
     const size_t eol = text.find("\r\n");
-    if (eol != std::string::npos && eol > 0) {
-        const std::string fresh = text.substr(0, eol);
+    const std::string suffix = text.substr(0, eol == std::string::npos ? 0 : eol);
+    if (!suffix.empty() && suffix.find_first_of("/\\") == std::string::npos) {
+        const std::string fresh = base + suffix;
         const std::string rest = text.substr(eol + 2);
         int commit = -1;
         for (int i = 0; i < 3; ++i)

@@ -3,7 +3,7 @@
 //
 // A whole-table operation starts a swap before it builds the new table
 // beside the old one: the swap file Base + ".swap" is made and held open,
-// and names the new table. Its lock tells every other process that the
+// and names the new table (by what its name adds to Base). Its lock tells every other process that the
 // operation is alive, so only the files of a run that is gone are ever
 // touched; a pid in a name would not tell a reused pid, nor a process on
 // another computer sharing the folder. Once the new table is complete, on
@@ -31,7 +31,8 @@ enum class MemoSwap {
 
 class TableSwap {
 public:
-    // Starts the swap of BASE with the new table FRESH (not made yet).
+    // Starts the swap of BASE with the new table FRESH (not made yet), a
+    // name that begins with BASE.
     // Raises EInOutError when the swap file cannot be made, or another
     // process's swap of the table is under way.
     TableSwap(const std::string& Base, const std::string& Fresh);

@@ -253,7 +253,7 @@ TEST_F(Tables, AKilledRunsSwapIsEndedByTheNextOpen) {
     AddRecords(t / "a_tmp", {{{"N", "1"}}});
     const std::string old = Slurp(t / "a.dbf");
     for (const char* commit : {"", "commit keep\r\n"}) {
-        Spit(t / "a.swap", t / "a_tmp" + "\r\n" + commit);
+        Spit(t / "a.swap", std::string("_tmp\r\n") + commit);
         {
             TFile owner;
             ASSERT_TRUE(owner.Open(t / "a.swap", fmRead));
