@@ -13,6 +13,7 @@
 #include "engine/values/literals.h"
 #include "engine/vm/machine_private.h"
 #include "engine/vm/trace_log.h"
+#include "platform/console/stop_signals.h"
 
 namespace vm {
 
@@ -108,6 +109,7 @@ _VAR_* Machine::Execute(bool sub) {
             executing = eip_;
             if (gStepLimit != 0 && ++gSteps > gStepLimit)
                 RaiseScriptError("Script stopped after " + std::to_string(gStepLimit) + " steps");
+            if (const int signal = platform::StopSignal()) RaiseScriptError(platform::StopSignalText(signal));
             TraceEntry(b);
             const uint16_t op = code_[eip_].Opcode;
             if (!sub) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <thread>
 
+#include "foundation/dbf/dbf_swap.h"
 #include "platform/files/os_path.h"
 #include "platform/locale/case_tables.h"
 #include "platform/locale/number_text.h"
@@ -26,6 +28,10 @@ uint32_t Get32(const uint8_t* p) {
 }
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+void Put32(uint32_t v, uint8_t* p) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
 
 }  // namespace
 
@@ -163,6 +169,7 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
     CurRec = 0;
     Writable = false;
     LastError.clear();
+    RecoverSwap(Base);
     const std::string dbf = Base + ".dbf";
     if (!TFileHandle::FileExists(dbf)) {
         LastError = "Table file " + dbf + " does not exist";
@@ -253,7 +260,10 @@ bool TDBF_Data::Close() {
         Header[2] = static_cast<uint8_t>(m);
         Header[3] = static_cast<uint8_t>(d);
         ok = WriteAt(0, Header.data(), 32);
-        if (!ok) LastError = "The header of " + DbfFile->FullName + " could not be written";
+        if (!ok) {
+            WriteFailed = true;
+            LastError = "The header of " + DbfFile->FullName + " could not be written: " + std::strerror(errno);
+        }
     }
     DbfFile->Close();
     DbtFile->Close();
@@ -286,9 +296,11 @@ int TDBF_Data::ReadAt(int64_t pos, void* data, int count) {
 
 bool TDBF_Data::WriteAt(int64_t pos, const void* data, int count) {
     DropWindow();
-    if (!SeekTo(pos)) return false;
-    int n = DbfFile->Write(data, count);
-    FilePos = n >= 0 ? pos + n : -1;
+    FilePos = -1;
+    errno = 0;
+    const int n = DbfFile->WriteAt(pos, data, count);
+    // A short write without an error of its own is a full disk.
+    if (n >= 0 && n < count && errno == 0) errno = ENOSPC;
     return n == count;
 }
 
@@ -406,6 +418,7 @@ bool TDBF_Data::ReadRecord(ar_buf& target, bool stay) {
 }
 
 bool TDBF_Data::WriteRecord(const ar_buf& source, bool stay) {
+    WriteFailed = false;
     if (!Writable) return false;
     const uint16_t len = RecordLength();
     if (!IsOpen() || source.size() < len) {
@@ -414,20 +427,12 @@ bool TDBF_Data::WriteRecord(const ar_buf& source, bool stay) {
     }
     const uint32_t recNo = std::max<uint32_t>(CurRec, 1);
     const bool appending = recNo > RecordCount();
-    // An appended record goes out with the end mark after it in one write.
-    const uint8_t* bytes = source.data();
-    int count = len;
-    if (appending) {
-        Scratch.assign(source.begin(), source.begin() + len);
-        Scratch.push_back(0x1A);
-        bytes = Scratch.data();
-        count = len + 1;
-    }
-    if (!WriteAt(RecordOffset(recNo), bytes, count)) {
-        LastError = "Record " + std::to_string(recNo) + " of " + DbfFile->FullName + " could not be written";
+    if (!(appending ? AppendRecord(recNo, source.data()) : RewriteRecord(recNo, source.data()))) {
+        WriteFailed = true;
+        LastError = "Record " + std::to_string(recNo) + " of " + DbfFile->FullName + " could not be written: " +
+                    LastError;
         return false;
     }
-    if (appending) SetRecordCount(RecordCount() + 1);
     if (CacheSize > 0) {
         TDBF_CacheBlock& block = CachedBlock(recNo - 1);
         const uint32_t at = (recNo - 1) % CacheSize;
@@ -443,6 +448,46 @@ bool TDBF_Data::WriteRecord(const ar_buf& source, bool stay) {
     return true;
 }
 
+// The record goes out with the end mark after it in one write, and the
+// header's record count follows at once, so that a run killed at any moment
+// leaves every record whose append returned counted. A failed write takes
+// the file back to what it was: the records before, the count, the end mark.
+bool TDBF_Data::AppendRecord(uint32_t recNo, const uint8_t* record) {
+    const uint16_t len = RecordLength();
+    const int64_t at = RecordOffset(recNo);
+    Scratch.assign(record, record + len);
+    Scratch.push_back(0x1A);
+    uint8_t count[4];
+    const uint32_t before = RecordCount();
+    Put32(before + 1, count);
+    if (WriteAt(at, Scratch.data(), len + 1) && WriteAt(4, count, 4)) {
+        SetRecordCount(before + 1);
+        return true;
+    }
+    const int err = errno;
+    Put32(before, count);
+    const uint8_t mark = 0x1A;
+    WriteAt(4, count, 4);
+    // The mark goes over the torn record's first byte before the cut, so
+    // that a full disk need not give the mark a new block.
+    DbfFile->Truncate(WriteAt(at, &mark, 1) ? at + 1 : at);
+    LastError = std::strerror(err);
+    return false;
+}
+
+// A record rewritten in place; when the write fails, the old bytes go back.
+bool TDBF_Data::RewriteRecord(uint32_t recNo, const uint8_t* record) {
+    const uint16_t len = RecordLength();
+    const int64_t at = RecordOffset(recNo);
+    Scratch.resize(len);
+    const bool saved = ReadAt(at, Scratch.data(), len) == len;
+    if (WriteAt(at, record, len)) return true;
+    const int err = errno;
+    if (saved) WriteAt(at, Scratch.data(), len);
+    LastError = std::strerror(err);
+    return false;
+}
+
 bool TDBF_Data::ReadCurrent(bool stay, bool blankIfDeleted) {
     if (Buffer.empty()) return false;
     bool ok = ReadRecord(Buffer, stay);
@@ -451,6 +496,7 @@ bool TDBF_Data::ReadCurrent(bool stay, bool blankIfDeleted) {
 }
 
 bool TDBF_Data::WriteCurrent(bool stay, bool markDeleted) {
+    WriteFailed = false;
     if (!Writable || Buffer.empty()) return false;
     if (markDeleted) Buffer[0] = DeletedMark;
     return WriteRecord(Buffer, stay);

@@ -113,6 +113,10 @@ public:
     // Why the last open or record write failed; after an open that
     // succeeded, why the header's record count was not taken.
     const std::string& ErrorText() const { return LastError; }
+    // Whether the last record write, or the header write of Close, failed
+    // in the file (ErrorText then names the file and the reason), as
+    // against a write to a table not open for writing.
+    bool LastWriteFailed() const { return WriteFailed; }
 
     // Cursor. Moves that read do so staying on the record.
     void GoTo(uint32_t RecNo);
@@ -126,8 +130,9 @@ public:
     // from the file (past its end Target keeps the bytes that did not
     // arrive).
     bool ReadRecord(ar_buf& Target, bool Stay);
-    // Writes Source as record CurRec. False when the table is not writable
-    // or the write failed; the record count and the cursor then stay.
+    // Writes Source as record CurRec; an appended record is counted in the
+    // file's header at once. False when the table is not writable or the
+    // write failed; the file, the record count and the cursor then stay.
     bool WriteRecord(const ar_buf& Source, bool Stay);
     bool ReadCurrent(bool Stay, bool BlankIfDeleted);
     bool WriteCurrent(bool Stay, bool MarkDeleted);
@@ -177,9 +182,10 @@ private:
     int64_t WindowPos = -1;   // the file position of Window[0]; -1 none
     std::unique_ptr<TLog> Log;
     std::string LastError;
+    bool WriteFailed = false;
     std::string JournalBase;  // journal of another table (whole-table operations)
     int64_t FilePos = -1;     // the table file's position when known
-    ar_buf Scratch;           // an appended record with its end mark
+    ar_buf Scratch;           // an appended record with its end mark, a rewritten record's old bytes
 
     bool OpenWithKind(const std::string& Path, int Access, int OpenKind);
     bool Refuse(const std::string& Why);
@@ -187,6 +193,8 @@ private:
     bool SeekTo(int64_t Pos);
     int ReadAt(int64_t Pos, void* Data, int Count);
     bool WriteAt(int64_t Pos, const void* Data, int Count);
+    bool AppendRecord(uint32_t RecNo, const uint8_t* Record);
+    bool RewriteRecord(uint32_t RecNo, const uint8_t* Record);
     void SetRecordCount(uint32_t N);
     // The cache block that holds record RecIndex (0-based), at RecIndex %
     // CacheSize in it; read when missing.

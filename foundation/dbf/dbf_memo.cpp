@@ -1,6 +1,7 @@
 // Memo texts in the memo file: 512-byte blocks, block 0 holding the number
 // of the last block in use. Standard memos run over consecutive blocks up
 // to a 1A byte; compact memos are chains of 508 text bytes and a link.
+#include <cerrno>
 #include <cstring>
 #include <unordered_set>
 
@@ -28,10 +29,17 @@ int TDBF_Data::MemoReadBlock(uint32_t block, uint8_t* data) {
     return DbtFile->Read(data, kBlock);
 }
 
+// A failed write takes back what it added beyond the file's end, so the
+// memo file stays as it was.
 void TDBF_Data::MemoWriteAt(int64_t pos, const void* data, size_t count) {
-    if (DbtFile->Seek64(pos, 0) != pos ||
-        DbtFile->Write(data, static_cast<int>(count)) != static_cast<int>(count))
-        throw EInOutError("The memo file " + DbtFile->FullName + " could not be written");
+    const int64_t size = DbtFile->Size();
+    errno = 0;
+    const int n = DbtFile->WriteAt(pos, data, static_cast<int>(count));
+    if (n == static_cast<int>(count)) return;
+    const int err = n >= 0 && errno == 0 ? ENOSPC : errno;
+    if (size >= 0 && pos + int64_t(count) > size) DbtFile->Truncate(size);
+    throw EInOutError("The memo file " + DbtFile->FullName + " of " + DbfFile->FullName +
+                      " could not be written: " + std::strerror(err));
 }
 
 uint32_t TDBF_Data::MemoLastBlock() {

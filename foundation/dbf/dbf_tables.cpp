@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/dbf/dbf_data.h"
+#include "foundation/dbf/dbf_swap.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/os_path.h"
 #include "platform/locale/case_tables.h"
@@ -41,44 +42,12 @@ struct LogFlagOff {
     ~LogFlagOff() { DBFLogFlag = saved; }
 };
 
-void RemoveTableFiles(const std::string& base) {
-    for (const char* ext : {".dbf", ".dbt"})
-        if (Exists(base + ext)) TFileHandle::DeleteFile(base + ext);
-}
-
-// Puts the files of FRESH in the place of those of BASE, for each extension:
-// BASE's file moves aside first, FRESH's takes its name, and only when every
-// move has succeeded are the old files deleted. A failed move undoes the
-// moves made so far and raises the error.
-void ReplaceTableFiles(const std::string& base, const std::string& fresh, std::vector<std::string> exts) {
-    const std::string aside = FreeBase(base, "_bak");
-    struct Move {
-        std::string from, to;
-    };
-    std::vector<Move> done;
-    auto move = [&](const std::string& from, const std::string& to) {
-        if (TFileHandle::RenameFile(from, to)) {
-            done.push_back({from, to});
-            return;
-        }
-        for (auto it = done.rbegin(); it != done.rend(); ++it) TFileHandle::RenameFile(it->to, it->from);
-        throw EInOutError("Cannot replace " + base + ": renaming " + from + " to " + to +
-                          " failed (the file is in use or the name is taken)");
-    };
-    for (const std::string& ext : exts) {
-        if (Exists(base + ext)) move(base + ext, aside + ext);
-        if (Exists(fresh + ext)) move(fresh + ext, base + ext);
-    }
-    for (const std::string& ext : exts)
-        if (Exists(aside + ext)) TFileHandle::DeleteFile(aside + ext);
-}
-
-// Closes the finished copy DST and the table SRC it was made from, then puts
-// the copy's table and memo files (FRESH) in the place of BASE's.
-void SwapInCopy(const std::string& base, TDBF_Data& src, TDBF_Data& dst, const std::string& fresh) {
+// Closes the finished copy DST and the table SRC it was made from, then
+// commits the swap that puts the copy in the place of the table.
+void SwapInCopy(TableSwap& swap, TDBF_Data& src, TDBF_Data& dst, MemoSwap memo) {
     if (!dst.Close()) throw EInOutError(dst.ErrorText());
     src.Close();
-    ReplaceTableFiles(base, fresh, {".dbf", ".dbt"});
+    swap.Commit(memo);
 }
 
 bool HasFieldNamed(const TDBF_Fields& fields, const std::string& name) {
@@ -205,6 +174,7 @@ void CopyRecords(const std::string& Source, const std::string& Target) {
 }
 
 void ReField(const std::string& Base, const TDBF_Fields& Fields) {
+    RecoverSwap(Base);
     if (!Exists(Base + ".dbf")) {
         LogFlagOff off;
         CreateBase(Base, Fields, false);
@@ -214,21 +184,17 @@ void ReField(const std::string& Base, const TDBF_Fields& Fields) {
     if (!src.Open(Base, "r", okOnce, true, true))
         throw EInOutError("Cannot restructure " + Base + ": " + src.ErrorText());
     const std::string fresh = FreeBase(Base, "_newdbf");
-    try {
-        {
-            LogFlagOff off;
-            CreateBase(fresh, Fields, false);
-        }
-        TDBF_Data dst;
-        if (!dst.Open(fresh, "rw", okOnce, true, true))
-            throw EInOutError("Cannot restructure " + Base + ": " + dst.ErrorText());
-        CopyAll(src, dst);
-        SwapInCopy(Base, src, dst, fresh);
-    } catch (...) {
-        src.Close();
-        RemoveTableFiles(fresh);
-        throw;
+    TableSwap swap(Base, fresh);
+    {
+        LogFlagOff off;
+        CreateBase(fresh, Fields, false);
     }
+    TDBF_Data dst;
+    if (!dst.Open(fresh, "rw", okOnce, true, true))
+        throw EInOutError("Cannot restructure " + Base + ": " + dst.ErrorText());
+    CopyAll(src, dst);
+    const bool memo = dst.HasMemoFile();
+    SwapInCopy(swap, src, dst, memo ? MemoSwap::Replace : MemoSwap::Drop);
     std::string names;
     for (const TDBF_Field& f : Fields.Items) names += TrimBlanks(f.Name) + ",";
     JournalLine(Base, " ReField {[" + names + "]}");
@@ -243,6 +209,7 @@ TDBF_Fields ReadFieldDefs(const std::string& Base) {
 }
 
 int32_t MemoPack(const std::string& Base) {
+    RecoverSwap(Base);
     const std::string dbt = Base + ".dbt";
     if (!Exists(dbt)) return 0;
     const int64_t before = TFileHandle::FileSizeOf(dbt);
@@ -280,7 +247,8 @@ int32_t MemoPack(const std::string& Base) {
     }
 
     const std::string fresh = FreeBase(Base, "_mpk");
-    try {
+    TableSwap swap(Base, fresh);
+    {
         // The new table file starts as a byte copy of the old one.
         auto out = NewFileHandle();
         if (!out->CreateFile(fresh + ".dbf")) throw EInOutError("Cannot create " + fresh + ".dbf");
@@ -315,11 +283,7 @@ int32_t MemoPack(const std::string& Base) {
             }
             if (!dst.WriteCurrent(false, false)) throw EInOutError(dst.ErrorText());
         }
-        SwapInCopy(Base, src, dst, fresh);
-    } catch (...) {
-        src.Close();
-        RemoveTableFiles(fresh);
-        throw;
+        SwapInCopy(swap, src, dst, MemoSwap::Replace);
     }
     const int32_t saved = static_cast<int32_t>(before - TFileHandle::FileSizeOf(dbt));
     JournalLine(Base, " Memo Pack, deletes for " + std::to_string(saved) + " bytes");
@@ -327,41 +291,38 @@ int32_t MemoPack(const std::string& Base) {
 }
 
 uint32_t RecPack(const std::string& Base) {
+    RecoverSwap(Base);
     if (!Exists(Base + ".dbf")) return 0;
     TDBF_Data src;
     if (!src.Open(Base, "r", okWait, true, true))
         throw EInOutError("Cannot pack " + Base + ": " + src.ErrorText());
+    const std::string fresh = FreeBase(Base, "_tmp");
+    TableSwap swap(Base, fresh);
     TDBF_Data copy;
     copy.SetFields(src.GetFields());
-    const std::string fresh = FreeBase(Base, "_tmp");
     uint32_t removed = 0;
-    try {
-        {
-            LogFlagOff off;
-            copy.CreateTable(fresh, src.IsCompact());
-        }
-        if (!copy.Open(fresh, "rw", okOnce, true, true))
-            throw EInOutError("Cannot pack " + Base + ": " + copy.ErrorText());
-        ar_buf record(src.RecordLength() + 1u, ' ');
-        src.First(false);
-        const uint32_t count = src.RecordCount();
-        for (uint32_t i = 0; i < count; ++i) {
-            if (!src.ReadRecord(record, false)) break;  // the file ends before its header says
-            if (record[0] == DeletedMark)
-                ++removed;
-            else if (!copy.WriteRecord(record, false))
-                throw EInOutError(copy.ErrorText());
-        }
-        if (!copy.Close()) throw EInOutError(copy.ErrorText());
-        src.Close();
-        ReplaceTableFiles(Base, fresh, {".dbf"});
-        if (Exists(fresh + ".dbt")) TFileHandle::DeleteFile(fresh + ".dbt");
-    } catch (...) {
-        copy.Close();
-        src.Close();
-        RemoveTableFiles(fresh);
-        throw;
+    {
+        LogFlagOff off;
+        copy.CreateTable(fresh, src.IsCompact());
     }
+    if (!copy.Open(fresh, "rw", okOnce, true, true))
+        throw EInOutError("Cannot pack " + Base + ": " + copy.ErrorText());
+    ar_buf record(src.RecordLength() + 1u, ' ');
+    src.First(false);
+    const uint32_t count = src.RecordCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!src.ReadRecord(record, false)) break;  // the file ends before its header says
+        if (record[0] == DeletedMark)
+            ++removed;
+        else if (!copy.WriteRecord(record, false))
+            throw EInOutError(copy.ErrorText());
+    }
+    // The records keep the old memo file.
+    if (copy.HasMemoFile()) {
+        if (!copy.Close()) throw EInOutError(copy.ErrorText());
+        TFileHandle::DeleteFile(fresh + ".dbt");
+    }
+    SwapInCopy(swap, src, copy, MemoSwap::Keep);
     if (removed >= 1) JournalLine(Base, " Rec Pack, deletes for " + std::to_string(removed) + " record");
     return removed;
 }

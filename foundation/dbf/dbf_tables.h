@@ -3,7 +3,8 @@
 // Base + ".log" its journal, which is appended to only when it exists.
 //
 // The operations that rewrite a table build the new files beside the old
-// ones and replace them only once they are complete; on failure the
+// ones and replace them only once they are complete, through a swap that a
+// killed run leaves for the next open to end (dbf_swap.h); on failure the
 // original stays as it was and the error (EInOutError) goes to the caller.
 #pragma once
 

@@ -4,6 +4,7 @@
 
 #include "platform/files/file_ops.h"
 #include "platform/files/os_path.h"
+#include "platform/files/whole_file_save.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ public:
     }
     bool DeleteFile(const std::string& name) const override { return TFile::DeleteFile(name); }
     int64_t FileSizeOf(const std::string& name) const override { return TFile::FileSizeOf(name); }
+    bool ReplaceFile(const std::string& finished, const std::string& target) const override {
+        return TFile::ReplaceFile(finished, target);
+    }
 };
 
 // Constant-initialised, so file objects can be made from any start-up code.
@@ -42,6 +46,10 @@ bool TFileHandle::RenameFile(const std::string& oldName, const std::string& newN
 bool TFileHandle::DeleteFile(const std::string& name) { return FileClass->DeleteFile(name); }
 
 int64_t TFileHandle::FileSizeOf(const std::string& name) { return FileClass->FileSizeOf(name); }
+
+bool TFileHandle::ReplaceFile(const std::string& finished, const std::string& target) {
+    return FileClass->ReplaceFile(finished, target);
+}
 
 const TFileClass& TFile::Class() { return kTFileClass; }
 
@@ -78,6 +86,11 @@ int TFile::Write(const void* buffer, int count) {
     return static_cast<int>(platform::WriteFile(Handle, buffer, count));
 }
 
+int TFile::WriteAt(int64_t pos, const void* buffer, int count) {
+    if (!IsOpen() || count < 0) return -1;
+    return static_cast<int>(platform::WriteFileAt(Handle, buffer, count, pos));
+}
+
 int32_t TFile::Seek(int32_t offset, int origin) {
     int64_t r = Seek64(offset, origin);
     return r > std::numeric_limits<int32_t>::max() ? -1 : static_cast<int32_t>(r);
@@ -97,6 +110,10 @@ void TFile::Close() {
 
 int64_t TFile::Size() { return FileSizeOf(FullName); }
 
+bool TFile::Truncate(int64_t size) { return IsOpen() && platform::TruncateFile(Handle, size); }
+
+bool TFile::Flush() { return IsOpen() && platform::FlushFile(Handle); }
+
 bool TFile::FileExists(const std::string& name) {
     return platform::IsRegularFile(platform::OsPath(name));
 }
@@ -111,4 +128,8 @@ bool TFile::DeleteFile(const std::string& name) {
 
 int64_t TFile::FileSizeOf(const std::string& name) {
     return platform::FileSize(platform::OsPath(name));
+}
+
+bool TFile::ReplaceFile(const std::string& finished, const std::string& target) {
+    return platform::ReplaceWithFinished(platform::OsPath(finished), platform::OsPath(target));
 }

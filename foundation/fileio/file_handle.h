@@ -2,7 +2,8 @@
 // and memo files only through TFileHandle objects made by NewFileHandle
 // and through the class operations of TFileHandle, which both go to the
 // class that FileClass names, so the whole file access can be replaced.
-// Every operation reports failure through its result; none throws.
+// Every operation reports failure through its result, with errno telling
+// why; none throws.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,10 @@ public:
     virtual bool RenameFile(const std::string& oldName, const std::string& newName) const = 0;
     virtual bool DeleteFile(const std::string& name) const = 0;
     virtual int64_t FileSizeOf(const std::string& name) const = 0;
+    // Puts the closed, finished file FINISHED in the place of TARGET in one
+    // step, TARGET's old content gone, FINISHED flushed to the disk first;
+    // fails while a handle holds either. A missing TARGET is created.
+    virtual bool ReplaceFile(const std::string& finished, const std::string& target) const = 0;
 };
 
 // Open modes.
@@ -52,18 +57,25 @@ public:
     // file), -1 on failure. A short read leaves the rest of the buffer.
     virtual int Read(void* buffer, int count) = 0;
     virtual int Write(const void* buffer, int count) = 0;
+    // Writes at POS; the current position afterwards is unknown.
+    virtual int WriteAt(int64_t pos, const void* buffer, int count) = 0;
     // Origin 0 start, 1 current, 2 end; the new position or -1. A position
     // past the end is allowed; a write there fills the gap with zeros.
     virtual int32_t Seek(int32_t offset, int origin) = 0;
     virtual int64_t Seek64(int64_t offset, int origin) = 0;
     virtual void Close() = 0;
     virtual int64_t Size() = 0;
+    // Cuts or extends the file to SIZE bytes.
+    virtual bool Truncate(int64_t size) = 0;
+    // Sends what was written to the disk.
+    virtual bool Flush() = 0;
 
     // Class operations: forwarded to the class FileClass names.
     static bool FileExists(const std::string& name);
     static bool RenameFile(const std::string& oldName, const std::string& newName);
     static bool DeleteFile(const std::string& name);
     static int64_t FileSizeOf(const std::string& name);
+    static bool ReplaceFile(const std::string& finished, const std::string& target);
 };
 
 // Files of the operating system. Names are code page 1251 paths with "\"
@@ -80,10 +92,13 @@ public:
     bool CreateFile(const std::string& name) override;
     int Read(void* buffer, int count) override;
     int Write(const void* buffer, int count) override;
+    int WriteAt(int64_t pos, const void* buffer, int count) override;
     int32_t Seek(int32_t offset, int origin) override;
     int64_t Seek64(int64_t offset, int origin) override;
     void Close() override;
     int64_t Size() override;
+    bool Truncate(int64_t size) override;
+    bool Flush() override;
 
     // Only regular files count; a rename never replaces its target and,
     // like a delete, fails while another handle holds the file.
@@ -92,6 +107,7 @@ public:
     static bool DeleteFile(const std::string& name);
     // -1 when there is no such file.
     static int64_t FileSizeOf(const std::string& name);
+    static bool ReplaceFile(const std::string& finished, const std::string& target);
 
     static const TFileClass& Class();
 };

@@ -1,5 +1,7 @@
 #include "libs/data_libraries/data_libraries.h"
 
+#include <exception>
+
 #include "libs/dbf_objects/class_dbf.h"
 #include "libs/dbf_objects/var_dbf.h"
 #include "libs/excel_objects/class_excel.h"
@@ -35,7 +37,15 @@ void ShutDownDataLibraries() {
     VarExcelFormatShutdown();
     VarODBCShutdown();
     VarExcelShutdown();
-    DbfObjectsShutdown();
+    // A table whose header could not be written fails the run once the
+    // rest is shut down.
+    std::exception_ptr failed;
+    try {
+        DbfObjectsShutdown();
+    } catch (...) {
+        failed = std::current_exception();
+    }
     ViewsShutdown();
     ExcelRecordShutdown();
+    if (failed) std::rethrow_exception(failed);
 }

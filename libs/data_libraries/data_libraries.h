@@ -6,4 +6,6 @@
 #pragma once
 
 void StartDataLibraries();
+// Raises, after every step has run, when a table left open could not be
+// closed whole.
 void ShutDownDataLibraries();

@@ -197,10 +197,10 @@ _VAR_* ClassDBF::ReVal(GrafVarArray* Args) {
             }
             if (!rewrite) continue;
             t->SetField(write, next);
-            t->WriteCurrent(true, false);
+            WriteOrRaise(*t, true);
             ++changed;
         }
-    t->Close();
+    CloseOrRaise(*t);
     return NewIntVar(changed);
 }
 
@@ -225,11 +225,11 @@ _VAR_* ClassDBF::CopyData(GrafVarArray* Args) {
                 dst->SetFieldByName(to, src->GetFieldByIndex(i));
                 set = true;
             }
-            if (set) dst->WriteCurrent(false, false);
+            if (set) WriteOrRaise(*dst, false);
         }
     }
     src->Close();
-    dst->Close();
+    CloseOrRaise(*dst);
     return x;
 }
 

@@ -28,6 +28,13 @@ void NoteMade(const StoreRef& s) {
     made.push_back(s);
 }
 
+// The first header write that failed where no error can be raised: when a
+// table's last value went away.
+std::string& UnreportedFailure() {
+    static std::string text;
+    return text;
+}
+
 StoreRef ClosedStore() { return std::make_shared<DbfStore>(std::make_unique<TDBF_Data>()); }
 
 StoreRef& RefOf(_VAR_* v) { return *static_cast<StoreRef*>(v->Data); }
@@ -49,7 +56,8 @@ DbfStore::DbfStore(std::unique_ptr<TDBF_Data> T) : Table(std::move(T)) {}
 
 DbfStore::~DbfStore() {
     try {
-        Table->Close();
+        if (!Table->Close() && Table->LastWriteFailed() && UnreportedFailure().empty())
+            UnreportedFailure() = Table->ErrorText();
     } catch (...) {
         // releasing a value ends an error quietly
     }
@@ -60,7 +68,15 @@ void DbfStore::Close() {
     Table = std::make_unique<TDBF_Data>();
     ViewRecord = 0;
     ViewRow = 0;
-    open->Close();
+    CloseOrRaise(*open);
+}
+
+void WriteOrRaise(TDBF_Data& T, bool Stay) {
+    if (!T.WriteCurrent(Stay, false) && T.LastWriteFailed()) throw EInOutError(T.ErrorText());
+}
+
+void CloseOrRaise(TDBF_Data& T) {
+    if (!T.Close() && T.LastWriteFailed()) throw EInOutError(T.ErrorText());
 }
 
 // ---- values ----
@@ -187,7 +203,7 @@ _VAR_* VarDBF::GetMember(const std::string& Name) {
         return x;
     }
     if (Name == "Write") {
-        t.WriteCurrent(true, false);
+        WriteOrRaise(t, true);
         return x;
     }
     if (Name == "Fields") return FieldsToArray(t.GetFields());
@@ -285,7 +301,7 @@ void VarDBF::WriteCell(const std::string& Column, int32_t Row, const std::string
     t.SetFieldByName(Column, V);
 }
 
-void VarDBF::FinishRow() { Table().WriteCurrent(true, false); }
+void VarDBF::FinishRow() { WriteOrRaise(Table(), true); }
 
 // ---- script methods ----
 
@@ -317,7 +333,7 @@ _VAR_* VarDBF::Set(GrafVarArray* Args) {
     TGraf* node = items->Head;
     for (int32_t i = 0; i < items->Count && node; ++i, node = node->Next)
         t.SetField(Text(node->Name), static_cast<_VAR_*>(node->Value)->AsVariant());
-    t.WriteCurrent(true, false);
+    WriteOrRaise(t, true);
     return x;
 }
 
@@ -330,7 +346,7 @@ _VAR_* VarDBF::Line(GrafVarArray* Args) {
         if (v->TypeName == "Null") continue;
         t.SetFieldByIndex(static_cast<uint8_t>(i), v->AsVariant());
     }
-    t.WriteCurrent(true, false);
+    WriteOrRaise(t, true);
     return x;
 }
 
@@ -341,14 +357,18 @@ void DbfObjectsStartup() {
 }
 
 void DbfObjectsShutdown() {
+    std::string failure = UnreportedFailure();
+    UnreportedFailure().clear();
     for (const std::weak_ptr<DbfStore>& w : Made())
         if (StoreRef s = w.lock()) {
             try {
                 s->Close();
-            } catch (...) {
-                // the end of a run goes on
+            } catch (const std::exception& e) {
+                // the end of a run goes on; the first failure is raised last
+                if (failure.empty()) failure = e.what();
             }
         }
     Made().clear();
     gType.reset();
+    if (!failure.empty()) throw EInOutError(failure);
 }

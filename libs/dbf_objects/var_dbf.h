@@ -8,7 +8,7 @@
 // as a closed table (IsOpen false, empty fields, writes ignored). A table
 // still open when its last value goes away is closed then, its header
 // written; DbfObjectsShutdown closes whatever is still open at the end of
-// a run.
+// a run and raises the first failure of a close, so that the run fails.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +90,13 @@ private:
     _VAR_* GetMember(const std::string& Name);
     bool SetMember(const std::string& Name, _VAR_* V);
 };
+
+// Writes the current record (WriteCurrent without the deleted mark), or
+// closes the table; a write that fails in the file raises EInOutError with
+// the table's name and the reason. Writes to a table not open for writing
+// stay ignored.
+void WriteOrRaise(TDBF_Data& T, bool Stay);
+void CloseOrRaise(TDBF_Data& T);
 
 // A new temporary table value over T.
 _VAR_* NewDbfVar(std::unique_ptr<TDBF_Data> T);

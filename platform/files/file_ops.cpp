@@ -100,6 +100,21 @@ int64_t WriteFile(int fd, const void* buffer, int64_t count) {
                     [fd](const char* at, size_t n) { return ::write(fd, at, n); });
 }
 
+int64_t WriteFileAt(int fd, const void* buffer, int64_t count, int64_t pos) {
+    const char* start = static_cast<const char*>(buffer);
+    return Transfer(start, count, [fd, start, pos](const char* at, size_t n) {
+        return ::pwrite(fd, at, n, static_cast<off_t>(pos + (at - start)));
+    });
+}
+
+bool TruncateFile(int fd, int64_t size) {
+    while (::ftruncate(fd, static_cast<off_t>(size)) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+bool FlushFile(int fd) { return ::fsync(fd) == 0; }
+
 int64_t SeekFile(int fd, int64_t offset, int origin) {
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
     if (whence < 0) {

@@ -32,6 +32,15 @@ void CloseFile(int fd);
 int64_t ReadFile(int fd, void* buffer, int64_t count);
 int64_t WriteFile(int fd, const void* buffer, int64_t count);
 
+// As WriteFile, at POS; the file position stays.
+int64_t WriteFileAt(int fd, const void* buffer, int64_t count, int64_t pos);
+
+// Cuts or extends the file to SIZE bytes.
+bool TruncateFile(int fd, int64_t size);
+
+// Sends the file's written data to the disk.
+bool FlushFile(int fd);
+
 // Origin 0 from the start, 1 from the current position, 2 from the end.
 // The new position, or -1.
 int64_t SeekFile(int fd, int64_t offset, int origin);

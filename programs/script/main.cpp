@@ -3,7 +3,9 @@
 //
 // Start-up runs the modules' initialisation steps in dependency order,
 // shut-down runs them back in reverse, except that the engine's name
-// tables (and every value in them) go before any value type.
+// tables (and every value in them) go before any value type. A batch run
+// stopped by SIGTERM, SIGINT or SIGHUP fails at its next instruction, shuts
+// down as any failed run (its tables closed) and then ends by the signal.
 
 #include <exception>
 #include <string>
@@ -21,6 +23,7 @@
 #include "libs/tree/var_tree.h"
 #include "platform/console/console.h"
 #include "platform/console/process.h"
+#include "platform/console/stop_signals.h"
 
 namespace {
 
@@ -61,8 +64,18 @@ void ShutDown() {
         TreeMaker = nullptr;
         VarTreeShutdown();
     }
-    if (s.data) ShutDownDataLibraries();
+    // A table that could not be closed whole fails the run after the
+    // engine is shut down too.
+    std::exception_ptr failed;
+    if (s.data) {
+        try {
+            ShutDownDataLibraries();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    }
     if (s.engine) EngineShutdown();
+    if (failed) std::rethrow_exception(failed);
 }
 
 int Main(int argc, char** argv) {
@@ -81,6 +94,7 @@ int Main(int argc, char** argv) {
     if (argc < 2) {
         RunInteractiveShell();
     } else {
+        platform::CatchStopSignals();
         std::vector<std::string> args{platform::ProgramPath()};
         for (int i = 1; i < argc; ++i) args.push_back(platform::ArgumentToCp1251(argv[i]));
         failed = RunBatchCommand(args);
@@ -111,5 +125,6 @@ int main(int argc, char** argv) {
         ReportFatal();
         code = 1;
     }
+    if (const int signal = platform::StopSignal()) platform::EndBySignal(signal);
     return code;
 }

@@ -257,7 +257,7 @@ TEST(Cursor, MovesWithinTheirBounds) {
     EXPECT_EQ(d.RecNo(), 2u);
 }
 
-TEST(Records, AppendCountsInTheHeaderOnlyOnClose) {
+TEST(Records, AppendCountsInTheHeaderAtOnce) {
     TempFolder t;
     MakeTable(t / "t", 3);
     TDBF_Data d;
@@ -270,7 +270,7 @@ TEST(Records, AppendCountsInTheHeaderOnlyOnClose) {
     EXPECT_EQ(d.RecNo(), 4u);
     // The new table's padding after its terminator stays behind the records.
     EXPECT_EQ(Slurp(t / "t.dbf").substr(65 + 12, 6), " r4 \x1A" + Bytes({0}));
-    EXPECT_EQ(HeaderCount(t / "t.dbf"), 3u);
+    EXPECT_EQ(HeaderCount(t / "t.dbf"), 4u);
     ASSERT_TRUE(d.Close());
     EXPECT_EQ(HeaderCount(t / "t.dbf"), 4u);
 }

@@ -241,6 +241,38 @@ TEST_F(Tables, RecPackRemovesDeletedRecordsKeepingMemoBlocks) {
     EXPECT_EQ(RecPack(t / "none"), 0u);
 }
 
+// What a run killed while building its copy leaves: the swap file naming
+// the copy, and the copy. While a process holds the swap file, its
+// operation is alive and nothing is touched; once none does, the next open
+// removes both and the table is as it was. With the commit line, the next
+// open finishes the swap instead.
+TEST_F(Tables, AKilledRunsSwapIsEndedByTheNextOpen) {
+    CreateBase(t / "a", MakeFields({{"N", 'C', 2, 0}}), false);
+    AddRecords(t / "a", {{{"N", "1"}}, {{"N", "*2"}}});
+    CreateBase(t / "a_tmp", MakeFields({{"N", 'C', 2, 0}}), false);
+    AddRecords(t / "a_tmp", {{{"N", "1"}}});
+    const std::string old = Slurp(t / "a.dbf");
+    for (const char* commit : {"", "commit keep\r\n"}) {
+        Spit(t / "a.swap", std::string("_tmp\r\n") + commit);
+        {
+            TFile owner;
+            ASSERT_TRUE(owner.Open(t / "a.swap", fmRead));
+            TDBF_Data d;
+            ASSERT_TRUE(d.Open(t / "a", "r", okOnce, true, true));
+            EXPECT_EQ(Files(t), (std::set<std::string>{"a.dbf", "a.swap", "a_tmp.dbf"})) << commit;
+        }
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(t / "a", "r", okOnce, true, true));
+        EXPECT_EQ(Files(t), (std::set<std::string>{"a.dbf"})) << commit;
+        EXPECT_EQ(d.RecordCount(), *commit ? 1u : 2u) << commit;
+        EXPECT_EQ(Slurp(t / "a.dbf") == old, !*commit) << commit;
+        d.Close();
+        // The copy again, for the committed round.
+        CreateBase(t / "a_tmp", MakeFields({{"N", 'C', 2, 0}}), false);
+        AddRecords(t / "a_tmp", {{{"N", "1"}}});
+    }
+}
+
 // RecPack used to delete the table before knowing that its copy was made.
 TEST_F(Tables, RecPackFailureKeepsTheOriginal) {
     CreateBase(t / "a", MakeFields({{"N", 'C', 2, 0}}), false);
@@ -255,7 +287,7 @@ TEST_F(Tables, RecPackFailureKeepsTheOriginal) {
     EXPECT_TRUE(Snapshot(t, "a") == before);
     {
         FaultyFiles faults;
-        CurrentFaults().renamesLeft = 1;  // the original moves aside, the copy cannot follow
+        CurrentFaults().replacesLeft = 0;  // the copy cannot take the table's place
         EXPECT_THROW(RecPack(t / "a"), EInOutError);
     }
     EXPECT_TRUE(Snapshot(t, "a") == before);
@@ -340,10 +372,19 @@ TEST_F(Tables, MemoPackFailureKeepsTheOriginal) {
     }
     {
         FaultyFiles faults;
-        CurrentFaults().renamesLeft = 2;  // the table file is replaced, the memo file is not
+        CurrentFaults().replacesLeft = 0;  // the memo file cannot be replaced: nothing was
         EXPECT_THROW(MemoPack(t / "a"), EInOutError);
     }
     EXPECT_TRUE(Snapshot(t, "a") == before);
+    {
+        FaultyFiles faults;
+        CurrentFaults().replacesLeft = 1;  // the memo file is replaced, the table file is not
+        EXPECT_THROW(MemoPack(t / "a"), EInOutError);
+    }
+    // The next open finishes the replacement: the new pair, whole.
+    EXPECT_EQ(Column(t / "a", "M"), (std::vector<std::string>{"one", "two"}));
+    EXPECT_FALSE(fs::exists(t / "a.swap"));
+    EXPECT_FALSE(fs::exists(t / "a_mpk.dbf"));
     {
         TDBF_Data holder;
         ASSERT_TRUE(holder.Open(t / "a", "r", okOnce, true, true));

@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -69,13 +72,17 @@ inline TDBF_Fields MakeFields(std::initializer_list<std::tuple<const char*, char
 }
 
 // A file class over TFile that fails on request: writes to files whose
-// name contains a text after a number of successful writes, and one rename
-// after a number of successful renames.
+// name contains a text after a number of successful writes (with the error
+// of a full disk), and one rename or replacement after a number of
+// successful ones.
 struct Faults {
     std::string writeTarget;  // name part that selects the files
     int writesLeft = -1;      // -1 never fails
     int renamesLeft = -1;
+    int replacesLeft = -1;
     bool shortWrites = false;  // a failing write moves all but its last byte
+    bool fullDisk = false;     // once failing, writes go only inside the file's size
+    bool oneShot = false;      // only the one write fails, later ones work
 };
 
 inline Faults& CurrentFaults() {
@@ -86,15 +93,34 @@ inline Faults& CurrentFaults() {
 class FaultyFile : public TFile {
 public:
     int Write(const void* buffer, int count) override {
+        return Faulty(Seek64(0, 1), count, [&](int n) { return TFile::Write(buffer, n); });
+    }
+    int WriteAt(int64_t pos, const void* buffer, int count) override {
+        return Faulty(pos, count, [&](int n) { return TFile::WriteAt(pos, buffer, n); });
+    }
+
+private:
+    template <class Move>
+    int Faulty(int64_t pos, int count, Move move) {
         Faults& f = CurrentFaults();
         if (f.writesLeft >= 0 && !f.writeTarget.empty() && FullName.find(f.writeTarget) != std::string::npos) {
             if (f.writesLeft == 0) {
+                if (f.oneShot) f.writesLeft = -1;
+                errno = ENOSPC;
+                if (f.fullDisk) {
+                    // What lies inside the file is written, nothing beyond.
+                    const int64_t room = std::max<int64_t>(0, Size() - pos);
+                    if (room >= count) return move(count);
+                    int n = room > 0 ? move(static_cast<int>(room)) : 0;
+                    errno = ENOSPC;
+                    return n > 0 ? n : -1;
+                }
                 if (!f.shortWrites || count < 2) return -1;
-                return TFile::Write(buffer, count - 1);  // all but the last byte
+                return move(count - 1);  // all but the last byte
             }
             --f.writesLeft;
         }
-        return TFile::Write(buffer, count);
+        return move(count);
     }
 };
 
@@ -113,6 +139,15 @@ public:
     }
     bool DeleteFile(const std::string& n) const override { return TFile::DeleteFile(n); }
     int64_t FileSizeOf(const std::string& n) const override { return TFile::FileSizeOf(n); }
+    bool ReplaceFile(const std::string& a, const std::string& b) const override {
+        Faults& f = CurrentFaults();
+        if (f.replacesLeft == 0) {
+            f.replacesLeft = -1;
+            return false;
+        }
+        if (f.replacesLeft > 0) --f.replacesLeft;
+        return TFile::ReplaceFile(a, b);
+    }
 };
 
 // Installs the faulty class for the lifetime of the object.

@@ -135,6 +135,7 @@ TEST(TFile, ClassOperationsGoThroughFileClass) {
         bool RenameFile(const std::string&, const std::string&) const override { return false; }
         bool DeleteFile(const std::string&) const override { return false; }
         int64_t FileSizeOf(const std::string&) const override { return 77; }
+        bool ReplaceFile(const std::string&, const std::string&) const override { return false; }
     } counting;
     const TFileClass* saved = FileClass;
     FileClass = &counting;
