@@ -159,10 +159,9 @@ void ClearColumns(TODBC& ctx) {
 // A column name the driver manager gave: LEN characters at most, up to a
 // terminator (a narrow driver's name can be reported by its UTF-8 bytes).
 std::string NameText(const SQLWCHAR* name, SQLSMALLINT len) {
-    const auto* text = reinterpret_cast<const char16_t*>(name);
     size_t n = 0;
-    while (n < static_cast<size_t>(len) && text[n] != u'\0') ++n;
-    return platform::Utf16ToCp1251(text, n);
+    while (n < static_cast<size_t>(len) && name[n] != 0) ++n;
+    return platform::Utf16BytesToCp1251(name, n);
 }
 
 void DescribeColumns(TODBC& ctx, int32_t index) {
@@ -181,13 +180,12 @@ void DescribeColumns(TODBC& ctx, int32_t index) {
         TField_ f;
         f.ColName = NameText(name, std::clamp<SQLSMALLINT>(nameLen, 0, 40));
         if (nameLen > 40) {
-            std::u16string longName(static_cast<size_t>(nameLen) + 1, u'\0');
+            std::vector<SQLWCHAR> longName(static_cast<size_t>(nameLen) + 1, 0);
             SQLSMALLINT got = 0;  // bytes
             ctx.LastReturn = api.SQLColAttributeW(h, n, SQL_DESC_NAME, longName.data(),
                                                   static_cast<SQLSMALLINT>(longName.size() * 2), &got, nullptr);
             if (IsOk(ctx.LastReturn))
-                f.ColName = NameText(reinterpret_cast<const SQLWCHAR*>(longName.data()),
-                                     std::clamp<SQLSMALLINT>(got / 2, 0, nameLen));
+                f.ColName = NameText(longName.data(), std::clamp<SQLSMALLINT>(got / 2, 0, nameLen));
         }
         Classify(type, size, f);
         f.SQLType = type;
@@ -396,11 +394,7 @@ std::string NarrowText(const TField_& f) {
     return std::string(reinterpret_cast<const char*>(f.Buffer.data()), static_cast<size_t>(std::max<SQLLEN>(n, 0)));
 }
 
-std::string WideToText(const char* bytes, size_t units) {
-    std::u16string w(units, u'\0');
-    std::memcpy(w.data(), bytes, units * 2);
-    return platform::Utf16ToCp1251(w);
-}
+std::string WideToText(const void* bytes, size_t units) { return platform::Utf16BytesToCp1251(bytes, units); }
 
 // Narrow text of a driver is UTF-8, the code set the driver manager hands
 // such drivers wide texts in; bytes that are no UTF-8 are kept as they are.
@@ -412,7 +406,7 @@ std::string NarrowToText(const std::string& bytes) {
 std::string WideText(const TField_& f) {
     const SQLLEN room = static_cast<SQLLEN>(f.BufferSize) - 2;
     const SQLLEN n = (f.Indicator >= 0 && f.Indicator <= room) ? f.Indicator : room;
-    return WideToText(reinterpret_cast<const char*>(f.Buffer.data()), static_cast<size_t>(std::max<SQLLEN>(n, 0)) / 2);
+    return WideToText(f.Buffer.data(), static_cast<size_t>(std::max<SQLLEN>(n, 0)) / 2);
 }
 
 // The text a column read in pieces holds in its blob; none when it fitted

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -76,6 +77,24 @@ bool FromUtf8(const std::string& s, std::string& out, const char16_t* high) {
     return true;
 }
 
+// N UTF-16 code units, UNIT(i) the i-th, to 1251.
+template <class Unit>
+std::string FromUtf16(size_t n, Unit unit) {
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            // A surrogate pair names a character outside the code page.
+            if (c <= 0xDBFF && i + 1 < n && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) ++i;
+            out += '?';
+            continue;
+        }
+        out += FromCodePoint(c, kCp1251High);
+    }
+    return out;
+}
+
 }  // namespace
 
 void AppendUtf8(std::string& out, uint32_t cp) {
@@ -101,22 +120,17 @@ std::string Cp866ToUtf8(const std::string& s) { return ToUtf8(s, kCp866High); }
 bool Utf8ToCp1251(const std::string& s, std::string& out) { return FromUtf8(s, out, kCp1251High); }
 bool Utf8ToCp866(const std::string& s, std::string& out) { return FromUtf8(s, out, kCp866High); }
 
-std::string Utf16ToCp1251(const std::u16string& s) { return Utf16ToCp1251(s.data(), s.size()); }
+std::string Utf16ToCp1251(const std::u16string& s) {
+    return FromUtf16(s.size(), [&s](size_t i) { return s[i]; });
+}
 
-std::string Utf16ToCp1251(const char16_t* s, size_t n) {
-    std::string out;
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        char16_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            // A surrogate pair names a character outside the code page.
-            if (c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) ++i;
-            out += '?';
-            continue;
-        }
-        out += FromCodePoint(c, kCp1251High);
-    }
-    return out;
+std::string Utf16BytesToCp1251(const void* bytes, size_t units) {
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    return FromUtf16(units, [b](size_t i) {
+        char16_t c;
+        std::memcpy(&c, b + 2 * i, sizeof c);
+        return c;
+    });
 }
 
 std::u16string Cp1251ToUtf16(const std::string& s) {
