@@ -60,14 +60,14 @@ echo "== script report.script"
 echo "== report.xlsx as openpyxl reads it"
 /usr/bin/python3 "$root/examples/show_workbook.py" report.xlsx
 
-# The main job: the database is made here from the bundled SQL text (UTF-8,
-# turned into code page 1251, the code page scripts exchange texts in) with
-# sqlite3; the script reaches it through the SQLite ODBC driver by driver
-# and file name, so no data source is set up, joins the enterprises'
-# figures for the reporting period with the enterprise table and writes a
-# formatted report workbook.
+# The main job: the database is made here from the bundled SQL text with
+# sqlite3, UTF-8 as every SQLite database keeps its texts; the script
+# reaches it through the SQLite ODBC driver by driver and file name, so no
+# data source is set up, gets its texts in code page 1251, joins the
+# enterprises' figures for the reporting period with the enterprise table
+# and writes a formatted report workbook.
 echo "== sqlite3 main_job.db < main_job.sql"
-iconv -f UTF-8 -t CP1251 "$root/examples/main_job.sql" | sqlite3 main_job.db
+sqlite3 main_job.db <"$root/examples/main_job.sql"
 echo "== script main_job.script"
 "$build/programs/script/script" main_job.script </dev/null | iconv -f CP866 -t UTF-8 | tr -d '\r'
 echo "== main_job.xlsx as openpyxl reads it"

@@ -1,8 +1,7 @@
 -- The enterprises' accounting database of the main job: the full names of
 -- the enterprises of enterprises.dbf (joined with it by EKOD) and their
 -- figures by quarter, in thousands of roubles. This file is UTF-8 text;
--- demo.sh turns it into code page 1251, the code page scripts exchange
--- texts in, and makes main_job.db from it with the sqlite3 tool.
+-- demo.sh makes main_job.db from it as it is with the sqlite3 tool.
 CREATE TABLE firms (
     ekod INTEGER PRIMARY KEY,
     name_full VARCHAR(60) NOT NULL,

@@ -41,13 +41,13 @@ bool BindAll(void* lib, ODBCClient& c) {
     return Bind(lib, "SQLAllocHandle", c.SQLAllocHandle) &&
            Bind(lib, "SQLSetEnvAttr", c.SQLSetEnvAttr) &&
            Bind(lib, "SQLFreeHandle", c.SQLFreeHandle) &&
-           Bind(lib, "SQLDriverConnect", c.SQLDriverConnect) &&
+           Bind(lib, "SQLDriverConnectW", c.SQLDriverConnectW) &&
            Bind(lib, "SQLDisconnect", c.SQLDisconnect) &&
-           Bind(lib, "SQLPrepare", c.SQLPrepare) &&
+           Bind(lib, "SQLPrepareW", c.SQLPrepareW) &&
            Bind(lib, "SQLExecute", c.SQLExecute) &&
            Bind(lib, "SQLNumResultCols", c.SQLNumResultCols) &&
-           Bind(lib, "SQLDescribeCol", c.SQLDescribeCol) &&
-           Bind(lib, "SQLColAttribute", c.SQLColAttribute) &&
+           Bind(lib, "SQLDescribeColW", c.SQLDescribeColW) &&
+           Bind(lib, "SQLColAttributeW", c.SQLColAttributeW) &&
            Bind(lib, "SQLFetch", c.SQLFetch) &&
            Bind(lib, "SQLFetchScroll", c.SQLFetchScroll) &&
            Bind(lib, "SQLGetData", c.SQLGetData);

@@ -1,7 +1,9 @@
 // Binding of the ODBC 3 driver manager: the library is loaded at run time
 // and every entry point the query layer calls is bound by name, so that a
 // machine without a driver manager fails with a clear message instead of
-// refusing to start the program at all.
+// refusing to start the program at all. Texts cross the binding wide
+// (UTF-16): the entry points that take or give names and statements are
+// the wide ones.
 #pragma once
 
 #include <sql.h>
@@ -20,13 +22,13 @@ struct ODBCClient {
     decltype(&::SQLAllocHandle) SQLAllocHandle = nullptr;
     decltype(&::SQLSetEnvAttr) SQLSetEnvAttr = nullptr;
     decltype(&::SQLFreeHandle) SQLFreeHandle = nullptr;
-    decltype(&::SQLDriverConnect) SQLDriverConnect = nullptr;
+    decltype(&::SQLDriverConnectW) SQLDriverConnectW = nullptr;
     decltype(&::SQLDisconnect) SQLDisconnect = nullptr;
-    decltype(&::SQLPrepare) SQLPrepare = nullptr;
+    decltype(&::SQLPrepareW) SQLPrepareW = nullptr;
     decltype(&::SQLExecute) SQLExecute = nullptr;
     decltype(&::SQLNumResultCols) SQLNumResultCols = nullptr;
-    decltype(&::SQLDescribeCol) SQLDescribeCol = nullptr;
-    decltype(&::SQLColAttribute) SQLColAttribute = nullptr;
+    decltype(&::SQLDescribeColW) SQLDescribeColW = nullptr;
+    decltype(&::SQLColAttributeW) SQLColAttributeW = nullptr;
     decltype(&::SQLFetch) SQLFetch = nullptr;
     decltype(&::SQLFetchScroll) SQLFetchScroll = nullptr;
     decltype(&::SQLGetData) SQLGetData = nullptr;

@@ -1,5 +1,7 @@
 #include "libs/odbc/odbc_cmd.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -89,18 +91,19 @@ void Classify(SQLSMALLINT type, SQLULEN reported, TField_& f) {
             return;
         }
     }
+    // Text buffers hold wide text, in which every text is asked for.
     const uint32_t c = static_cast<uint32_t>(std::min<SQLULEN>(reported, 0xFFFF));
     switch (type) {
     case SQL_CHAR:
     case SQL_VARCHAR:
         f.Kind = type == SQL_CHAR ? fkFixedChar : fkString;
         f.ColSize = std::min(c + 1, kMaxTextSize);
-        f.BufferSize = f.ColSize + 1;
+        f.BufferSize = (f.ColSize + 1) * 2;
         break;
     case SQL_GUID:
         f.Kind = fkGuid;
         f.ColSize = c + 1;
-        f.BufferSize = f.ColSize + 1;
+        f.BufferSize = (f.ColSize + 1) * 2;
         break;
     case SQL_WCHAR:
     case SQL_WVARCHAR:
@@ -119,6 +122,29 @@ void Classify(SQLSMALLINT type, SQLULEN reported, TField_& f) {
     }
 }
 
+// For its life the calling thread's code set is UTF-8. The driver manager
+// takes the code set in force when a connection handle is made as the one
+// in which it hands wide texts to drivers that take only narrow ones (the
+// SQLite and PostgreSQL ANSI drivers); UTF-8 is that of the databases here.
+class Utf8CodeSet {
+public:
+    Utf8CodeSet() : previous_(Locale() ? uselocale(Locale()) : nullptr) {}
+    ~Utf8CodeSet() {
+        if (previous_ != nullptr)
+            uselocale(previous_);
+    }
+    Utf8CodeSet(const Utf8CodeSet&) = delete;
+    Utf8CodeSet& operator=(const Utf8CodeSet&) = delete;
+
+private:
+    // Made once and kept for the process; none where the system lacks it.
+    static locale_t Locale() {
+        static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+        return utf8;
+    }
+    locale_t previous_;
+};
+
 SQLHSTMT CurrentHandle(const TODBC& ctx) {
     if (ctx.CurrentStatement < 0 || static_cast<size_t>(ctx.CurrentStatement) >= ctx.Statements.size())
         return SQL_NULL_HSTMT;
@@ -130,6 +156,14 @@ void ClearColumns(TODBC& ctx) {
     ctx.Blobs.clear();
 }
 
+// A column name the driver manager gave: LEN characters at most, up to a
+// terminator (a narrow driver's name can be reported by its UTF-8 bytes).
+std::string NameText(const SQLWCHAR* name, SQLSMALLINT len) {
+    size_t n = 0;
+    while (n < static_cast<size_t>(len) && name[n] != 0) ++n;
+    return platform::Utf16BytesToCp1251(name, n);
+}
+
 void DescribeColumns(TODBC& ctx, int32_t index) {
     ClearColumns(ctx);
     const ODBCClient& api = *ctx.Client;
@@ -139,19 +173,19 @@ void DescribeColumns(TODBC& ctx, int32_t index) {
     if (!IsOk(ctx.LastReturn))
         count = 0;
     for (SQLUSMALLINT n = 1; n <= static_cast<SQLUSMALLINT>(std::max<SQLSMALLINT>(count, 0)); ++n) {
-        SQLCHAR name[41] = {};
+        SQLWCHAR name[41] = {};
         SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        ctx.LastReturn = api.SQLDescribeCol(h, n, name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
+        ctx.LastReturn = api.SQLDescribeColW(h, n, name, 41, &nameLen, &type, &size, &digits, &nullable);
         TField_ f;
-        f.ColName.assign(reinterpret_cast<const char*>(name), std::clamp<SQLSMALLINT>(nameLen, 0, 40));
+        f.ColName = NameText(name, std::clamp<SQLSMALLINT>(nameLen, 0, 40));
         if (nameLen > 40) {
-            std::string longName(static_cast<size_t>(nameLen) + 1, '\0');
-            SQLSMALLINT got = 0;
-            ctx.LastReturn = api.SQLColAttribute(h, n, SQL_DESC_NAME, longName.data(),
-                                                 static_cast<SQLSMALLINT>(longName.size()), &got, nullptr);
+            std::vector<SQLWCHAR> longName(static_cast<size_t>(nameLen) + 1, 0);
+            SQLSMALLINT got = 0;  // bytes
+            ctx.LastReturn = api.SQLColAttributeW(h, n, SQL_DESC_NAME, longName.data(),
+                                                  static_cast<SQLSMALLINT>(longName.size() * 2), &got, nullptr);
             if (IsOk(ctx.LastReturn))
-                f.ColName = longName.substr(0, static_cast<size_t>(std::clamp<SQLSMALLINT>(got, 0, nameLen)));
+                f.ColName = NameText(longName.data(), std::clamp<SQLSMALLINT>(got / 2, 0, nameLen));
         }
         Classify(type, size, f);
         f.SQLType = type;
@@ -164,12 +198,13 @@ void DescribeColumns(TODBC& ctx, int32_t index) {
 // Reads a value piece by piece into a blob of the current row, after the
 // bytes already in DATA; PIECE is the size of the next call's target.
 // Narrow and wide text come as text of their own kind; each full piece
-// then ends in a terminator that is not part of the value.
-void ReadPieces(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target, std::string data, SQLLEN piece) {
+// then ends in a terminator that is not part of the value. False when the
+// first call failed, so that nothing of the value was taken.
+bool ReadPieces(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target, std::string data, SQLLEN piece) {
     const ODBCClient& api = *ctx.Client;
     const SQLLEN term = target == SQL_C_CHAR ? 1 : target == SQL_C_WCHAR ? 2 : 0;
     size_t have = data.size();
-    for (;;) {
+    for (bool first = true;; first = false) {
         data.resize(have + static_cast<size_t>(piece));
         SQLLEN ind = 0;
         SQLRETURN rc = api.SQLGetData(h, f.ColNumber, target, data.data() + have, piece, &ind);
@@ -178,11 +213,11 @@ void ReadPieces(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target, std::str
             break;
         if (!IsOk(rc)) {
             f.IsNull = true;  // a failed read gives an empty value
-            return;
+            return !first;
         }
         if (ind == SQL_NULL_DATA) {
             f.IsNull = true;
-            return;
+            return true;
         }
         const SQLLEN room = piece - term;
         if (ind != SQL_NO_TOTAL && ind <= room) {
@@ -196,10 +231,11 @@ void ReadPieces(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target, std::str
     data.resize(have);
     f.BlobIndex = static_cast<int32_t>(ctx.Blobs.size());
     ctx.Blobs.push_back(TBlob{std::move(data)});
+    return true;
 }
 
-void ReadLong(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target) {
-    ReadPieces(ctx, h, f, target, std::string(), kFirstPiece);
+bool ReadLong(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target) {
+    return ReadPieces(ctx, h, f, target, std::string(), kFirstPiece);
 }
 
 // A text longer than its column's buffer (a driver reports an unsized
@@ -245,16 +281,27 @@ void FetchColumn(TODBC& ctx, SQLHSTMT h, TField_& f) {
         return !f.IsNull;
     };
     const SQLLEN size = static_cast<SQLLEN>(f.BufferSize);
+    // Text of every kind is asked for as wide text, which the driver makes
+    // from whatever its database keeps. A driver that refuses (PostgreSQL's
+    // ANSI driver) is asked again for narrow text, from then on for the
+    // whole column.
+    const SQLSMALLINT text = f.Narrow ? SQL_C_CHAR : SQL_C_WCHAR;
+    auto refused = [&] {
+        if (f.Narrow || ctx.LastReturn >= 0)
+            return false;
+        f.Narrow = true;
+        f.IsNull = false;
+        return true;
+    };
     switch (f.Kind) {
     case fkFixedChar:
     case fkString:
     case fkGuid:
-        get(SQL_C_CHAR, f.Buffer.data(), size);
-        ReadRestOfText(ctx, h, f, SQL_C_CHAR);
-        break;
     case fkWideString:
-        get(SQL_C_WCHAR, f.Buffer.data(), size);
-        ReadRestOfText(ctx, h, f, SQL_C_WCHAR);
+    case fkFixedWideChar:
+        if (!get(text, f.Buffer.data(), size) && refused())
+            get(SQL_C_CHAR, f.Buffer.data(), size);
+        ReadRestOfText(ctx, h, f, f.Narrow ? SQL_C_CHAR : SQL_C_WCHAR);
         break;
     case fkSmallInt:
         get(SQL_C_SSHORT, f.Buffer.data(), 2);
@@ -307,10 +354,9 @@ void FetchColumn(TODBC& ctx, SQLHSTMT h, TField_& f) {
         ReadLong(ctx, h, f, SQL_C_BINARY);
         break;
     case fkMemo:
-        ReadLong(ctx, h, f, SQL_C_CHAR);
-        break;
     case fkWideMemo:
-        ReadLong(ctx, h, f, SQL_C_WCHAR);
+        if (!ReadLong(ctx, h, f, text) && refused())
+            ReadLong(ctx, h, f, SQL_C_CHAR);
         break;
     default:
         break;  // not fetched
@@ -348,16 +394,19 @@ std::string NarrowText(const TField_& f) {
     return std::string(reinterpret_cast<const char*>(f.Buffer.data()), static_cast<size_t>(std::max<SQLLEN>(n, 0)));
 }
 
-std::string WideToText(const char* bytes, size_t units) {
-    std::u16string w(units, u'\0');
-    std::memcpy(w.data(), bytes, units * 2);
-    return platform::Utf16ToCp1251(w);
+std::string WideToText(const void* bytes, size_t units) { return platform::Utf16BytesToCp1251(bytes, units); }
+
+// Narrow text of a driver is UTF-8, the code set the driver manager hands
+// such drivers wide texts in; bytes that are no UTF-8 are kept as they are.
+std::string NarrowToText(const std::string& bytes) {
+    std::string text;
+    return platform::Utf8ToCp1251(bytes, text) ? text : bytes;
 }
 
 std::string WideText(const TField_& f) {
     const SQLLEN room = static_cast<SQLLEN>(f.BufferSize) - 2;
     const SQLLEN n = (f.Indicator >= 0 && f.Indicator <= room) ? f.Indicator : room;
-    return WideToText(reinterpret_cast<const char*>(f.Buffer.data()), static_cast<size_t>(std::max<SQLLEN>(n, 0)) / 2);
+    return WideToText(f.Buffer.data(), static_cast<size_t>(std::max<SQLLEN>(n, 0)) / 2);
 }
 
 // The text a column read in pieces holds in its blob; none when it fitted
@@ -368,24 +417,31 @@ const std::string* PiecedText(const TODBC& ctx, const TField_& f) {
     return &ctx.Blobs[f.BlobIndex].Data;
 }
 
+// The text of a text column of the current row in 1251: from its buffer
+// or, read in pieces, from its blob.
+std::string FieldText(const TODBC& ctx, const TField_& f) {
+    const std::string* pieced = PiecedText(ctx, f);
+    if (f.Narrow)
+        return NarrowToText(pieced ? *pieced : NarrowText(f));
+    if (pieced)
+        return WideToText(pieced->data(), pieced->size() / 2);
+    return WideText(f);
+}
+
 Variant CellValue(const TODBC& ctx, const TField_& f) {
     if (f.IsNull)
         return Variant::FromString("");
-    const std::string* pieced = PiecedText(ctx, f);
     switch (f.Kind) {
     case fkFixedChar: {
-        std::string s = pieced ? *pieced : NarrowText(f);
+        std::string s = FieldText(ctx, f);
         s.resize(std::min(s.size(), s.find('\0')));
         return Variant::FromString(Trim(s));
     }
     case fkString:
     case fkGuid:
-        return Variant::FromString(Trim(pieced ? *pieced : NarrowText(f)));
     case fkWideString:
     case fkFixedWideChar:
-        if (pieced)
-            return Variant::FromString(Trim(WideToText(pieced->data(), pieced->size() / 2)));
-        return Variant::FromString(Trim(WideText(f)));
+        return Variant::FromString(Trim(FieldText(ctx, f)));
     case fkSmallInt:
         return Variant::FromInt(Load<int16_t>(f), platform::VarKind::Int16);
     case fkInteger: {
@@ -410,14 +466,10 @@ Variant CellValue(const TODBC& ctx, const TField_& f) {
     case fkDateTime:
         return Variant::FromDate(Load<double>(f));
     case fkMemo:
-    case fkWideMemo: {
-        if (!pieced)
+    case fkWideMemo:
+        if (!PiecedText(ctx, f))
             return Variant::FromString("");
-        const std::string& data = *pieced;
-        if (f.Kind == fkMemo)
-            return Variant::FromString(Trim(data));
-        return Variant::FromString(Trim(WideToText(data.data(), data.size() / 2)));
-    }
+        return Variant::FromString(Trim(FieldText(ctx, f)));
     default:
         return Variant::FromString("");  // binary and unknown kinds
     }
@@ -518,13 +570,16 @@ void ODBCConnect(TODBC& ctx) {
     if (!ctx.Initialised)
         return;
     const ODBCClient& api = *ctx.Client;
-    ctx.LastReturn = api.SQLAllocHandle(SQL_HANDLE_DBC, ctx.HENV, &ctx.HDBC);
-    std::string in = ODBCConnectionString(ctx);
-    SQLCHAR out[1024];
+    {
+        Utf8CodeSet narrow;
+        ctx.LastReturn = api.SQLAllocHandle(SQL_HANDLE_DBC, ctx.HENV, &ctx.HDBC);
+    }
+    std::u16string in = platform::Cp1251ToUtf16(ODBCConnectionString(ctx));
+    SQLWCHAR out[1024];
     SQLSMALLINT outLen = 0;
-    ctx.LastReturn = api.SQLDriverConnect(ctx.HDBC, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
-                                          static_cast<SQLSMALLINT>(std::min<size_t>(in.size(), 32767)),
-                                          out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+    ctx.LastReturn = api.SQLDriverConnectW(ctx.HDBC, nullptr, reinterpret_cast<SQLWCHAR*>(in.data()),
+                                           static_cast<SQLSMALLINT>(std::min<size_t>(in.size(), 32767)),
+                                           out, 1024, &outLen, SQL_DRIVER_NOPROMPT);
     if (ctx.LastReturn == SQL_ERROR) {
         NoteFailure(ctx, ctx.LastReturn);
         api.SQLFreeHandle(SQL_HANDLE_DBC, ctx.HDBC);  // its code would hide the refusal
@@ -559,8 +614,9 @@ int32_t ODBCExecute(TODBC& ctx, const std::string& sql) {
     if (!IsOk(ctx.LastReturn))
         h = SQL_NULL_HSTMT;
     ctx.Statements[i].Handle = h;
-    ctx.LastReturn = api.SQLPrepare(h, reinterpret_cast<SQLCHAR*>(ctx.Statements[i].SQLText.data()),
-                                    static_cast<SQLINTEGER>(std::min<size_t>(text.size(), INT32_MAX)));
+    std::u16string wide = platform::Cp1251ToUtf16(text);
+    ctx.LastReturn = api.SQLPrepareW(h, reinterpret_cast<SQLWCHAR*>(wide.data()),
+                                     static_cast<SQLINTEGER>(std::min<size_t>(wide.size(), INT32_MAX)));
     NoteFailure(ctx, ctx.LastReturn);
     ctx.LastReturn = api.SQLExecute(h);
     NoteFailure(ctx, ctx.LastReturn);

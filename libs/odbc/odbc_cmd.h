@@ -3,6 +3,12 @@
 // process; every query connects, runs, fetches every row and disconnects.
 // Failure is reported through the context's LastReturn and empty results;
 // only setting up the environment raises errors (ODBCError).
+//
+// Texts are code page 1251 on this side whatever the database keeps: the
+// statement, the connection parameters and the column names cross to the
+// driver manager as wide text, and text columns of every kind are asked
+// for as wide text and come back in 1251, "?" for a character the code
+// page lacks.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +54,7 @@ struct TField_ {
     bool IsNull = false;        // missing in the current row (NULL or not read)
     SQLLEN Indicator = 0;       // length the driver reported for the current row
     int32_t BlobIndex = -1;     // the current row's long value, or text read in pieces, in TODBC::Blobs
+    bool Narrow = false;        // text the driver gives only as narrow (UTF-8) text, not wide
 };
 using TFields_ = std::vector<TField_>;
 

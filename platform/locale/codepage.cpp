@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -28,6 +29,11 @@ std::string ToUtf8(const std::string& s, const char16_t* high) {
 // Reverse lookup: code point to byte, for the 128 high bytes of a page.
 char FromCodePoint(uint32_t cp, const char16_t* high) {
     if (cp < 0x80) return static_cast<char>(cp);
+    // Both pages keep А..п in one run; most Cyrillic text needs no search.
+    if (cp >= 0x410 && cp <= 0x43F) {
+        const int start = high == kCp1251High ? 0x40 : 0x00;
+        return static_cast<char>(0x80 + start + static_cast<int>(cp - 0x410));
+    }
     for (int i = 0; i < 128; ++i)
         if (high[i] == cp) return static_cast<char>(0x80 + i);
     return '?';
@@ -71,6 +77,24 @@ bool FromUtf8(const std::string& s, std::string& out, const char16_t* high) {
     return true;
 }
 
+// N UTF-16 code units, UNIT(i) the i-th, to 1251.
+template <class Unit>
+std::string FromUtf16(size_t n, Unit unit) {
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            // A surrogate pair names a character outside the code page.
+            if (c <= 0xDBFF && i + 1 < n && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) ++i;
+            out += '?';
+            continue;
+        }
+        out += FromCodePoint(c, kCp1251High);
+    }
+    return out;
+}
+
 }  // namespace
 
 void AppendUtf8(std::string& out, uint32_t cp) {
@@ -97,18 +121,23 @@ bool Utf8ToCp1251(const std::string& s, std::string& out) { return FromUtf8(s, o
 bool Utf8ToCp866(const std::string& s, std::string& out) { return FromUtf8(s, out, kCp866High); }
 
 std::string Utf16ToCp1251(const std::u16string& s) {
-    std::string out;
+    return FromUtf16(s.size(), [&s](size_t i) { return s[i]; });
+}
+
+std::string Utf16BytesToCp1251(const void* bytes, size_t units) {
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    return FromUtf16(units, [b](size_t i) {
+        char16_t c;
+        std::memcpy(&c, b + 2 * i, sizeof c);
+        return c;
+    });
+}
+
+std::u16string Cp1251ToUtf16(const std::string& s) {
+    std::u16string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        char16_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            // A surrogate pair names a character outside the code page.
-            if (c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) ++i;
-            out += '?';
-            continue;
-        }
-        out += FromCodePoint(c, kCp1251High);
-    }
+    for (unsigned char c : s)
+        out += c < 0x80 ? static_cast<char16_t>(c) : kCp1251High[c - 0x80];
     return out;
 }
 

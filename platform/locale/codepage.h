@@ -18,6 +18,12 @@ bool Utf8ToCp866(const std::string& s, std::string& out);
 // UTF-16 (as from a wide ODBC column) to 1251; unpaired surrogates and
 // characters outside the code page become "?".
 std::string Utf16ToCp1251(const std::u16string& s);
+// The same from UNITS code units in native byte order at BYTES, as a wide
+// ODBC buffer holds them.
+std::string Utf16BytesToCp1251(const void* bytes, size_t units);
+
+// 1251 to UTF-16, as the wide ODBC calls take texts.
+std::u16string Cp1251ToUtf16(const std::string& s);
 
 // Appends the UTF-8 bytes of the code point CP.
 void AppendUtf8(std::string& out, uint32_t cp);

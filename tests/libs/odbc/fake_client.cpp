@@ -1,8 +1,10 @@
 // A stand-in for the driver manager with one scripted result of three rows:
 // N (INTEGER), whose read fails on the second row; M (long text delivered
 // in pieces without a total); W (wide text), WM (long wide text) and V
-// (narrow text longer than its reported size, cut without a total). It
-// shows what the drivers at hand cannot be made to do on demand.
+// (text longer than its reported size, cut without a total). M and V are
+// UTF-8 text that the stand-in refuses to give as wide text, as narrow
+// drivers do. It shows what the drivers at hand cannot be made to do on
+// demand.
 #include <sql.h>
 #include <sqlext.h>
 
@@ -31,15 +33,20 @@ const std::u16string& WideMemo() {
     return text;
 }
 
+// " narrow: узкий текст " in UTF-8.
 const std::string& Narrow() {
-    static const std::string text = " a narrow text far longer than four ";
+    static const std::string text = " narrow: \xD1\x83\xD0\xB7\xD0\xBA\xD0\xB8\xD0\xB9 "
+                                    "\xD1\x82\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82 ";
     return text;
 }
 
+// "кусок за куском " in UTF-8 again and again: pieces end inside letters.
 const std::string& Memo() {
     static const std::string text = [] {
         std::string s;
-        while (s.size() < 100000) s += "piece by piece ";
+        while (s.size() < 100000)
+            s += "\xD0\xBA\xD1\x83\xD1\x81\xD0\xBE\xD0\xBA \xD0\xB7\xD0\xB0 "
+                 "\xD0\xBA\xD1\x83\xD1\x81\xD0\xBA\xD0\xBE\xD0\xBC ";
         return s;
     }();
     return text;
@@ -79,13 +86,13 @@ SQLRETURN SQLFreeHandle(SQLSMALLINT type, SQLHANDLE h) {
 
 SQLRETURN SQLSetEnvAttr(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) { return SQL_SUCCESS; }
 
-SQLRETURN SQLDriverConnect(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
-                           SQLSMALLINT*, SQLUSMALLINT) {
+SQLRETURN SQLDriverConnectW(SQLHDBC, SQLHWND, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT,
+                            SQLSMALLINT*, SQLUSMALLINT) {
     return SQL_SUCCESS;
 }
 
 SQLRETURN SQLDisconnect(SQLHDBC) { return SQL_SUCCESS; }
-SQLRETURN SQLPrepare(SQLHSTMT, SQLCHAR*, SQLINTEGER) { return SQL_SUCCESS; }
+SQLRETURN SQLPrepareW(SQLHSTMT, SQLWCHAR*, SQLINTEGER) { return SQL_SUCCESS; }
 SQLRETURN SQLExecute(SQLHSTMT) { return SQL_SUCCESS; }
 
 SQLRETURN SQLNumResultCols(SQLHSTMT, SQLSMALLINT* count) {
@@ -93,12 +100,13 @@ SQLRETURN SQLNumResultCols(SQLHSTMT, SQLSMALLINT* count) {
     return SQL_SUCCESS;
 }
 
-SQLRETURN SQLDescribeCol(SQLHSTMT, SQLUSMALLINT n, SQLCHAR* name, SQLSMALLINT, SQLSMALLINT* nameLen,
-                         SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable) {
+SQLRETURN SQLDescribeColW(SQLHSTMT, SQLUSMALLINT n, SQLWCHAR* name, SQLSMALLINT, SQLSMALLINT* nameLen,
+                          SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable) {
     static const char* const names[] = {"", "N", "M", "W", "WM", "V"};
     static const SQLSMALLINT types[] = {0, SQL_INTEGER, SQL_LONGVARCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR, SQL_VARCHAR};
-    std::strcpy(reinterpret_cast<char*>(name), names[n]);
-    *nameLen = static_cast<SQLSMALLINT>(std::strlen(names[n]));
+    const size_t len = std::strlen(names[n]);
+    for (size_t i = 0; i <= len; ++i) name[i] = static_cast<SQLWCHAR>(names[n][i]);
+    *nameLen = static_cast<SQLSMALLINT>(len);
     *type = types[n];
     *size = n == 3 ? 20 : n == 5 ? 4 : 1000000;
     *digits = 0;
@@ -106,7 +114,7 @@ SQLRETURN SQLDescribeCol(SQLHSTMT, SQLUSMALLINT n, SQLCHAR* name, SQLSMALLINT, S
     return SQL_SUCCESS;
 }
 
-SQLRETURN SQLColAttribute(SQLHSTMT, SQLUSMALLINT, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*, SQLLEN*) {
+SQLRETURN SQLColAttributeW(SQLHSTMT, SQLUSMALLINT, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*, SQLLEN*) {
     return SQL_ERROR;
 }
 
@@ -119,8 +127,10 @@ SQLRETURN SQLFetch(SQLHSTMT h) {
 
 SQLRETURN SQLFetchScroll(SQLHSTMT h, SQLSMALLINT, SQLLEN) { return SQLFetch(h); }
 
-SQLRETURN SQLGetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT, SQLPOINTER target, SQLLEN length, SQLLEN* ind) {
+SQLRETURN SQLGetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT type, SQLPOINTER target, SQLLEN length,
+                     SQLLEN* ind) {
     auto* s = static_cast<Statement*>(h);
+    if ((col == 2 || col == 5) && type != SQL_C_CHAR) return SQL_ERROR;
     switch (col) {
     case 1:
         if (s->row == 2) return SQL_ERROR;

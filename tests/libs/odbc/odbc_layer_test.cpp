@@ -98,10 +98,15 @@ TEST_F(ScriptedClient, FailedReadGivesAnEmptyValueNotThePreviousRow) {
     EXPECT_EQ(r->GetValue(0, 2), Variant::FromInt(30, VarKind::Int32));
 }
 
-TEST_F(ScriptedClient, LongAndWideTextArriveWhole) {
-    std::string memo;
-    while (memo.size() < 100000) memo += "piece by piece ";
-    while (memo.back() == ' ') memo.pop_back();
+TEST_F(ScriptedClient, LongWideAndNarrowTextArriveWholeIn1251) {
+    // Narrow text refused as wide comes as UTF-8, its pieces cut inside
+    // letters: "кусок за куском ", " narrow: узкий текст ".
+    std::string utf8, memo;
+    while (utf8.size() < 100000) {
+        utf8 += platform::Cp1251ToUtf8("\xEA\xF3\xF1\xEE\xEA \xE7\xE0 \xEA\xF3\xF1\xEA\xEE\xEC ");
+        memo += "\xEA\xF3\xF1\xEE\xEA \xE7\xE0 \xEA\xF3\xF1\xEA\xEE\xEC ";
+    }
+    memo.pop_back();
     std::string wideMemo;
     while (wideMemo.size() < 50000) wideMemo += "\xA8\xE6 ";
     while (wideMemo.back() == ' ') wideMemo.pop_back();
@@ -116,7 +121,7 @@ TEST_F(ScriptedClient, LongAndWideTextArriveWhole) {
         EXPECT_EQ(r->GetValue(1, row).StringValue(), memo) << row;
         EXPECT_EQ(r->GetValue(2, row), Variant::FromString("\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0")) << row;
         EXPECT_EQ(r->GetValue(3, row).StringValue(), wideMemo) << row;
-        EXPECT_EQ(r->GetValue(4, row), Variant::FromString("a narrow text far longer than four")) << row;
+        EXPECT_EQ(r->GetValue(4, row), Variant::FromString("narrow: \xF3\xE7\xEA\xE8\xE9 \xF2\xE5\xEA\xF1\xF2")) << row;
     }
 }
 

@@ -45,11 +45,13 @@ TEST_F(Postgres, ColumnTypesAndNullsWithBothDrivers) {
         "'2024-02-29 13:14:15.75', 'abc', 'abc', '  some text  ', '\\x0102')");
     Run("INSERT INTO types(i) VALUES(NULL)");
     const double day = *platform::EncodeDate(2024, 2, 29);
-    for (const char* driver : {"PostgreSQL Unicode", "PostgreSQL ANSI"}) {
+    for (const std::string driver : {"PostgreSQL Unicode", "PostgreSQL ANSI"}) {
         SCOPED_TRACE(driver);
         Connect(ctx, driver);
         auto r = Run("SELECT *, (SELECT count(*) FROM types) AS cnt FROM types ORDER BY i NULLS LAST");
         ASSERT_EQ(r->RowCount(), 2);
+        // Through the wide calls the Unicode driver reports its texts as wide.
+        const bool wide = driver == "PostgreSQL Unicode";
         struct Case {
             const char* column;
             uint8_t kind;
@@ -64,9 +66,9 @@ TEST_F(Postgres, ColumnTypesAndNullsWithBothDrivers) {
             {"bo", fkString, Text("1")},  // booleans come as text unless BoolsAsChar=0
             {"dt", fkDate, Variant::FromDate(day)},
             {"ts", fkDateTime, Variant::FromDate(day + (13 * 3600 + 14 * 60 + 15) / 86400.0)},
-            {"v", fkString, Text("abc")},
-            {"c", fkFixedChar, Text("abc")},
-            {"tx", fkMemo, Text("some text")},
+            {"v", wide ? fkWideString : fkString, Text("abc")},
+            {"c", wide ? fkWideString : fkFixedChar, Text("abc")},
+            {"tx", wide ? fkWideMemo : fkMemo, Text("some text")},
             {"by", fkBlob, Text("")},
             {"cnt", fkLargeInt, Int(2, VarKind::Int64)},
         };
@@ -94,34 +96,35 @@ TEST_F(Postgres, TextWithAndWithoutLongVarchar) {
     longText.pop_back();
     Run("CREATE TABLE texts(k INTEGER, tx TEXT)");
     Run("INSERT INTO texts VALUES(1, 'short text'), (2, '" + longText + "')");
-    auto asLong = Run("SELECT tx FROM texts ORDER BY k");
-    EXPECT_EQ(asLong->Columns[0].Kind, fkMemo);
-    EXPECT_EQ(asLong->GetValue(0, 0), Text("short text"));
-    EXPECT_EQ(asLong->GetValue(0, 1), Text(longText));
+    for (const std::string driver : {"PostgreSQL Unicode", "PostgreSQL ANSI"}) {
+        SCOPED_TRACE(driver);
+        Connect(ctx, driver);
+        const bool wide = driver == "PostgreSQL Unicode";
+        auto asLong = Run("SELECT tx FROM texts ORDER BY k");
+        EXPECT_EQ(asLong->Columns[0].Kind, wide ? fkWideMemo : fkMemo);
+        EXPECT_EQ(asLong->GetValue(0, 0), Text("short text"));
+        EXPECT_EQ(asLong->GetValue(0, 1), Text(longText));
 
-    ODBCSetParam(ctx, "TextAsLongVarchar", "0");
-    auto asVarchar = Run("SELECT tx FROM texts ORDER BY k");
-    EXPECT_EQ(asVarchar->Columns[0].Kind, fkString);
-    EXPECT_EQ(asVarchar->GetValue(0, 0), Text("short text"));
+        ODBCSetParam(ctx, "TextAsLongVarchar", "0");
+        auto asVarchar = Run("SELECT tx FROM texts ORDER BY k");
+        EXPECT_EQ(asVarchar->Columns[0].Kind, wide ? fkWideString : fkString);
+        EXPECT_EQ(asVarchar->GetValue(0, 0), Text("short text"));
+    }
 }
 
-TEST_F(Postgres, Win1251ThroughABracedConnSettings) {
-    const std::string cyr = "\xD0\xE0\xE1\xEE\xF7\xE8\xE9 \xE4\xE5\xED\xFC \xB8\xFF";  // "Рабочий день ёя"
-    Connect(ctx, "PostgreSQL ANSI");
-    ODBCSetParam(ctx, "ConnSettings", "SET client_encoding TO 'WIN1251'");
-    EXPECT_NE(ODBCConnectionString(ctx).find("ConnSettings={SET client_encoding TO 'WIN1251'};"), std::string::npos);
-    Run("CREATE TABLE words(v VARCHAR(40), tx TEXT)");
-    Run("INSERT INTO words VALUES('" + cyr + "', '" + cyr + "')");
-    auto r = Run("SELECT v, tx, length(tx) AS n FROM words");
-    ASSERT_EQ(r->RowCount(), 1);
-    EXPECT_EQ(r->GetValue(0, 0), Text(cyr));
-    EXPECT_EQ(r->GetValue(1, 0), Text(cyr));
-    EXPECT_EQ(r->GetValue(2, 0), Int(static_cast<int64_t>(cyr.size()), VarKind::Int32));  // letters, not bytes
-
-    // Without the setting the UTF-8 database sends UTF-8: the layer does
-    // not convert narrow text.
-    ODBCSetParam(ctx, "ConnSettings", "");
-    EXPECT_EQ(Run("SELECT v FROM words")->GetValue(0, 0), Text(platform::Cp1251ToUtf8(cyr)));
+TEST_F(Postgres, CyrillicNamesAndABracedConnSettings) {
+    // A column named "Имя" in code page 1251, and a setting in braces.
+    const std::string name = "\xC8\xEC\xFF";
+    for (const char* driver : {"PostgreSQL Unicode", "PostgreSQL ANSI"}) {
+        SCOPED_TRACE(driver);
+        Connect(ctx, driver);
+        ODBCSetParam(ctx, "ConnSettings", "SET application_name TO 'a b'");
+        EXPECT_NE(ODBCConnectionString(ctx).find("ConnSettings={SET application_name TO 'a b'};"),
+                  std::string::npos);
+        auto r = Run("SELECT current_setting('application_name') AS \"" + name + "\"");
+        EXPECT_EQ(r->ColumnName(0), name);
+        EXPECT_EQ(r->GetValueByKey(Text(name)), Text("a b"));
+    }
 }
 
 TEST_F(Postgres, RefusedLoginAndFailedStatementsAreVisible) {

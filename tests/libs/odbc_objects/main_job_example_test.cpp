@@ -1,7 +1,7 @@
 // The main job example end to end: its database made from the bundled SQL
-// text in code page 1251 (as demo.sh makes it), the script program run on
-// it beside the bundled enterprise table, and the report workbook read
-// back by openpyxl.
+// text as it is (UTF-8) by the sqlite3 tool, as demo.sh makes it, the
+// script program run on it beside the bundled enterprise table, and the
+// report workbook read back by openpyxl.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,31 +10,14 @@
 #include <map>
 #include <string>
 
-#include "libs/odbc/odbc_cmd.h"
-#include "platform/locale/codepage.h"
 #include "tests/support/command_output.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/file_bytes.h"
 
 namespace {
 
 using testsupport::RunCommand;
 
 const std::string kExamples = PROJECT_SOURCE_DIR "/examples/";
-
-// Runs every statement of the SQL text (each ends with ";" at a line end)
-// on the SQLite database PATH.
-void MakeDatabase(const std::string& path, const std::string& sql) {
-    TODBC ctx;
-    ODBCInit(ctx);
-    ODBCSetParam(ctx, "Driver", "SQLite3");
-    ODBCSetParam(ctx, "Database", path);
-    for (size_t start = 0, end; (end = sql.find(";\n", start)) != std::string::npos; start = end + 2) {
-        const std::string statement = sql.substr(start, end - start);
-        ODBCQuery(ctx, statement);
-        ASSERT_EQ(ctx.LastReturn, 0) << statement;
-    }
-}
 
 // "B3" -> "int:1001" for the cells of the sheet SHEET (UTF-8).
 std::map<std::string, std::string> Cells(const std::string& path, const std::string& sheet) {
@@ -60,10 +43,9 @@ TEST(MainJobExample, JoinsTheQuarterFiguresWithTheEnterpriseTable) {
     testsupport::TempFolder t("vel_main_job");
     for (const char* name : {"main_job.script", "enterprises.dbf"})
         std::filesystem::copy_file(kExamples + name, t / name);
-    std::string sql;
-    ASSERT_TRUE(platform::Utf8ToCp1251(ReadFileBytes(kExamples + "main_job.sql"), sql));
-    MakeDatabase(t / "main_job.db", sql);
-    if (HasFatalFailure()) return;
+    const testsupport::CommandResult made =
+        RunCommand("sqlite3 '" + (t / "main_job.db") + "' < '" + kExamples + "main_job.sql' 2>&1");
+    ASSERT_TRUE(made.Ok) << made.Output;
 
     const testsupport::CommandResult run =
         RunCommand("cd '" + t.Path() + "' && " SCRIPT_BINARY " main_job.script </dev/null");

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/locale/codepage.h"
 #include "tests/libs/data_libraries/data_script_fixture.h"
 #include "tests/libs/odbc/pg_server.h"
+#include "tests/libs/odbc_objects/utf8_database.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ TEST_F(PostgresScript, ParameterValuesCannotAddAttributes) {
 TEST_F(PostgresScript, TextLongerThanItsReportedSizeArrivesWhole) {
     // "Рабочий день ёя" in code page 1251.
     const std::string cyr = "\xD0\xE0\xE1\xEE\xF7\xE8\xE9 \xE4\xE5\xED\xFC \xB8\xFF";
-    Sql("CREATE TABLE words(v VARCHAR(20))");
-    Sql("INSERT INTO words VALUES('" + platform::Cp1251ToUtf8(cyr) + "')");
+    Sql("CREATE TABLE letters(v VARCHAR(20))");
+    Sql("INSERT INTO letters VALUES('" + cyr + "')");
     for (const char* driver : {"PostgreSQL Unicode", "PostgreSQL ANSI"}) {
         SCOPED_TRACE(driver);
         Connect(driver);
@@ -74,19 +74,22 @@ TEST_F(PostgresScript, TextLongerThanItsReportedSizeArrivesWhole) {
                       "Output(ODBC.Result, ' ', r.v.Size, ' ', r.w.Size, ' ', r.v == r.w);"),
                   "0 1000 1000 False\n");
     }
-    // Sent as UTF-8 to the ANSI driver, twenty letters outgrow twenty bytes.
-    EXPECT_EQ(Run("r = ODBC('SELECT v FROM words'); Output(r.v);"), platform::Cp1251ToUtf8(cyr) + "\n");
+    // Given as UTF-8 by the ANSI driver, fifteen letters outgrow twenty bytes.
+    EXPECT_EQ(Run("r = ODBC('SELECT v FROM letters'); Output(r.v);"), cyr + "\n");
 }
 
-TEST_F(PostgresScript, CyrillicTextBothWays) {
-    const std::string cyr = "\xD0\xE0\xE1\xEE\xF7\xE8\xE9 \xE4\xE5\xED\xFC \xB8\xFF";
-    Connect("PostgreSQL ANSI");
-    Run("ODBC.Param['ConnSettings'] = \"SET client_encoding TO 'WIN1251'\";");
-    Sql("CREATE TABLE names(v VARCHAR(40), tx TEXT)");
-    Sql("INSERT INTO names VALUES('" + cyr + "', '" + cyr + "')");
-    EXPECT_EQ(Run("r = ODBC(\"SELECT v, tx, length(tx) AS n FROM names WHERE v = '" + cyr + "'\");"
-                  "Output(r.Rows, ' ', r.v, '|', r.tx, '|', r.n);"),
-              "1 " + cyr + "|" + cyr + "|" + std::to_string(cyr.size()) + "\n");
+TEST_F(PostgresScript, Utf8DatabaseReadsIn1251WithBothDrivers) {
+    ASSERT_EQ(Run(utf8db::PostgresScript()), "0\n0\n");
+    for (const char* driver : {"PostgreSQL Unicode", "PostgreSQL ANSI"}) {
+        SCOPED_TRACE(driver);
+        Connect(driver);
+        EXPECT_EQ(Run(utf8db::ReadScript("upper(encode(convert_to(name, 'UTF8'), 'hex'))")), utf8db::ReadOutput());
+        const std::string table = In(std::string("copy_") + driver[11]), book = table + ".xlsx";
+        EXPECT_NE(Run(utf8db::CopyScript(table, book)).find("copied 0\n"), std::string::npos);
+        const testsupport::CommandResult read = utf8db::ReadCopies(table, book);
+        EXPECT_TRUE(read.Ok) << read.Output;
+        EXPECT_EQ(read.Output, utf8db::CopiesOutput());
+    }
 }
 
 }  // namespace

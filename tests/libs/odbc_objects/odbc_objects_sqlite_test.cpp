@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 
 #include "tests/libs/data_libraries/data_script_fixture.h"
+#include "tests/libs/odbc_objects/utf8_database.h"
+#include "tests/support/command_output.h"
 
 namespace {
 
@@ -144,6 +147,20 @@ TEST_F(SQLiteScript, CyrillicTextBothWays) {
     EXPECT_EQ(Run("r = ODBC(\"SELECT v, length(v) AS n FROM w WHERE v = '" + cyr + "'\");"
                   "Output(r.Rows, ' ', r.v, ' ', r.n);"),
               "1 " + cyr + " " + std::to_string(cyr.size()) + "\n");
+}
+
+TEST_F(SQLiteScript, Utf8DatabaseMadeBySqlite3ToolReadsIn1251) {
+    const std::string db = In("utf8.db");
+    std::ofstream(In("utf8.sql")) << utf8db::SqliteText();
+    const testsupport::CommandResult made =
+        testsupport::RunCommand("sqlite3 '" + db + "' < '" + In("utf8.sql") + "' 2>&1");
+    ASSERT_TRUE(made.Ok) << made.Output;
+    Run("ODBC.Param['Database'] = '" + db + "';");
+    EXPECT_EQ(Run(utf8db::ReadScript("hex(name)")), utf8db::ReadOutput());
+    EXPECT_NE(Run(utf8db::CopyScript(In("copy"), In("copy.xlsx"))).find("copied 0\n"), std::string::npos);
+    const testsupport::CommandResult read = utf8db::ReadCopies(In("copy"), In("copy.xlsx"));
+    EXPECT_TRUE(read.Ok) << read.Output;
+    EXPECT_EQ(read.Output, utf8db::CopiesOutput());
 }
 
 TEST_F(SQLiteScript, ResultsLiveAsLongAsTheirValues) {

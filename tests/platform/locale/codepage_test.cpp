@@ -35,4 +35,11 @@ TEST(CodePage, InvalidUtf8IsRefused) {
 TEST(CodePage, Utf16) {
     EXPECT_EQ(Utf16ToCp1251(u"Да!"), "\xC4\xE0!");
     EXPECT_EQ(Utf16ToCp1251(std::u16string(u"\xD83D\xDE00x")), "?x");
+    EXPECT_EQ(Utf16ToCp1251(std::u16string(u"a\xDC00" u"b\xD800")), "a?b?");
+    EXPECT_EQ(Cp1251ToUtf16("\xC4\xE0\xB9!"), u"Да№!");
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    const std::u16string wide = Cp1251ToUtf16(all);
+    EXPECT_EQ(Utf16ToCp1251(wide), all);
+    EXPECT_EQ(Utf16BytesToCp1251(wide.data(), wide.size()), all);
 }
