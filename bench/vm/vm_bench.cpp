@@ -10,7 +10,9 @@
 //   and 64N elements with the trace off, which show how the cost grows with
 //   the size of the value, the last two beside the same loops in Lua.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -99,8 +101,10 @@ struct Engine {
     ~Engine() { EngineShutdown(); }
 };
 
-// The bytes of one traced run of the counting loop, measured once.
+// The bytes of one traced run of the counting loop and the rate at which
+// the trace was written to files, measured once.
 uint64_t gTraceBytesPerRun = 0;
+double gTraceBytesPerSecond = 0;
 
 void RunLoop(benchmark::State& state, bool trace, bool toNull) {
     Engine engine;
@@ -118,12 +122,15 @@ void RunLoop(benchmark::State& state, bool trace, bool toNull) {
     Trace().SetEnabled(trace);
     if (trace) Trace().Start();
     const uint64_t bytesBefore = Trace().TotalBytes();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         VarPtr result(Run(*script, nullptr));
         benchmark::DoNotOptimize(result.get());
         Trace().Flush();
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const uint64_t bytes = Trace().TotalBytes() - bytesBefore;
+    if (trace && !toNull && seconds > 0) gTraceBytesPerSecond = static_cast<double>(bytes) / seconds;
     Trace().Close();
     Trace().SetEnabled(true);
     std::filesystem::remove_all(folder);
@@ -162,7 +169,45 @@ void BM_DdSameBytes(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate);
 }
 
+extern "C" char** environ;
+
+// dd writing as many bytes as one traced run writes from /dev/zero into a
+// new file in a folder like the trace's, in blocks of the trace files'
+// size, started straight from this process.
+void BM_DdFromZero(benchmark::State& state) {
+    const std::string folder = MakeFolder();
+    const uint64_t bytes = gTraceBytesPerRun ? gTraceBytesPerRun : (uint64_t{200} << 20);
+    const std::string target = folder + "/copy";
+    std::string args[] = {"dd", "if=/dev/zero", "of=" + target, "bs=" + std::to_string(TraceLog::kRollOverSize),
+                          "count=" + std::to_string(bytes), "iflag=count_bytes", "status=none"};
+    char* argv[std::size(args) + 1] = {};
+    for (std::size_t i = 0; i < std::size(args); ++i) argv[i] = args[i].data();
+    double spent = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(target);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        int status = 0;
+        if (::posix_spawnp(&pid, "dd", nullptr, nullptr, argv, environ) != 0 || ::waitpid(pid, &status, 0) != pid ||
+            !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("dd failed");
+            break;
+        }
+        spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::filesystem::remove_all(folder);
+    state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes) * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
+    // The trace writer's bytes per second over dd's.
+    if (spent > 0 && gTraceBytesPerSecond > 0)
+        state.counters["trace_over_dd"] =
+            gTraceBytesPerSecond / (static_cast<double>(bytes) * static_cast<double>(state.iterations()) / spent);
+}
+
 BENCHMARK(BM_LoopTraceToFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_DdFromZero)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_DdSameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_LoopTraceToDevNull)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_LoopTraceOff)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
