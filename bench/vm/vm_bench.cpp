@@ -2,8 +2,9 @@
 // in the same run:
 // - a counting loop of about a million instructions with the trace written
 //   to files, to /dev/null (every file name of the trace is a link to it)
-//   and switched off, and dd copying a trace file of the same run's size to
-//   the same folder (trace_bytes/s against dd's bytes/s);
+//   and switched off, and dd writing as many bytes as the traced run from
+//   /dev/zero into a new file in a folder like the trace's, in blocks of
+//   250,000 bytes (trace_over_dd: the trace's bytes per second over dd's);
 // - the counting loop, text appends and an array fill with the trace off,
 //   against the same loops in Lua 5.4 (the time ratio);
 // - text appends, array fills and stores and reads by key at N, 4N, 16N
@@ -146,29 +147,6 @@ void BM_LoopTraceToFiles(benchmark::State& state) { RunLoop(state, true, false);
 void BM_LoopTraceToDevNull(benchmark::State& state) { RunLoop(state, true, true); }
 void BM_LoopTraceOff(benchmark::State& state) { RunLoop(state, false, false); }
 
-// dd copying as many bytes as one traced run writes, from a file in the
-// page cache to a new file in a folder like the trace's.
-void BM_DdSameBytes(benchmark::State& state) {
-    const std::string folder = MakeFolder();
-    const uint64_t bytes = gTraceBytesPerRun ? gTraceBytesPerRun : (uint64_t{200} << 20);
-    {
-        std::ofstream source(folder + "/source", std::ios::binary);
-        const std::string block(1 << 16, 'x');
-        for (uint64_t left = bytes; left > 0;) {
-            const uint64_t n = left < block.size() ? left : block.size();
-            source.write(block.data(), static_cast<std::streamsize>(n));
-            left -= n;
-        }
-    }
-    const std::string command =
-        "dd if=" + folder + "/source of=" + folder + "/copy bs=64K status=none";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) state.SkipWithError("dd failed");
-    std::filesystem::remove_all(folder);
-    state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes) * state.iterations(),
-                                                   benchmark::Counter::kIsRate);
-}
-
 extern "C" char** environ;
 
 // dd writing as many bytes as one traced run writes from /dev/zero into a
@@ -208,7 +186,6 @@ void BM_DdFromZero(benchmark::State& state) {
 
 BENCHMARK(BM_LoopTraceToFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_DdFromZero)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_DdSameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_LoopTraceToDevNull)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_LoopTraceOff)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 

@@ -23,9 +23,14 @@ bool TextStillHolds(const _VAR_* V, uint64_t Stamp) {
     return V->ValueType != BuiltinTypeObject(BuiltinType::Array) || KeptArrayText(V);
 }
 
+const GrafVarArray* ArrayTable(const _VAR_* V) {
+    return V && V->ValueType == BuiltinTypeObject(BuiltinType::Array) ? static_cast<const GrafVarArray*>(V->Data)
+                                                                      : nullptr;
+}
+
 const std::string* KeptArrayText(const _VAR_* V) {
-    if (!V || V->ValueType != BuiltinTypeObject(BuiltinType::Array) || !V->Data) return nullptr;
-    return static_cast<const GrafVarArray*>(V->Data)->KeptDump();
+    const GrafVarArray* table = ArrayTable(V);
+    return table ? table->KeptDump() : nullptr;
 }
 
 void AppendText(std::string& Out, _VAR_* V) {
@@ -38,7 +43,10 @@ void AppendText(std::string& Out, _VAR_* V) {
 bool DumpCache::ItemHolds(std::size_t Index, const TGraf* Node) const {
     if (Index >= items_.size()) return false;
     const Item& item = items_[Index];
-    return item.Kept && item.Node == Node && item.Value == Node->Value && TextStillHolds(item.Value, item.Stamp);
+    if (!item.Kept || item.Node != Node || item.Value != Node->Value) return false;
+    // As TextStillHolds, with the array's table found when the text was made.
+    const _VAR_* v = item.Value;
+    return !v || (v->Stamp() == item.Stamp && (!item.Table || (v->Data == item.Table && item.Table->KeptDump())));
 }
 
 bool DumpCache::Holds(const GrafVarArray& Table) const {
@@ -76,10 +84,11 @@ void DumpCache::Remake(GrafVarArray& Table) {
         const TGraf* n = Table.Cursor;
         auto* v = static_cast<_VAR_*>(n->Value);
         const auto index = static_cast<std::size_t>(i);
-        Item item{n, v, 0, 0, false};
+        Item item{n, v, nullptr, 0, 0, false};
         if (ItemHolds(index, n)) {
             const std::size_t begin = index == 0 ? headSize_ : items_[index - 1].End;
             text.append(text_, begin, items_[index].End - begin);
+            item.Table = items_[index].Table;
             item.Stamp = items_[index].Stamp;
             item.Kept = true;
         } else {
@@ -91,6 +100,7 @@ void DumpCache::Remake(GrafVarArray& Table) {
                 if (v) AppendText(text, v);
                 text += " ]; ";
                 item.Stamp = v ? v->Stamp() : 0;
+                item.Table = ArrayTable(v);
                 item.Kept = TextMayBeKept(v);
             } catch (...) {
                 text += "ERROR ];";

@@ -25,6 +25,8 @@ bool TextMayBeKept(const _VAR_* V);
 // is still V's text: the stamp has not moved, and for an array its
 // table's dump is still kept.
 bool TextStillHolds(const _VAR_* V, uint64_t Stamp);
+// The table of V when it is an array, none otherwise.
+const GrafVarArray* ArrayTable(const _VAR_* V);
 // V's text when it is an array whose table's dump is kept, none otherwise.
 const std::string* KeptArrayText(const _VAR_* V);
 // V's text appended to OUT: for an array its table's dump, made straight
@@ -46,6 +48,7 @@ private:
     struct Item {
         const TGraf* Node = nullptr;
         const _VAR_* Value = nullptr;
+        const GrafVarArray* Table = nullptr;  // the value's, for an array
         uint64_t Stamp = 0;
         std::size_t End = 0;  // where the item's text ends in text_
         bool Kept = false;    // the text may be used again

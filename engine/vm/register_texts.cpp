@@ -31,7 +31,7 @@ const std::string& RegisterTexts::Make(std::size_t Index, _VAR_* V) {
     s.Temp = temp;
     s.Stamp = V ? V->Stamp() : 0;
     s.Kept = made && TextMayBeKept(V);
-    s.Array = V && V->ValueType == BuiltinTypeObject(BuiltinType::Array);
+    s.Table = ArrayTable(V);
     return s.Text;
 }
 

@@ -9,6 +9,8 @@
 
 #include "engine/values/var.h"
 
+class GrafVarArray;
+
 namespace vm {
 
 class RegisterTexts {
@@ -21,7 +23,7 @@ public:
     const std::string& Of(std::size_t Index, _VAR_* V) {
         const Held& s = held_[Index];
         // The quick test of a scalar or none; arrays take the whole one.
-        if (s.Kept && s.Value == V && (!V || (!s.Array && V->Stamp() == s.Stamp && V->IsTemp() == s.Temp)))
+        if (s.Kept && s.Value == V && (!V || (!s.Table && V->Stamp() == s.Stamp && V->IsTemp() == s.Temp)))
             return s.Text;
         return Make(Index, V);
     }
@@ -32,7 +34,7 @@ private:
         uint64_t Stamp = 0;
         bool Temp = false;
         bool Kept = false;  // the text may be used again
-        bool Array = false;
+        const GrafVarArray* Table = nullptr;  // the value's, for an array
         std::string Text;
     };
     const std::string& Make(std::size_t Index, _VAR_* V);
