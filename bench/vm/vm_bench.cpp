@@ -2,15 +2,18 @@
 // in the same run:
 // - a counting loop of about a million instructions with the trace written
 //   to files, to /dev/null (every file name of the trace is a link to it)
-//   and switched off, and dd copying a trace file of the same run's size to
-//   the same folder (trace_bytes/s against dd's bytes/s);
+//   and switched off, and dd writing as many bytes as the traced run from
+//   /dev/zero into a new file in a folder like the trace's, in blocks of
+//   250,000 bytes (trace_over_dd: the trace's bytes per second over dd's);
 // - the counting loop, text appends and an array fill with the trace off,
 //   against the same loops in Lua 5.4 (the time ratio);
 // - text appends, array fills and stores and reads by key at N, 4N, 16N
 //   and 64N elements with the trace off, which show how the cost grows with
 //   the size of the value, the last two beside the same loops in Lua.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -99,8 +102,10 @@ struct Engine {
     ~Engine() { EngineShutdown(); }
 };
 
-// The bytes of one traced run of the counting loop, measured once.
+// The bytes of one traced run of the counting loop and the rate at which
+// the trace was written to files, measured once.
 uint64_t gTraceBytesPerRun = 0;
+double gTraceBytesPerSecond = 0;
 
 void RunLoop(benchmark::State& state, bool trace, bool toNull) {
     Engine engine;
@@ -118,12 +123,15 @@ void RunLoop(benchmark::State& state, bool trace, bool toNull) {
     Trace().SetEnabled(trace);
     if (trace) Trace().Start();
     const uint64_t bytesBefore = Trace().TotalBytes();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         VarPtr result(Run(*script, nullptr));
         benchmark::DoNotOptimize(result.get());
         Trace().Flush();
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const uint64_t bytes = Trace().TotalBytes() - bytesBefore;
+    if (trace && !toNull && seconds > 0) gTraceBytesPerSecond = static_cast<double>(bytes) / seconds;
     Trace().Close();
     Trace().SetEnabled(true);
     std::filesystem::remove_all(folder);
@@ -139,31 +147,45 @@ void BM_LoopTraceToFiles(benchmark::State& state) { RunLoop(state, true, false);
 void BM_LoopTraceToDevNull(benchmark::State& state) { RunLoop(state, true, true); }
 void BM_LoopTraceOff(benchmark::State& state) { RunLoop(state, false, false); }
 
-// dd copying as many bytes as one traced run writes, from a file in the
-// page cache to a new file in a folder like the trace's.
-void BM_DdSameBytes(benchmark::State& state) {
+extern "C" char** environ;
+
+// dd writing as many bytes as one traced run writes from /dev/zero into a
+// new file in a folder like the trace's, in blocks of the trace files'
+// size, started straight from this process.
+void BM_DdFromZero(benchmark::State& state) {
     const std::string folder = MakeFolder();
     const uint64_t bytes = gTraceBytesPerRun ? gTraceBytesPerRun : (uint64_t{200} << 20);
-    {
-        std::ofstream source(folder + "/source", std::ios::binary);
-        const std::string block(1 << 16, 'x');
-        for (uint64_t left = bytes; left > 0;) {
-            const uint64_t n = left < block.size() ? left : block.size();
-            source.write(block.data(), static_cast<std::streamsize>(n));
-            left -= n;
+    const std::string target = folder + "/copy";
+    std::string args[] = {"dd", "if=/dev/zero", "of=" + target, "bs=" + std::to_string(TraceLog::kRollOverSize),
+                          "count=" + std::to_string(bytes), "iflag=count_bytes", "status=none"};
+    char* argv[std::size(args) + 1] = {};
+    for (std::size_t i = 0; i < std::size(args); ++i) argv[i] = args[i].data();
+    double spent = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(target);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        int status = 0;
+        if (::posix_spawnp(&pid, "dd", nullptr, nullptr, argv, environ) != 0 || ::waitpid(pid, &status, 0) != pid ||
+            !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("dd failed");
+            break;
         }
+        spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    const std::string command =
-        "dd if=" + folder + "/source of=" + folder + "/copy bs=64K status=none";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) state.SkipWithError("dd failed");
     std::filesystem::remove_all(folder);
     state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes) * state.iterations(),
                                                    benchmark::Counter::kIsRate);
+    // The trace writer's bytes per second over dd's.
+    if (spent > 0 && gTraceBytesPerSecond > 0)
+        state.counters["trace_over_dd"] =
+            gTraceBytesPerSecond / (static_cast<double>(bytes) * static_cast<double>(state.iterations()) / spent);
 }
 
 BENCHMARK(BM_LoopTraceToFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_DdSameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_DdFromZero)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_LoopTraceToDevNull)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_LoopTraceOff)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 

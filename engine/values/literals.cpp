@@ -110,10 +110,12 @@ _VAR_* NewBoolVar(bool B) {
     VarPtr v(NewTyped(BuiltinType::Bool));
     // The engine's own boolean type keeps a bool: written directly, as its
     // SetBool slot does, since comparisons make one at nearly every step.
-    if (v->Data && typeid(*v->ValueType) == typeid(_Bool_))
+    if (v->Data && typeid(*v->ValueType) == typeid(_Bool_)) {
         *static_cast<bool*>(v->Data) = B;
-    else
+        v->MarkChanged();
+    } else {
         v->SetBool(B);
+    }
     return v.release();
 }
 

@@ -92,28 +92,8 @@ std::string GrafVarArray::Dump() {
 }
 
 void GrafVarArray::DumpTo(std::string& out) {
-    out += '<';
-    out += std::to_string(CursorIndex);
-    out += '/';
-    out += std::to_string(Count);
-    out += Wrapped ? ":True> " : ":False> ";
-    SaveCursor();
-    First();
-    for (int32_t left = Count; left > 0; --left) {
-        auto* v = static_cast<_VAR_*>(Cursor->Value);
-        out += Cursor->Name;
-        out += " => ";
-        out += VarTypeTag(v);
-        out += ":[ ";
-        try {
-            out += v ? v->AsStr() : std::string();
-            out += " ]; ";
-        } catch (...) {
-            out += "ERROR ];";
-        }
-        Next();
-    }
-    RestoreCursor();
+    if (!dump_) dump_ = std::make_unique<DumpCache>();
+    dump_->AppendDump(*this, out);
 }
 
 std::unique_ptr<GrafArray> GrafVarArray::Clone() { return CloneVars(); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/values/dump_cache.h"
 #include "engine/values/var.h"
 #include "foundation/ring/graf_array.h"
 #include "foundation/text/text_utils.h"
@@ -34,8 +35,11 @@ public:
     std::string JoinValues(const std::string& Sep);
     // "<cursor/count:True|False> " then "name => Tag:[ text ]; " per item.
     std::string Dump();
-    // Dump, appended to OUT.
+    // Dump, appended to OUT. The text is kept, and its items made again
+    // only where the table changed, at the next dump (dump_cache.h).
     void DumpTo(std::string& out);
+    // The last dump's text while it is still the table's dump, otherwise none.
+    const std::string* KeptDump() const { return dump_ && dump_->Holds(*this) ? &dump_->Text() : nullptr; }
 
     std::unique_ptr<GrafArray> Clone() override;
     // Clone with its own type: a table of copies of all values.
@@ -45,6 +49,9 @@ public:
     static void OnFreeVar(void*& slot);
     static bool OnCompareVar(void* a, void* b);
     static void* OnCopyVar(void*& slot);
+
+private:
+    std::unique_ptr<DumpCache> dump_;
 };
 
 // A ring list whose items are method references owned by the table.

@@ -9,6 +9,7 @@
 #include "engine/values/name_tables.h"
 
 std::vector<CurrentStackEntry> CurrentStack;
+uint64_t LastChangeStamp = 0;
 
 // ---- built-in type objects ----
 
@@ -190,9 +191,9 @@ _VAR_* _VAR_::SetIntValue(int64_t I) {
 // ---- slot wrappers ----
 
 template <class F>
-decltype(auto) _VAR_::Dispatch(F&& f) {
+decltype(auto) _VAR_::Dispatch(F&& f, CurrentGuard::Access Use) {
     _Type_* t = ValueType;
-    CurrentGuard g(this, true);
+    CurrentGuard g(this, true, Use);
     return f(t);
 }
 
@@ -204,7 +205,9 @@ void _VAR_::SetIndex(_VAR_* Key, _VAR_* V) { Dispatch([&](_Type_* t) { t->SetInd
 void _VAR_::SetSlice(_VAR_* From, _VAR_* To, _VAR_* V) {
     Dispatch([&](_Type_* t) { t->SetSlice(From, To, V); });
 }
-std::string _VAR_::AsStr() { return Dispatch([&](_Type_* t) { return t->AsStr(); }); }
+std::string _VAR_::AsStr() {
+    return Dispatch([&](_Type_* t) { return t->AsStr(); }, CurrentGuard::Reading);
+}
 void _VAR_::SetStr(const std::string& Text) { Dispatch([&](_Type_* t) { t->SetStr(Text); }); }
 _VAR_* _VAR_::Member(const std::string& Name, _VAR_* V, bool IsSet) {
     return Dispatch([&](_Type_* t) { return t->Member(Name, V, IsSet); });

@@ -97,14 +97,20 @@ struct CurrentStackEntry {
 // The saved current values of all types together, last saved last.
 extern std::vector<CurrentStackEntry> CurrentStack;
 
+// The last change stamp handed out (see _VAR_::Stamp).
+extern uint64_t LastChangeStamp;
+
 // Makes a value current of its type for the guard's lifetime. The
 // destructor pops exactly what this guard pushed (and anything left above
 // it), also when an error passes through, and nothing when the value gave
 // its currency back early (Clear on a value with CallPending set). With
 // Pending the guard marks the value CallPending, as the slot wrappers do.
+// A value made current may be changed: it gets a new change stamp, unless
+// the guard is only Reading it (the text slot, which changes nothing).
 class CurrentGuard {
 public:
-    inline explicit CurrentGuard(_VAR_* v, bool Pending = false);
+    enum Access : uint8_t { Changing, Reading };
+    inline explicit CurrentGuard(_VAR_* v, bool Pending = false, Access Use = Changing);
     inline ~CurrentGuard();
     CurrentGuard(const CurrentGuard&) = delete;
     CurrentGuard& operator=(const CurrentGuard&) = delete;
@@ -181,6 +187,17 @@ public:
     inline void Unkeep();
     TempKeeper* Keeper() const { return keeper_; }
 
+    // A number that moves whenever the value may have changed: whenever it
+    // is made current for anything but its text, and when its storage is
+    // written directly (MarkChanged). Stamps come from one process-wide
+    // count, so no two states of any values share one, also when a freed
+    // value's memory is used again. Lets a text made of the value be kept
+    // until the value changes.
+    uint64_t Stamp() const { return stamp_; }
+    // Code that writes a value's storage without its type's slots (the
+    // machine's shortcuts for scalars) calls this afterwards.
+    void MarkChanged() { stamp_ = ++LastChangeStamp; }
+
     // A token that expires when this value is destroyed, for holders that
     // keep a pointer to a value they do not own (a method's owner).
     std::weak_ptr<char> LifeToken();
@@ -205,7 +222,8 @@ public:
     // Runs the value's text through UnescapeString (literals).
     _VAR_* Unescape();
 
-    inline void PushCurrent();
+    // Makes the value current of its type; Changing gives it a new stamp.
+    inline void PushCurrent(CurrentGuard::Access Use = CurrentGuard::Changing);
     inline void PopCurrent();
 
     // Slot wrappers: the value is made current, the slot of its type runs.
@@ -261,13 +279,14 @@ public:
 
 private:
     template <class F>
-    decltype(auto) Dispatch(F&& f);
+    decltype(auto) Dispatch(F&& f, CurrentGuard::Access Use = CurrentGuard::Changing);
     // Assign, moving Src's storage out when MOVE, copying it otherwise.
     _VAR_* AssignFrom(_VAR_* Src, bool Move);
 
     bool temp_ = false;
     TempKeeper* keeper_ = nullptr;
     std::size_t keeperSlot_ = 0;
+    uint64_t stamp_ = 0;
     std::shared_ptr<char> Life_;
 };
 
@@ -433,7 +452,8 @@ protected:
 
 // ---- the current-value stack, inline: every slot call goes through it ----
 
-inline void _VAR_::PushCurrent() {
+inline void _VAR_::PushCurrent(CurrentGuard::Access Use) {
+    if (Use == CurrentGuard::Changing) MarkChanged();
     CurrentStack.push_back({ValueType, ValueType ? ValueType->Current : nullptr, this});
     if (ValueType) ValueType->Current = this;
 }
@@ -445,13 +465,13 @@ inline void _VAR_::PopCurrent() {
     if (e.Type) e.Type->Current = e.Saved;
 }
 
-inline CurrentGuard::CurrentGuard(_VAR_* v, bool Pending)
+inline CurrentGuard::CurrentGuard(_VAR_* v, bool Pending, Access Use)
     : v_(v), mark_(CurrentStack.size()), pending_(Pending) {
     if (pending_) {
         prevPending_ = v_->CallPending;
         v_->CallPending = true;
     }
-    v_->PushCurrent();
+    v_->PushCurrent(Use);
 }
 
 inline CurrentGuard::~CurrentGuard() {

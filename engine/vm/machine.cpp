@@ -167,6 +167,7 @@ bool LetScalar(_VAR_* dst, _VAR_* src) {
         dst->Attributes || src->Attributes || !IsPlainScalar(t))
         return false;
     t->CopyData(src->Data, dst->Data);
+    dst->MarkChanged();
     if (dst->TypeName != src->TypeName) dst->TypeName = src->TypeName;
     dst->CallPending = false;
     return true;

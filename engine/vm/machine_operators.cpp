@@ -32,6 +32,7 @@ _VAR_* OnCopy(_VAR_* v, F&& f) {
 _VAR_* IntCopy(_VAR_* l, int64_t n) {
     _VAR_* c = l->Clone();
     *static_cast<int64_t*>(c->Data) = n;
+    c->MarkChanged();
     return c;
 }
 
@@ -41,9 +42,9 @@ _VAR_* IntCopy(_VAR_* l, int64_t n) {
 _VAR_* IntCore(_VAR_* l, int64_t a, int64_t b, uint16_t op) {
     int64_t& x = *static_cast<int64_t*>(l->Data);
     switch (op) {
-        case OpAddAssign: x = WrapAdd(a, b); return l;
-        case OpSubAssign: x = WrapSub(a, b); return l;
-        case OpMulAssign: x = WrapMul(a, b); return l;
+        case OpAddAssign: x = WrapAdd(a, b); l->MarkChanged(); return l;
+        case OpSubAssign: x = WrapSub(a, b); l->MarkChanged(); return l;
+        case OpMulAssign: x = WrapMul(a, b); l->MarkChanged(); return l;
         case OpAdd: return IntCopy(l, WrapAdd(a, b));
         case OpSub: return IntCopy(l, WrapSub(a, b));
         case OpMul: return IntCopy(l, WrapMul(a, b));

@@ -14,6 +14,7 @@
 #include "engine/compiler/opcodes.h"
 #include "engine/values/name_tables.h"
 #include "engine/vm/machine_registers.h"
+#include "engine/vm/register_texts.h"
 #include "engine/vm/trace_log.h"
 
 namespace vm {
@@ -82,6 +83,27 @@ constexpr OpSet kStatementEndOrColon{OpStatementEnd, OpColon, OpEnd, OpElse, OpH
 constexpr OpSet kBranchEnd{OpStatementEnd, OpEnd, OpElse, OpHalt};
 
 // ---- the machine of one run ----
+
+// The fixed text of the trace entries at one depth (machine_trace.cpp).
+struct EntryPieces;
+
+// The end of the trace entry at a code position, from "resP: " on: the
+// flags and the instruction line, kept with what it was made from, as an
+// instruction mostly finds the same flags each time it runs.
+struct EntryTail {
+    std::string Text;
+    std::string ResP;
+    uint16_t Depth = 0;
+    uint16_t AssignOp = 0;
+    uint16_t BinOp = 0;
+    uint8_t Sel = 0;
+    uint8_t StrFlags = 0;  // StrZ, Str1 and Str2 as bits 0 to 2
+    bool Made = false;
+
+    bool Holds(const Buf& b, uint16_t depth) const;
+    // Text made for B's flags at DEPTH, the instruction line LINE last.
+    void Make(const Buf& b, const EntryPieces& p, uint16_t depth, const std::string& line);
+};
 
 class Machine {
 public:
@@ -223,6 +245,8 @@ private:
     // YieldsResult by position: 0 unknown, 1 no, 2 yes.
     std::vector<uint8_t> yieldsAt_;
     std::vector<std::string> instructionLines_;
+    std::vector<EntryTail> tails_;  // by code position
+    RegisterTexts registerTexts_;
     std::vector<Found> found_;
     std::vector<_VAR_*> constants_;  // owned here
     std::vector<int64_t> gotoTargets_;  // by position: -2 not looked up yet

@@ -35,6 +35,7 @@ void Machine::ApplyPending(Buf& b) {
         v = spareBool_;
         spareBool_ = nullptr;
         *static_cast<bool*>(v->Data) = IntCompare(*l, *r, b.BinOp);
+        v->MarkChanged();
     } else {
         try {
             v = ApplyCore(b.R1, b.R2, b.BinOp);

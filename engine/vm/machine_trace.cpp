@@ -3,8 +3,11 @@
 // An entry is written for every instruction, so it is put together from
 // pieces made once: the fixed lines with their indentation (one set per
 // trace depth) and the instruction line of each code position (which
-// depends on the position only); only the tables, the registers and the
-// flags are formatted each time, straight into the trace buffer.
+// depends on the position only). The tables' and the registers' texts are
+// kept while their values do not change (dump_cache.h, register_texts.h);
+// the flags are formatted each time, straight into the trace buffer.
+#include <charconv>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,31 +19,6 @@
 namespace vm {
 
 using namespace std::string_view_literals;
-
-namespace {
-
-// At least two upper-case hexadecimal digits.
-void AppendHex2(std::string& out, unsigned v) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    char digits[8];
-    int n = 0;
-    do {
-        digits[n++] = kDigits[v & 15];
-        v >>= 4;
-    } while (v != 0);
-    if (n < 2) digits[n++] = '0';
-    while (n > 0) out += digits[--n];
-}
-
-void AppendDecimal(std::string& out, std::size_t v) {
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    while (n > 0) out += digits[--n];
-}
 
 // The fixed text between the variable parts of an entry at one depth;
 // each piece ends where the next variable part begins.
@@ -57,6 +35,8 @@ struct EntryPieces {
     std::string opFlags;   // line end, "Operator Flags: "
     std::string regFlag;   // line end, "Register Flag: "
     std::string eip;       // line end, the empty line, "-> eip: "
+    // The size of the pieces from resA on, with the flag digits and blanks.
+    std::size_t fixed = 0;
 
     explicit EntryPieces(uint16_t depth) : indent(3 * static_cast<std::size_t>(depth), ' ') {
         const std::string next = "\r\n" + indent;
@@ -72,24 +52,62 @@ struct EntryPieces {
         opFlags = next + "Operator Flags: ";
         regFlag = next + "Register Flag: ";
         eip = next + next + "-> eip: ";
+        fixed = resA.size() + par.size() + resP.size() + strFlags.size() + 3 + opFlags.size() + 1 +
+                regFlag.size() + eip.size();
+        for (const std::string& r : reg) fixed += r.size();
     }
 };
+
+namespace {
+
+// Writes into a part of a buffer sized beforehand for what is put there.
+class Writer {
+public:
+    // The most a number puts: 20 decimal digits, 16 hexadecimal ones.
+    static constexpr std::size_t kNumber = 20;
+
+    explicit Writer(char* at) : at_(at) {}
+    void Put(std::string_view s) {
+        std::memcpy(at_, s.data(), s.size());
+        at_ += s.size();
+    }
+    void Put(char c) { *at_++ = c; }
+    // At least two upper-case hexadecimal digits.
+    void Hex2(uint64_t v) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        char digits[kNumber];
+        int n = 0;
+        do {
+            digits[n++] = kDigits[v & 15];
+            v >>= 4;
+        } while (v != 0);
+        if (n < 2) digits[n++] = '0';
+        while (n > 0) *at_++ = digits[--n];
+    }
+    void Decimal(uint64_t v) { at_ = std::to_chars(at_, at_ + kNumber, v).ptr; }
+    char* End() const { return at_; }
+
+private:
+    char* at_;
+};
+
+void AppendDecimal(std::string& out, std::size_t v) {
+    char digits[Writer::kNumber];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+}
+
+void AppendHex2(std::string& out, uint64_t v) {
+    char digits[Writer::kNumber];
+    Writer w(digits);
+    w.Hex2(v);
+    out.append(digits, w.End());
+}
 
 const EntryPieces& PiecesFor(uint16_t depth) {
     static std::vector<std::unique_ptr<EntryPieces>> made;
     if (depth >= made.size()) made.resize(static_cast<std::size_t>(depth) + 1);
     if (!made[depth]) made[depth] = std::make_unique<EntryPieces>(depth);
     return *made[depth];
-}
-
-// A register's text after its label: " nil" for an empty one.
-void AppendRegister(std::string& o, _VAR_* v) {
-    if (!v) {
-        o += " nil"sv;
-        return;
-    }
-    o += SafeText(v);
-    o += v->IsTemp() ? " ;@del: TRUE"sv : " ;@del: FALSE"sv;
 }
 
 }  // namespace
@@ -110,6 +128,46 @@ const std::string& Machine::InstructionLine(std::size_t pos) {
     return line;
 }
 
+namespace {
+
+uint8_t StrFlagsOf(const Buf& b) {
+    return static_cast<uint8_t>((b.StrZ ? 1 : 0) | (b.Str1 ? 2 : 0) | (b.Str2 ? 4 : 0));
+}
+
+}  // namespace
+
+bool EntryTail::Holds(const Buf& b, uint16_t depth) const {
+    return Made && Depth == depth && StrFlags == StrFlagsOf(b) && AssignOp == b.AssignOp && BinOp == b.BinOp &&
+           Sel == b.Sel && ResP == b.resP;
+}
+
+void EntryTail::Make(const Buf& b, const EntryPieces& p, uint16_t depth, const std::string& line) {
+    Text.resize(p.fixed + 3 * Writer::kNumber + b.resP.size() + line.size());
+    Writer w(Text.data());
+    w.Put(p.resP);
+    w.Put(b.resP);
+    w.Put(p.strFlags);
+    w.Put(b.StrZ ? '1' : '0');
+    w.Put(b.Str1 ? '1' : '0');
+    w.Put(b.Str2 ? '1' : '0');
+    w.Put(p.opFlags);
+    w.Hex2(b.AssignOp);
+    w.Put(' ');
+    w.Hex2(b.BinOp);
+    w.Put(p.regFlag);
+    w.Decimal(b.Sel);
+    w.Put(p.eip);
+    w.Put(line);
+    Text.resize(static_cast<std::size_t>(w.End() - Text.data()));
+    ResP = b.resP;
+    Depth = depth;
+    StrFlags = StrFlagsOf(b);
+    AssignOp = b.AssignOp;
+    BinOp = b.BinOp;
+    Sel = b.Sel;
+    Made = true;
+}
+
 void Machine::WriteTraceEntry(Buf& b) {
     TraceLog& t = trace_;
     if (!t.Enabled() || eip_ >= size_) return;
@@ -120,35 +178,41 @@ void Machine::WriteTraceEntry(Buf& b) {
     locals_->DumpTo(o);
     o += p.global;
     if (GlobalTable) GlobalTable->DumpTo(o);
-    o += p.resA;
-    AppendRegister(o, b.ResA);
-    _VAR_* regs[5] = {b.ResZ, b.R1, b.R2, b.R3, b.R4};
-    for (int i = 0; i < 5; ++i) {
-        o += p.reg[i];
-        AppendRegister(o, regs[i]);
+
+    // The rest has a known size once the texts of the registers are there:
+    // it is written straight into the buffer.
+    _VAR_* regs[RegisterTexts::kSlots] = {b.ResA, b.ResZ, b.R1, b.R2, b.R3, b.R4};
+    const std::string* texts[RegisterTexts::kSlots];
+    std::size_t size = p.fixed;
+    for (std::size_t i = 0; i < RegisterTexts::kSlots; ++i) {
+        texts[i] = &registerTexts_.Of(i, regs[i]);
+        size += texts[i]->size();
     }
-    o += p.par;
+    std::string par;
     for (std::size_t i = 0; i < b.Par.size(); ++i) {
-        o += p.parItem;
-        AppendDecimal(o, i);
-        o += ": "sv;
-        AppendRegister(o, b.Par[i]);
-        o += "\r\n"sv;
+        par += p.parItem;
+        AppendDecimal(par, i);
+        par += ": "sv;
+        AppendRegisterText(par, b.Par[i]);
+        par += "\r\n"sv;
     }
-    o += p.resP;
-    o += b.resP;
-    o += p.strFlags;
-    o += b.StrZ ? '1' : '0';
-    o += b.Str1 ? '1' : '0';
-    o += b.Str2 ? '1' : '0';
-    o += p.opFlags;
-    AppendHex2(o, b.AssignOp);
-    o += ' ';
-    AppendHex2(o, b.BinOp);
-    o += p.regFlag;
-    AppendDecimal(o, b.Sel);
-    o += p.eip;
-    o += InstructionLine(eip_);
+    if (tails_.empty()) tails_.resize(size_);
+    EntryTail& tail = tails_[eip_];
+    if (!tail.Holds(b, t.Depth)) tail.Make(b, p, t.Depth, InstructionLine(eip_));
+    size += par.size() + tail.Text.size();
+    const std::size_t at = o.size();
+    o.resize(at + size);
+    Writer w(o.data() + at);
+    w.Put(p.resA);
+    w.Put(*texts[0]);
+    for (std::size_t i = 1; i < RegisterTexts::kSlots; ++i) {
+        w.Put(p.reg[i - 1]);
+        w.Put(*texts[i]);
+    }
+    w.Put(p.par);
+    w.Put(par);
+    w.Put(tail.Text);
+    o.resize(static_cast<std::size_t>(w.End() - o.data()));
     t.EndEntry();
 }
 

@@ -79,7 +79,7 @@ void TraceLog::Close() {
 }
 
 void TraceLog::CutToWritten() {
-    if (!regular_ || ::ftruncate(fd_, static_cast<off_t>(written_)) == 0) return;
+    if (!regular_ || written_ >= keptBytes_ || ::ftruncate(fd_, static_cast<off_t>(written_)) == 0) return;
     RaiseIoError("Cannot write the trace log", CurrentPath(), errno);
 }
 
@@ -104,10 +104,17 @@ void TraceLog::OpenFile() {
     // when it is closed.
     struct stat st {};
     regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular_ && st.st_size > 1 && ::ftruncate(fd, 1) != 0 && ::ftruncate(fd, 0) != 0) {
-        const int err = errno;
-        ::close(fd);
-        RaiseIoError("Cannot create the trace log", path, err);
+    keptBytes_ = regular_ ? static_cast<std::size_t>(st.st_size) : 0;
+    if (regular_ && st.st_size > 1) {
+        keptBytes_ = 1;
+        if (::ftruncate(fd, 1) != 0) {
+            keptBytes_ = 0;
+            if (::ftruncate(fd, 0) != 0) {
+                const int err = errno;
+                ::close(fd);
+                RaiseIoError("Cannot create the trace log", path, err);
+            }
+        }
     }
     fd_ = fd;
     written_ = 0;

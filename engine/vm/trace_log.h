@@ -6,7 +6,8 @@
 //
 // Every executed instruction writes an entry, so the writer is built for
 // speed: entries are appended to one reused buffer that is written out in
-// large pieces; the size of the current file is counted in memory. The
+// large pieces (mostly a whole file at once); the size of the current file
+// is counted in memory. The
 // buffer is written out at every roll-over, on Flush (the machine flushes
 // before it reports "ERROR!!!"), on Close and when the process ends.
 #pragma once
@@ -87,7 +88,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t kFlushSize = 64 * 1024;
+    // Above the roll-over size, so that a file is mostly written at once.
+    static constexpr std::size_t kFlushSize = 256 * 1024;
 
     void EnsureOpen();
     void OpenFile();
@@ -102,6 +104,10 @@ private:
     std::string memory_;
     int fd_ = -1;
     bool regular_ = false;  // the file is a regular one (not a device or a pipe)
+    // The bytes of the old file left when it was opened (none, or the one
+    // byte it was cut to): the file needs cutting at the end only when
+    // fewer bytes than these were written.
+    std::size_t keptBytes_ = 0;
     uint8_t number_ = 0;
     bool rolled_ = false;  // a roll-over happened: the name carries the number
     std::size_t written_ = 0;

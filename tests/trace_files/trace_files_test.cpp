@@ -46,6 +46,9 @@ const std::vector<Case>& Cases() {
         {"scripts", "calls.script", {}},
         {"scripts", "errors.script", {}},
         {"scripts", "rollover.script", {}},
+        // Changes of every kind to values and tables that the entries show
+        // again right after: the texts kept between entries must follow.
+        {"scripts", "changes.script", {}},
     };
     return cases;
 }

@@ -138,6 +138,19 @@ TEST_F(TraceTest, RewrittenFilesHoldOnlyTheNewEntries) {
     }
 }
 
+// An old file is cut at the end only when fewer bytes were written than
+// it kept at the start: with none written, nothing of it is left.
+TEST_F(TraceTest, ARewrittenFileWithoutEntriesEndsEmpty) {
+    Trace().Close();
+    for (std::size_t size : {std::size_t{1}, std::size_t{1000}}) {
+        SCOPED_TRACE(size);
+        std::ofstream(folder.File("resultTestRunVar.log"), std::ios::binary) << std::string(size, 'x');
+        Trace().Start();
+        Trace().Close();
+        EXPECT_EQ(folder.Read("resultTestRunVar.log"), "");
+    }
+}
+
 TEST_F(TraceTest, TheNumberWrapsAfter255) {
     Trace().SetNumber(255);
     RunText("i = 0; while i < 200 do i += 1;");
