@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "foundation/dbf/dbf_tables.h"
 #include "platform/files/os_path.h"
 #include "platform/locale/case_tables.h"
 #include "platform/locale/number_text.h"
@@ -116,6 +117,11 @@ bool TDBF_Data::Refuse(const std::string& why) {
     Reset();
     Log.reset();
     Writable = false;
+    // A refused table reads as empty: no record count, lengths or buffer
+    // are kept from the header it was refused for.
+    Header.fill(0);
+    Buffer.clear();
+    CurRec = 0;
     return false;
 }
 
@@ -164,6 +170,10 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
     Writable = false;
     LastError.clear();
     const std::string dbf = Base + ".dbf";
+    if (!IsTableName(Base)) {
+        LastError = "A path with a NUL byte names no table: " + ShownPath(dbf);
+        return false;
+    }
     if (!TFileHandle::FileExists(dbf)) {
         LastError = "Table file " + dbf + " does not exist";
         return false;
