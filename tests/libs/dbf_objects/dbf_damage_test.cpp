@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/libs/data_libraries/data_script_fixture.h"
+#include "tests/support/command_output.h"
 
 namespace {
 
@@ -116,6 +117,12 @@ TEST_F(DbfDamage, AMemoFileWhoseLastBlockLiesBeyondItsEnd) {
             memo = Read("t.dbt");
             EXPECT_LE(memo.size(), before + 2 * 512) << c.what;
             EXPECT_EQ(memo.substr(0, 4), Bytes({3, 0, 0, 0})) << c.what;
+            // A reader not written here finds both records' memos.
+            EXPECT_EQ(testsupport::RunCommand("/usr/bin/python3 -c \"import dbfread; print([r['NOTE'] for r in dbfread.DBF('" +
+                                              In("t.dbf") + "')])\"")
+                          .Output,
+                      "['first', 'second']\n")
+                << c.what;
             EXPECT_EQ(Run("Output(DBF.PackMemo(" + P() + ") >= 0, '|', DBF(" + P() + ").NOTE);"), "True|first\n");
     }
 }
