@@ -135,6 +135,17 @@ void DataScriptSeeds(const fs::path& folder, const fs::path& scratch, const std:
          DataScript("db = DBF('t', 'rw'); db.Insert.Set(['NAME' :> 'c', 'SMALL' :> 9, 'OK' :> 1]);"
                     "for (r in db) Output(r.NAME, r.COUNT, r.PRICE, r.RATE, r.OK, r.DAY, r.SMALL, r.WHEN, r.NOTE);",
                     Table(scratch, true, true), ""));
+    Spit(folder / "compact_memo",
+         DataScript("db = DBF('t'); db.NOTE = 'a longer memo text'; db.Write; b = db.MemoWrite(1, db.NAME);"
+                    "Output(db.MemoRead(b), db.NOTE, db.IsMemos); db.Close; Output(DBF.PackMemo('t'), DBF.PackRec('t'));"
+                    "DBF.ReFields('t', ['NAME' :> 'C,3', 'NOTE' :> 'M']); for (r in DBF('t')) Output(r.NAME, r.NOTE);",
+                    Table(scratch, true, true), ""));
+    Spit(folder / "book_sheets",
+         DataScript("w = Excel('b.xlsx'); Output(w.List, w.Rows, w.High, w['A1'], w['A4']); w.AddList('More');"
+                    "w(2); w['B2'] = 3; fm = w.Format('A1:C3'); fm.Weight = 2; fm.Line = 1; w.Copy('A1:B2');"
+                    "w.Paste('D4'); w.Cut('A5:C5'); w.Clean('C3'); for (c in w) Output(c); w.SaveAs('c.xlsx');"
+                    "x = Excel('c.xlsx'); Output(x.ShName, x['B2']); Excel.CloseAll;",
+                    "", PartList(book)));
     Spit(folder / "book",
          DataScript("w = Excel('b.xlsx'); Output(w['A1'], w['B1'], w['B2'], w.ShName); w['C3'] = 'x'; w(2);"
                     "w.Select; w['A1'] = 5; w.Save; db = DBF('t'); w['A2'] = db.NAME; w.Close;",
