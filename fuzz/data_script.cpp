@@ -10,6 +10,7 @@
 // memory, Input answering an empty line, Output writing nowhere), and
 // everything in the folder is removed afterwards. Errors are the script's
 // answers; crashes, leaks and hangs are faults.
+#include <dlfcn.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -83,6 +84,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // lines go to standard output.
     if (!freopen("/dev/null", "w", stdout)) return 0;
     if (chdir(fuzzsupport::ScratchFolder().c_str()) != 0) return 0;
+    // unixODBC's installer library keeps what it read of the ini files
+    // until it is unloaded with the driver manager after a run, which the
+    // leak check would take for the script's leak. Loaded for good here,
+    // its cache stays reachable.
+    dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
     // A table held by another value is not waited for.
     OpenWaitLimit = 0;
     DBFLogFlag = false;
