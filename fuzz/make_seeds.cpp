@@ -1,7 +1,8 @@
-// Writes the seeds of the dBase, workbook and compiled-file targets with the
-// project's own writers: fuzz_make_seeds <corpus folder> fills
-// <folder>/dbf_table and <folder>/xlsx_package, and compiles every script of
-// <folder>/script_run into <folder>/compiled_file.
+// Writes the seeds of the dBase, workbook, data-script and compiled-file
+// targets with the project's own writers: fuzz_make_seeds <corpus folder>
+// fills <folder>/dbf_table, <folder>/xlsx_package and <folder>/data_script,
+// and compiles every script of <folder>/script_run into
+// <folder>/compiled_file.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,60 @@ std::string Book() {
     return WorkbookBytes(*book);
 }
 
+// A data-script seed: the script, then the table (and its memo file) and
+// the workbook as the target's sections.
+std::string DataScript(const std::string& script, const std::string& table, const std::string& book) {
+    std::string seed = script;
+    if (!table.empty()) {
+        const std::size_t memo = table.find("#MEMO#");
+        seed += "#TABLE#" + table.substr(0, memo);
+        if (memo != std::string::npos) seed += table.substr(memo);
+    }
+    if (!book.empty()) seed += "#BOOK#" + book;
+    return seed;
+}
+
+void DataScriptSeeds(const fs::path& folder, const fs::path& scratch, const std::string& book) {
+    fs::create_directories(folder);
+    const std::string memo = Table(scratch, false, true);
+    Spit(folder / "table_walk",
+         DataScript("db = DBF('t'); s = ''; for (r in db) s = s + r.NAME + r.NOTE; db.Insert.Line('x', 1);"
+                    "db.NOTE = 'memo'; db.Write; b = db.MemoWrite(0, s); Output(db.Rows, db.MemoRead(b), db().Sum);"
+                    "db.Position = 2; db.Read; db.Deleted = 1; db.Write; db.Close;",
+                    memo, ""));
+    Spit(folder / "table_pack",
+         DataScript("Output(DBF.PackRec('t'), DBF.PackMemo('t'), DBF.Fields('t'));"
+                    "DBF.ReFields('t', ['NAME' :> 'C,4', 'X' :> 'N,3', 'NOTE' :> 'M']);"
+                    "DBF.Create('u', ['NAME' :> 'C,8']); DBF.InsertRec('t', 'u'); DBF.CopyData('t', 'u', ['NAME' :> 'NAME']);"
+                    "Output(DBF.AsArray('u', 'NAME', 'NAME'), DBF.ReVal('u', 'NAME', 'z'));",
+                    memo, ""));
+    Spit(folder / "compact_table",
+         DataScript("db = DBF('t', 'rw'); db.Insert.Set(['NAME' :> 'c', 'SMALL' :> 9, 'OK' :> 1]);"
+                    "for (r in db) Output(r.NAME, r.COUNT, r.PRICE, r.RATE, r.OK, r.DAY, r.SMALL, r.WHEN, r.NOTE);",
+                    Table(scratch, true, true), ""));
+    Spit(folder / "compact_memo",
+         DataScript("db = DBF('t'); db.NOTE = 'a longer memo text'; db.Write; b = db.MemoWrite(1, db.NAME);"
+                    "Output(db.MemoRead(b), db.NOTE, db.IsMemos); db.Close; Output(DBF.PackMemo('t'), DBF.PackRec('t'));"
+                    "DBF.ReFields('t', ['NAME' :> 'C,3', 'NOTE' :> 'M']); for (r in DBF('t')) Output(r.NAME, r.NOTE);",
+                    Table(scratch, true, true), ""));
+    Spit(folder / "book_sheets",
+         DataScript("w = Excel('b.xlsx'); Output(w.List, w.Rows, w.High, w['A1'], w['A4']); w.AddList('More');"
+                    "w(2); w['B2'] = 3; fm = w.Format('A1:C3'); fm.Weight = 2; fm.Line = 1; w.Copy('A1:B2');"
+                    "w.Paste('D4'); w.Cut('A5:C5'); w.Clean('C3'); for (c in w) Output(c); w.SaveAs('c.xlsx');"
+                    "x = Excel('c.xlsx'); Output(x.ShName, x['B2']); Excel.CloseAll;",
+                    "", PartList(book)));
+    Spit(folder / "book",
+         DataScript("w = Excel('b.xlsx'); Output(w['A1'], w['B1'], w['B2'], w.ShName); w['C3'] = 'x'; w(2);"
+                    "w.Select; w['A1'] = 5; w.Save; db = DBF('t'); w['A2'] = db.NAME; w.Close;",
+                    Table(scratch, false, false), PartList(book)));
+    Spit(folder / "odbc",
+         DataScript("ODBC.Param['Driver'] = 'SQLite3'; ODBC.Param['Database'] = 'q.db';"
+                    "ODBC('CREATE TABLE a(x INTEGER, y VARCHAR(9))'); ODBC(\"INSERT INTO a VALUES(1, 'p'), (2, 'q')\");"
+                    "r = ODBC('SELECT x, y FROM a ORDER BY x'); Output(ODBC.Result, r.Rows, r.Cols, r.y, r());"
+                    "w = Excel('b.xlsx'); w['A1'] = r.x; db = DBF('t'); db.Insert.Line(r.y);",
+                    Table(scratch, false, false), PartList(book)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +178,7 @@ int main(int argc, char** argv) {
     Spit(corpus / "xlsx_package" / "book.xlsx", book);
     Spit(corpus / "xlsx_package" / "book_parts", PartList(book));
     Spit(corpus / "xlsx_package" / "new_book_parts", PartList(WorkbookBytes(*NewBook("empty"))));
+    DataScriptSeeds(corpus / "data_script", scratch, book);
     fs::remove_all(scratch);
 
     fs::create_directories(corpus / "compiled_file");

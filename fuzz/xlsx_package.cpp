@@ -1,11 +1,9 @@
-// Workbook packages (.xlsx). The input is a zip container as it is, or,
-// so that the fuzzer works on the parts' text rather than on compressed
-// bytes, a list of parts each begun by a line "@@@ <part name>" that the
-// target packs into a container. A book that reads gets a date below the
-// used cells of each sheet and is saved; the saved package must read again
-// with the same sheets and the same cells (kind and value), the date still
-// a date, every part under a valid part name and the ids of each
-// relationships part distinct. A save that fails or does not reopen, or
+// Workbook packages (.xlsx). The input is a zip container as it is, or a
+// list of parts that the target packs into one (fuzz/part_list.h). A book
+// that reads gets a date below the used cells of each sheet and is saved;
+// the saved package must read again with the same sheets and the same cells
+// (kind and value), the date still a date, every part under a valid part
+// name and the ids of each relationships part distinct. A save that fails or does not reopen, or
 // that changes a cell, is a fault; so is a date put into a cell whose
 // number format is General that does not read as a date.
 #include <cmath>
@@ -22,6 +20,7 @@
 #include <pugixml.hpp>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/part_list.h"
 #include "platform/workbook/package_zip.h"
 #include "platform/workbook/sheet_ops.h"
 #include "platform/workbook/xlsx_reader.h"
@@ -30,26 +29,6 @@
 namespace {
 
 using namespace platform::xlsx;
-
-const std::string kPartMark = "@@@ ";
-
-std::string Container(const std::string& input) {
-    if (input.compare(0, 2, "PK") == 0) return input;
-    std::vector<std::pair<std::string, std::string>> entries;
-    std::size_t at = input.compare(0, kPartMark.size(), kPartMark) == 0 ? 0 : input.find("\n" + kPartMark);
-    if (at != std::string::npos && at != 0) ++at;
-    while (at != std::string::npos && at < input.size()) {
-        const std::size_t nameEnd = input.find('\n', at);
-        const std::string name =
-            input.substr(at + kPartMark.size(), nameEnd == std::string::npos ? std::string::npos
-                                                                             : nameEnd - at - kPartMark.size());
-        const std::size_t body = nameEnd == std::string::npos ? input.size() : nameEnd + 1;
-        std::size_t next = input.find("\n" + kPartMark, body);
-        entries.emplace_back(name, input.substr(body, next == std::string::npos ? std::string::npos : next - body));
-        at = next == std::string::npos ? next : next + 1;
-    }
-    return BuildZip(entries);
-}
 
 bool SameNumber(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
@@ -121,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::shared_ptr<BookModel> book;
     try {
-        book = ReadWorkbookBytes(Container(input), "fuzz.xlsx");
+        book = ReadWorkbookBytes(fuzzsupport::Container(input), "fuzz.xlsx");
     } catch (const std::exception&) {
         return 0;
     }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "foundation/dbf/dbf_swap.h"
+#include "foundation/dbf/dbf_tables.h"
 #include "platform/files/os_path.h"
 #include "platform/locale/case_tables.h"
 #include "platform/locale/number_text.h"
@@ -122,6 +123,11 @@ bool TDBF_Data::Refuse(const std::string& why) {
     Reset();
     Log.reset();
     Writable = false;
+    // A refused table reads as empty: no record count, lengths or buffer
+    // are kept from the header it was refused for.
+    Header.fill(0);
+    Buffer.clear();
+    CurRec = 0;
     return false;
 }
 
@@ -169,8 +175,12 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
     CurRec = 0;
     Writable = false;
     LastError.clear();
-    RecoverSwap(Base);
     const std::string dbf = Base + ".dbf";
+    if (!IsTableName(Base)) {
+        LastError = "A path with a NUL byte names no table: " + ShownPath(dbf);
+        return false;
+    }
+    RecoverSwap(Base);
     if (!TFileHandle::FileExists(dbf)) {
         LastError = "Table file " + dbf + " does not exist";
         return false;

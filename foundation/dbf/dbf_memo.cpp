@@ -91,6 +91,11 @@ uint32_t TDBF_Data::WriteMemo(uint32_t block, const std::string& text) {
         throw EInOutError("The memo of " + (DbfFile->IsOpen() ? DbfFile->FullName : std::string("a closed table")) +
                           " cannot be written: the memo file is missing or not open");
     uint32_t last = MemoLastBlock();
+    // A last block beyond the end of the file is damage: the memo goes at
+    // the file's end, never after a gap as long as the damaged number says.
+    const int64_t end = DbtFile->Seek64(0, 2);
+    const int64_t blocks = end > 0 ? (end + kBlock - 1) / kBlock : 0;  // the last one may be short
+    if (end >= 0 && int64_t(last) >= blocks) last = blocks > 1 ? static_cast<uint32_t>(blocks - 1) : 0;
     const uint32_t target = block >= 1 && block <= last ? block : last + 1;
     if (Log) WriteJournal(JournalRecordLine(CurRec, "MemoWrite :> {[" + text + "]}"));
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool Exists(const std::string& name) { return TFileHandle::FileExists(name); }
+bool Exists(const std::string& name) { return IsTableName(name) && TFileHandle::FileExists(name); }
 
 // Appends TEXT, after the time, to Base + ".log" when it exists (or, with
 // CREATE, always).
@@ -26,13 +26,17 @@ void JournalLine(const std::string& base, const std::string& text, bool create =
     if (!f.Write(JournalTime() + text + "\r\n")) throw EInOutError("The journal " + path + " could not be written");
 }
 
-// A base name beside BASE none of whose files exist.
+// A base name beside BASE none of whose files exist. The search is bounded:
+// a folder that holds every candidate is not searched for ever.
 std::string FreeBase(const std::string& base, const std::string& suffix) {
-    for (int i = 0;; ++i) {
+    constexpr int kCandidates = 1000;
+    for (int i = 0; i < kCandidates; ++i) {
         std::string candidate = base + suffix + (i ? std::to_string(i) : std::string());
         if (!Exists(candidate + ".dbf") && !Exists(candidate + ".dbt") && !Exists(candidate + ".log"))
             return candidate;
     }
+    throw EInOutError("No free name for a temporary table beside " + ShownPath(base) + ": " +
+                      ShownPath(base + suffix) + " and " + std::to_string(kCandidates - 1) + " more are taken");
 }
 
 // The journal flag off while a helper table is made.
@@ -88,6 +92,14 @@ void Put16(uint32_t v, uint8_t* p) {
 
 }  // namespace
 
+bool IsTableName(const std::string& Base) { return Base.find('\0') == std::string::npos; }
+
+std::string ShownPath(const std::string& Path) {
+    std::string shown;
+    for (char c : Path) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return shown;
+}
+
 void TDBF_Data::CreateTable(const std::string& Name, bool compact) {
     if (compact) ComputeFieldSizes(Fields);
     RebuildUpperNames();
@@ -97,7 +109,8 @@ void TDBF_Data::CreateTable(const std::string& Name, bool compact) {
 void CreateBase(const std::string& Base, TDBF_Fields Fields, bool Compact) {
     if (Compact) ComputeFieldSizes(Fields);
     const std::string name = Base + ".dbf";
-    auto fail = [&](const std::string& what) -> void { throw EInOutError(what + " " + name); };
+    auto fail = [&](const std::string& what) -> void { throw EInOutError(what + " " + ShownPath(name)); };
+    if (!IsTableName(Base)) fail("A path with a NUL byte names no table:");
     // The header holds the record length in 16 bits.
     if (RecordLengthOf(Fields, Compact) > 0xFFFF) fail("The fields are too wide for a record of");
     auto dbf = NewFileHandle();

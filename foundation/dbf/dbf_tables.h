@@ -13,6 +13,12 @@
 
 #include "foundation/dbf/dbf_fields.h"
 
+// Whether Base can name a table: the system's name of a path stops at a
+// NUL byte, so a path holding one would name another file.
+bool IsTableName(const std::string& Base);
+// The path as a message shows it, a NUL byte as "\0".
+std::string ShownPath(const std::string& Path);
+
 // Creates the table (emptying files of the same names); starts its journal
 // with " Create New Base" when the journal exists or DBFLogFlag is set.
 // Raises EInOutError when a file cannot be made.

@@ -358,6 +358,8 @@ void TDBF_Data::SetStandardValue(const Variant& v, const TDBF_Field& field) {
 void TDBF_Data::SetCompactValue(const Variant& v, const TDBF_Field& field) {
     RefuseNonFinite(v, field.Type);
     const size_t size = field.Size;
+    // A field of no bytes (a text field of length 0) holds nothing.
+    if (size == 0) return;
     ar_buf bytes(size, 0);
     uint8_t* at = &Buffer[field.Offset];
     const char type = field.Type == 'N' ? (field.Decimals > 0 ? 'F' : 'I') : field.Type;

@@ -28,6 +28,16 @@ std::string ArgText(GrafVarArray* Args, int32_t N) { return Arg(Args, N)->AsStr(
 
 platform::Variant ArgVariant(GrafVarArray* Args, int32_t N) { return Arg(Args, N)->AsVariant(); }
 
+// Argument N as the path of a table of method METHOD; a path that can name
+// no table is the script's error.
+std::string PathArg(GrafVarArray* Args, int32_t N, const char* Method) {
+    std::string path = ArgText(Args, N);
+    if (!IsTableName(path))
+        RaiseScriptError(std::string("DBF.") + Method + ": the path " + ShownPath(path) +
+                         " holds a NUL byte and names no table");
+    return path;
+}
+
 // A table opened for the length of one creator method.
 std::unique_ptr<TDBF_Data> OpenFor(const std::string& base, const std::string& mode) {
     return TDBF_Data::CreateOpen(base, mode, okOnce, true, true);
@@ -95,33 +105,33 @@ _VAR_* ClassDBF::Member(const std::string& Name, _VAR_* V, bool IsSet) {
 
 bool ClassDBF::HasMember(const std::string& Name) { return Name == "Logs" || _Object_::HasMember(Name); }
 
-_VAR_* ClassDBF::PackRec(GrafVarArray* Args) { return NewIntVar(RecPack(ArgText(Args, 0))); }
+_VAR_* ClassDBF::PackRec(GrafVarArray* Args) { return NewIntVar(RecPack(PathArg(Args, 0, "PackRec"))); }
 
-_VAR_* ClassDBF::PackMemo(GrafVarArray* Args) { return NewIntVar(MemoPack(ArgText(Args, 0))); }
+_VAR_* ClassDBF::PackMemo(GrafVarArray* Args) { return NewIntVar(MemoPack(PathArg(Args, 0, "PackMemo"))); }
 
-_VAR_* ClassDBF::Fields(GrafVarArray* Args) { return FieldsToArray(ReadFieldDefs(ArgText(Args, 0))); }
+_VAR_* ClassDBF::Fields(GrafVarArray* Args) { return FieldsToArray(ReadFieldDefs(PathArg(Args, 0, "Fields"))); }
 
 _VAR_* ClassDBF::Create(GrafVarArray* Args) {
     _VAR_* x = Current;
     VarPtr fields = Arg(Args, 1);
-    CreateBase(ArgText(Args, 0), ArrayToFields(fields.get()), false);
+    CreateBase(PathArg(Args, 0, "Create"), ArrayToFields(fields.get()), false);
     return x;
 }
 
 _VAR_* ClassDBF::ReFields(GrafVarArray* Args) {
     VarPtr fields = Arg(Args, 1);
-    ReField(ArgText(Args, 0), ArrayToFields(fields.get()));
+    ReField(PathArg(Args, 0, "ReFields"), ArrayToFields(fields.get()));
     return NewNilVar();
 }
 
 _VAR_* ClassDBF::InsertRec(GrafVarArray* Args) {
-    CopyRecords(ArgText(Args, 0), ArgText(Args, 1));
+    CopyRecords(PathArg(Args, 0, "InsertRec"), PathArg(Args, 1, "InsertRec"));
     return NewNilVar();
 }
 
 _VAR_* ClassDBF::Delete(GrafVarArray* Args) {
     _VAR_* x = Current;
-    const std::string base = ArgText(Args, 0);
+    const std::string base = PathArg(Args, 0, "Delete");
     const std::string why = WhyNot(base);
     if (!DeleteBase(base)) RaiseScriptError("DBF.Delete: " + why);
     return x;
@@ -129,8 +139,8 @@ _VAR_* ClassDBF::Delete(GrafVarArray* Args) {
 
 _VAR_* ClassDBF::ReName(GrafVarArray* Args) {
     _VAR_* x = Current;
-    const std::string from = ArgText(Args, 0);
-    const std::string to = ArgText(Args, 1);
+    const std::string from = PathArg(Args, 0, "ReName");
+    const std::string to = PathArg(Args, 1, "ReName");
     std::string why = WhyNot(from);
     if (platform::IsRegularFile(from + ".dbf") && platform::IsRegularFile(to + ".dbf"))
         why = "there is a table " + to + ".dbf already";
@@ -144,7 +154,7 @@ _VAR_* ClassDBF::ReName(GrafVarArray* Args) {
 _VAR_* ClassDBF::AsArray(GrafVarArray* Args) {
     VarPtr result(NewArrayVar());
     GrafVarArray* items = ArrayItems(result.get());
-    std::unique_ptr<TDBF_Data> t = OpenFor(ArgText(Args, 0), "r");
+    std::unique_ptr<TDBF_Data> t = OpenFor(PathArg(Args, 0, "AsArray"), "r");
     const platform::Variant key = ArgVariant(Args, 1);
     std::vector<platform::Variant> values;
     for (int32_t i = 2; i < ArgCount(Args); ++i) values.push_back(ArgVariant(Args, i));
@@ -180,7 +190,7 @@ _VAR_* ClassDBF::ReVal(GrafVarArray* Args) {
     }
     const bool hasTarget = !target.IsNull() && !target.IsEmpty();
     int64_t changed = 0;
-    std::unique_ptr<TDBF_Data> t = OpenFor(ArgText(Args, 0), "rw");
+    std::unique_ptr<TDBF_Data> t = OpenFor(PathArg(Args, 0, "ReVal"), "rw");
     if (t->IsOpen())
         for (t->First(true); !t->Eof(); t->Next(true)) {
             const std::string text = t->GetField(field).ToText();
@@ -213,8 +223,8 @@ _VAR_* ClassDBF::CopyData(GrafVarArray* Args) {
     VarPtr third = Arg(Args, 2);
     GrafVarArray* map = ArrayItems(third.get());
     if (!map) return x;
-    std::unique_ptr<TDBF_Data> src = OpenFor(ArgText(Args, 0), "r");
-    std::unique_ptr<TDBF_Data> dst = OpenFor(ArgText(Args, 1), "rw");
+    std::unique_ptr<TDBF_Data> src = OpenFor(PathArg(Args, 0, "CopyData"), "r");
+    std::unique_ptr<TDBF_Data> dst = OpenFor(PathArg(Args, 1, "CopyData"), "rw");
     if (src->IsOpen() && dst->IsOpen()) {
         dst->Append(true);
         for (src->First(true); !src->Eof(); src->Next(true)) {
