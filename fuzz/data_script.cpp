@@ -17,41 +17,24 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/builtins/builtins.h"
-#include "engine/builtins/hooks.h"
-#include "engine/builtins/tree_maker.h"
-#include "engine/compiler/func_var.h"
-#include "engine/values/engine_startup.h"
-#include "engine/values/literals.h"
-#include "engine/values/name_tables.h"
-#include "engine/vm/machine.h"
-#include "engine/vm/trace_log.h"
 #include "foundation/dbf/dbf_data.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/part_list.h"
+#include "fuzz/script_runner.h"
 #include "libs/data_libraries/data_libraries.h"
-#include "libs/tree/var_tree.h"
 
 namespace {
-
-// Enough for loops over small tables and books; a loop for ever ends fast.
-constexpr uint64_t kStepLimit = 5000;
 
 struct Section {
     const char* mark;
     const char* file;
 };
 constexpr Section kSections[] = {{"#TABLE#", "t.dbf"}, {"#MEMO#", "t.dbt"}, {"#BOOK#", "b.xlsx"}};
-
-_VAR_* QuietInput(const std::string&) { return NewVarFromText(std::string(), false); }
-std::string QuietOutput(GrafVarArray* Args) { return Args->JoinValues(""); }
 
 // Writes the sections' files; the script text.
 std::string WriteFiles(const std::string& input) {
@@ -97,30 +80,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = WriteFiles(std::string(reinterpret_cast<const char*>(data), size));
-    SetStepLimit(kStepLimit);
-    Trace().SetSink(TraceLog::Sink::Memory);
-    Trace().Start();
-    EngineStartup("script");
-    StartDataLibraries();
-    VarTreeStartup();
-    TreeMaker = &NewTreeStoreVar;
-    ScriptRunStartup();
-    InputHook = &QuietInput;
-    OutputHook = &QuietOutput;
-    try {
-        std::unique_ptr<CFuncVar> script = CFuncVar::Create("fuzz", text);
-        VarPtr result(Run(*script, nullptr));
-        (void)result->AsStr();
-    } catch (const std::exception&) {
-    }
-    ForgetFailedRun();
-    Trace().Close();
-    ReleaseEngineTables();
-    ScriptRunShutdown();
-    TreeMaker = nullptr;
-    VarTreeShutdown();
-    ShutDownDataLibraries();
-    EngineShutdown();
+    fuzzsupport::RunScriptText(text, &StartDataLibraries, &ShutDownDataLibraries);
     EmptyScratchFolder();
     return 0;
 }
