@@ -34,19 +34,30 @@ const std::string* KeptArrayText(const _VAR_* V) {
 }
 
 void AppendText(std::string& Out, _VAR_* V) {
-    if (V->ValueType == BuiltinTypeObject(BuiltinType::Array) && V->Data)
+    const _Type_* t = V->ValueType;
+    // The texts of integers, booleans and texts are read straight from
+    // their storage (none stands for 0, False and the empty text), as their
+    // types' text slots make them.
+    if (t == BuiltinTypeObject(BuiltinType::Int)) {
+        char digits[24];
+        const int64_t n = V->Data ? *static_cast<const int64_t*>(V->Data) : 0;
+        Out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    } else if (t == BuiltinTypeObject(BuiltinType::Bool)) {
+        Out += V->Data && *static_cast<const bool*>(V->Data) ? "True" : "False";
+    } else if (t == BuiltinTypeObject(BuiltinType::String)) {
+        if (V->Data) Out += *static_cast<const std::string*>(V->Data);
+    } else if (t == BuiltinTypeObject(BuiltinType::Array) && V->Data) {
         static_cast<GrafVarArray*>(V->Data)->DumpTo(Out);
-    else
+    } else {
         Out += V->AsStr();
+    }
 }
 
-bool DumpCache::ItemHolds(std::size_t Index, const TGraf* Node) const {
-    if (Index >= items_.size()) return false;
-    const Item& item = items_[Index];
-    if (!item.Kept || item.Node != Node || item.Value != Node->Value) return false;
+bool DumpCache::ItemHolds(const Item& Kept, const TGraf* Node) {
+    if (!Kept.Kept || Kept.Node != Node || Kept.Value != Node->Value) return false;
     // As TextStillHolds, with the array's table found when the text was made.
-    const _VAR_* v = item.Value;
-    return !v || (v->Stamp() == item.Stamp && (!item.Table || (v->Data == item.Table && item.Table->KeptDump())));
+    const _VAR_* v = Kept.Value;
+    return !v || (v->Stamp() == Kept.Stamp && (!Kept.Table || (v->Data == Kept.Table && Kept.Table->KeptDump())));
 }
 
 bool DumpCache::Holds(const GrafVarArray& Table) const {
@@ -54,8 +65,10 @@ bool DumpCache::Holds(const GrafVarArray& Table) const {
         Table.Version() != version_)
         return false;
     const TGraf* n = Table.Head;
-    for (std::size_t i = 0; i < items_.size(); ++i, n = n->Next)
-        if (!ItemHolds(i, n)) return false;
+    for (const Item& item : items_) {
+        if (!ItemHolds(item, n)) return false;
+        n = n->Next;
+    }
     return true;
 }
 
@@ -85,7 +98,7 @@ void DumpCache::Remake(GrafVarArray& Table) {
         auto* v = static_cast<_VAR_*>(n->Value);
         const auto index = static_cast<std::size_t>(i);
         Item item{n, v, nullptr, 0, 0, false};
-        if (ItemHolds(index, n)) {
+        if (index < items_.size() && ItemHolds(items_[index], n)) {
             const std::size_t begin = index == 0 ? headSize_ : items_[index - 1].End;
             text.append(text_, begin, items_[index].End - begin);
             item.Table = items_[index].Table;

@@ -54,7 +54,8 @@ private:
         bool Kept = false;    // the text may be used again
     };
 
-    bool ItemHolds(std::size_t Index, const TGraf* Node) const;
+    // Whether the text kept of an item still holds for NODE.
+    static bool ItemHolds(const Item& Kept, const TGraf* Node);
     // Makes the dump again, copying the items that still hold.
     void Remake(GrafVarArray& Table);
 
