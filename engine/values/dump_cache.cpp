@@ -33,7 +33,7 @@ const std::string* KeptArrayText(const _VAR_* V) {
     return table ? table->KeptDump() : nullptr;
 }
 
-void AppendText(std::string& Out, _VAR_* V) {
+bool AppendText(std::string& Out, _VAR_* V) {
     const _Type_* t = V->ValueType;
     // The texts of integers, booleans and texts are read straight from
     // their storage (none stands for 0, False and the empty text), as their
@@ -42,15 +42,22 @@ void AppendText(std::string& Out, _VAR_* V) {
         char digits[24];
         const int64_t n = V->Data ? *static_cast<const int64_t*>(V->Data) : 0;
         Out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
-    } else if (t == BuiltinTypeObject(BuiltinType::Bool)) {
-        Out += V->Data && *static_cast<const bool*>(V->Data) ? "True" : "False";
-    } else if (t == BuiltinTypeObject(BuiltinType::String)) {
-        if (V->Data) Out += *static_cast<const std::string*>(V->Data);
-    } else if (t == BuiltinTypeObject(BuiltinType::Array) && V->Data) {
-        static_cast<GrafVarArray*>(V->Data)->DumpTo(Out);
-    } else {
-        Out += V->AsStr();
+        return true;
     }
+    if (t == BuiltinTypeObject(BuiltinType::Bool)) {
+        Out += V->Data && *static_cast<const bool*>(V->Data) ? "True" : "False";
+        return true;
+    }
+    if (t == BuiltinTypeObject(BuiltinType::String)) {
+        if (V->Data) Out += *static_cast<const std::string*>(V->Data);
+        return true;
+    }
+    if (t == BuiltinTypeObject(BuiltinType::Array) && V->Data) {
+        // The dump just made is still the table's dump exactly when all its items may be kept.
+        return static_cast<GrafVarArray*>(V->Data)->DumpTo(Out);
+    }
+    Out += V->AsStr();
+    return TextMayBeKept(V);
 }
 
 bool DumpCache::ItemHolds(const Item& Kept, const TGraf* Node) {
@@ -72,9 +79,10 @@ bool DumpCache::Holds(const GrafVarArray& Table) const {
     return true;
 }
 
-void DumpCache::AppendDump(GrafVarArray& Table, std::string& Out) {
+bool DumpCache::AppendDump(GrafVarArray& Table, std::string& Out) {
     if (!Holds(Table)) Remake(Table);
     Out += text_;
+    return allKept_;
 }
 
 void DumpCache::Remake(GrafVarArray& Table) {
@@ -110,11 +118,11 @@ void DumpCache::Remake(GrafVarArray& Table) {
             text += VarTypeTag(v);
             text += ":[ ";
             try {
-                if (v) AppendText(text, v);
+                const bool kept = !v || AppendText(text, v);
                 text += " ]; ";
                 item.Stamp = v ? v->Stamp() : 0;
                 item.Table = ArrayTable(v);
-                item.Kept = TextMayBeKept(v);
+                item.Kept = kept;
             } catch (...) {
                 text += "ERROR ];";
             }
