@@ -33,20 +33,38 @@ const std::string* KeptArrayText(const _VAR_* V) {
     return table ? table->KeptDump() : nullptr;
 }
 
-void AppendText(std::string& Out, _VAR_* V) {
-    if (V->ValueType == BuiltinTypeObject(BuiltinType::Array) && V->Data)
-        static_cast<GrafVarArray*>(V->Data)->DumpTo(Out);
-    else
-        Out += V->AsStr();
+bool AppendText(std::string& Out, _VAR_* V) {
+    const _Type_* t = V->ValueType;
+    // The texts of integers, booleans and texts are read straight from
+    // their storage (none stands for 0, False and the empty text), as their
+    // types' text slots make them.
+    if (t == BuiltinTypeObject(BuiltinType::Int)) {
+        char digits[24];
+        const int64_t n = V->Data ? *static_cast<const int64_t*>(V->Data) : 0;
+        Out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+        return true;
+    }
+    if (t == BuiltinTypeObject(BuiltinType::Bool)) {
+        Out += V->Data && *static_cast<const bool*>(V->Data) ? "True" : "False";
+        return true;
+    }
+    if (t == BuiltinTypeObject(BuiltinType::String)) {
+        if (V->Data) Out += *static_cast<const std::string*>(V->Data);
+        return true;
+    }
+    if (t == BuiltinTypeObject(BuiltinType::Array) && V->Data) {
+        // The dump just made is still the table's dump exactly when all its items may be kept.
+        return static_cast<GrafVarArray*>(V->Data)->DumpTo(Out);
+    }
+    Out += V->AsStr();
+    return TextMayBeKept(V);
 }
 
-bool DumpCache::ItemHolds(std::size_t Index, const TGraf* Node) const {
-    if (Index >= items_.size()) return false;
-    const Item& item = items_[Index];
-    if (!item.Kept || item.Node != Node || item.Value != Node->Value) return false;
+bool DumpCache::ItemHolds(const Item& Kept, const TGraf* Node) {
+    if (!Kept.Kept || Kept.Node != Node || Kept.Value != Node->Value) return false;
     // As TextStillHolds, with the array's table found when the text was made.
-    const _VAR_* v = item.Value;
-    return !v || (v->Stamp() == item.Stamp && (!item.Table || (v->Data == item.Table && item.Table->KeptDump())));
+    const _VAR_* v = Kept.Value;
+    return !v || (v->Stamp() == Kept.Stamp && (!Kept.Table || (v->Data == Kept.Table && Kept.Table->KeptDump())));
 }
 
 bool DumpCache::Holds(const GrafVarArray& Table) const {
@@ -54,14 +72,17 @@ bool DumpCache::Holds(const GrafVarArray& Table) const {
         Table.Version() != version_)
         return false;
     const TGraf* n = Table.Head;
-    for (std::size_t i = 0; i < items_.size(); ++i, n = n->Next)
-        if (!ItemHolds(i, n)) return false;
+    for (const Item& item : items_) {
+        if (!ItemHolds(item, n)) return false;
+        n = n->Next;
+    }
     return true;
 }
 
-void DumpCache::AppendDump(GrafVarArray& Table, std::string& Out) {
+bool DumpCache::AppendDump(GrafVarArray& Table, std::string& Out) {
     if (!Holds(Table)) Remake(Table);
     Out += text_;
+    return allKept_;
 }
 
 void DumpCache::Remake(GrafVarArray& Table) {
@@ -85,7 +106,7 @@ void DumpCache::Remake(GrafVarArray& Table) {
         auto* v = static_cast<_VAR_*>(n->Value);
         const auto index = static_cast<std::size_t>(i);
         Item item{n, v, nullptr, 0, 0, false};
-        if (ItemHolds(index, n)) {
+        if (index < items_.size() && ItemHolds(items_[index], n)) {
             const std::size_t begin = index == 0 ? headSize_ : items_[index - 1].End;
             text.append(text_, begin, items_[index].End - begin);
             item.Table = items_[index].Table;
@@ -97,11 +118,11 @@ void DumpCache::Remake(GrafVarArray& Table) {
             text += VarTypeTag(v);
             text += ":[ ";
             try {
-                if (v) AppendText(text, v);
+                const bool kept = !v || AppendText(text, v);
                 text += " ]; ";
                 item.Stamp = v ? v->Stamp() : 0;
                 item.Table = ArrayTable(v);
-                item.Kept = TextMayBeKept(v);
+                item.Kept = kept;
             } catch (...) {
                 text += "ERROR ];";
             }

@@ -30,15 +30,17 @@ const GrafVarArray* ArrayTable(const _VAR_* V);
 // V's text when it is an array whose table's dump is kept, none otherwise.
 const std::string* KeptArrayText(const _VAR_* V);
 // V's text appended to OUT: for an array its table's dump, made straight
-// into OUT (the array type's text slot makes the same dump).
-void AppendText(std::string& Out, _VAR_* V);
+// into OUT (the array type's text slot makes the same dump). Returns
+// TextMayBeKept(V), known by then without testing the table again.
+bool AppendText(std::string& Out, _VAR_* V);
 
 class DumpCache {
 public:
     // The dump of TABLE: "<cursor/count:True|False> ", then
     // "name => Tag:[ text ]; " per item, appended to OUT; made again where
-    // TABLE changed since the last dump.
-    void AppendDump(GrafVarArray& Table, std::string& Out);
+    // TABLE changed since the last dump. Returns whether the dump may be
+    // kept (then Holds is true until TABLE changes).
+    bool AppendDump(GrafVarArray& Table, std::string& Out);
     // Whether the dump kept is still TABLE's dump.
     bool Holds(const GrafVarArray& Table) const;
     // The dump kept.
@@ -54,7 +56,8 @@ private:
         bool Kept = false;    // the text may be used again
     };
 
-    bool ItemHolds(std::size_t Index, const TGraf* Node) const;
+    // Whether the text kept of an item still holds for NODE.
+    static bool ItemHolds(const Item& Kept, const TGraf* Node);
     // Makes the dump again, copying the items that still hold.
     void Remake(GrafVarArray& Table);
 

@@ -91,9 +91,9 @@ std::string GrafVarArray::Dump() {
     return out;
 }
 
-void GrafVarArray::DumpTo(std::string& out) {
+bool GrafVarArray::DumpTo(std::string& out) {
     if (!dump_) dump_ = std::make_unique<DumpCache>();
-    dump_->AppendDump(*this, out);
+    return dump_->AppendDump(*this, out);
 }
 
 std::unique_ptr<GrafArray> GrafVarArray::Clone() { return CloneVars(); }

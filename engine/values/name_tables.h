@@ -37,7 +37,8 @@ public:
     std::string Dump();
     // Dump, appended to OUT. The text is kept, and its items made again
     // only where the table changed, at the next dump (dump_cache.h).
-    void DumpTo(std::string& out);
+    // Returns whether the text is kept (KeptDump holds it).
+    bool DumpTo(std::string& out);
     // The last dump's text while it is still the table's dump, otherwise none.
     const std::string* KeptDump() const { return dump_ && dump_->Holds(*this) ? &dump_->Text() : nullptr; }
 

@@ -67,9 +67,24 @@ public:
     static constexpr std::size_t kNumber = 20;
 
     explicit Writer(char* at) : at_(at) {}
+    // Most pieces are short: those up to 32 bytes are copied as two words
+    // or two pairs of words that overlap, without a call.
     void Put(std::string_view s) {
-        std::memcpy(at_, s.data(), s.size());
-        at_ += s.size();
+        const char* from = s.data();
+        const std::size_t n = s.size();
+        if (n >= 16 && n <= 32) {
+            Copy<16>(from, at_);
+            Copy<16>(from + n - 16, at_ + n - 16);
+        } else if (n >= 8 && n < 16) {
+            Copy<8>(from, at_);
+            Copy<8>(from + n - 8, at_ + n - 8);
+        } else if (n >= 4 && n < 8) {
+            Copy<4>(from, at_);
+            Copy<4>(from + n - 4, at_ + n - 4);
+        } else {
+            std::memcpy(at_, from, n);
+        }
+        at_ += n;
     }
     void Put(char c) { *at_++ = c; }
     // At least two upper-case hexadecimal digits.
@@ -88,6 +103,14 @@ public:
     char* End() const { return at_; }
 
 private:
+    // N bytes from FROM to TO, read whole before they are written.
+    template <std::size_t N>
+    static void Copy(const char* from, char* to) {
+        char word[N];
+        std::memcpy(word, from, N);
+        std::memcpy(to, word, N);
+    }
+
     char* at_;
 };
 

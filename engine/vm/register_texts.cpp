@@ -10,15 +10,14 @@ bool AppendRegisterText(std::string& Out, _VAR_* V) {
         Out += " nil";
         return true;
     }
-    bool made = true;
+    bool kept = false;
     try {
-        AppendText(Out, V);
+        kept = AppendText(Out, V);
     } catch (...) {
         Out += "ERROR";
-        made = false;
     }
     Out += V->IsTemp() ? " ;@del: TRUE" : " ;@del: FALSE";
-    return made;
+    return kept;
 }
 
 const std::string& RegisterTexts::Make(std::size_t Index, _VAR_* V) {
@@ -26,11 +25,11 @@ const std::string& RegisterTexts::Make(std::size_t Index, _VAR_* V) {
     const bool temp = V && V->IsTemp();
     if (s.Kept && s.Value == V && s.Temp == temp && TextStillHolds(V, s.Stamp)) return s.Text;
     s.Text.clear();
-    const bool made = AppendRegisterText(s.Text, V);
+    const bool kept = AppendRegisterText(s.Text, V);
     s.Value = V;
     s.Temp = temp;
     s.Stamp = V ? V->Stamp() : 0;
-    s.Kept = made && TextMayBeKept(V);
+    s.Kept = kept;
     s.Table = ArrayTable(V);
     return s.Text;
 }

@@ -41,8 +41,9 @@ private:
     Held held_[kSlots];
 };
 
-// The same text made afresh, appended to OUT; false when the value's text
-// failed and "ERROR" stands for it.
+// The same text made afresh, appended to OUT; true when it may be kept
+// (TextMayBeKept), false also when the value's text failed and "ERROR"
+// stands for it.
 bool AppendRegisterText(std::string& Out, _VAR_* V);
 
 }  // namespace vm
