@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "foundation/dbf/dbf_bytes.h"
 #include "foundation/dbf/dbf_swap.h"
 #include "foundation/dbf/dbf_tables.h"
 #include "platform/files/os_path.h"
@@ -23,16 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 // Pause between attempts of the waiting open kinds.
 constexpr std::chrono::milliseconds kAttemptPause{10};
-
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-void Put32(uint32_t v, uint8_t* p) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -96,9 +87,7 @@ uint16_t TDBF_Data::HeaderLength() const { return Get16(&Header[8]); }
 
 uint16_t TDBF_Data::RecordLength() const { return Get16(&Header[10]); }
 
-void TDBF_Data::SetRecordCount(uint32_t n) {
-    for (int i = 0; i < 4; ++i) Header[4 + i] = static_cast<uint8_t>(n >> (8 * i));
-}
+void TDBF_Data::SetRecordCount(uint32_t n) { Put32(n, &Header[4]); }
 
 void TDBF_Data::SetFields(const TDBF_Fields& f) {
     Fields = f;

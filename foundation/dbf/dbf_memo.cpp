@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "foundation/dbf/dbf_bytes.h"
 #include "foundation/dbf/dbf_data.h"
 
 namespace {
@@ -12,14 +13,6 @@ namespace {
 constexpr int kBlock = 512;
 constexpr int kChunk = 508;  // text bytes of a compact block
 constexpr uint8_t kEnd = 0x1A;
-
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void Put32(uint32_t v, uint8_t* p) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/dbf/dbf_bytes.h"
 #include "foundation/dbf/dbf_data.h"
 #include "foundation/dbf/dbf_swap.h"
 #include "platform/files/file_ops.h"
@@ -83,11 +84,6 @@ std::string TrimBlanks(const std::string& s) {
     size_t b = s.find_first_not_of(' ');
     if (b == std::string::npos) return std::string();
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-void Put16(uint32_t v, uint8_t* p) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ bool MayReplace(const std::string& target, bool& exists, mode_t& mode) {
     return true;
 }
 
-// Takes the lock of an existing TARGET for a replacement: -1 with errno
+// Takes the lock of an existing file for a replacement: -1 with errno
 // EBUSY when another handle holds it.
 int LockTarget(const std::string& target) {
     int fd = LockExisting(target);
@@ -81,7 +81,7 @@ std::string FolderOf(const std::string& path) {
 // place whether or not it succeeds.
 bool PutInPlace(int fd, const std::string& from, const std::string& target, bool exists, mode_t mode) {
     if (exists && ::fchmod(fd, mode) != 0) return false;
-    if (::fsync(fd) != 0) return false;
+    if (!FlushFile(fd)) return false;
     if (::rename(from.c_str(), target.c_str()) != 0) return false;
     int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -227,9 +227,8 @@ bool ReplaceWithFinished(const std::string& finished, const std::string& target)
         lock = LockTarget(target);
         if (lock < 0) return false;
     }
-    int fd = LockExisting(finished);
+    int fd = LockTarget(finished);
     if (fd < 0) {
-        if (errno == EWOULDBLOCK) errno = EBUSY;
         CloseKeepingErrno(lock);
         return false;
     }
