@@ -91,35 +91,30 @@ void Classify(SQLSMALLINT type, SQLULEN reported, TField_& f) {
             return;
         }
     }
-    // Text buffers hold wide text, in which every text is asked for.
     const uint32_t c = static_cast<uint32_t>(std::min<SQLULEN>(reported, 0xFFFF));
     switch (type) {
     case SQL_CHAR:
     case SQL_VARCHAR:
         f.Kind = type == SQL_CHAR ? fkFixedChar : fkString;
         f.ColSize = std::min(c + 1, kMaxTextSize);
-        f.BufferSize = (f.ColSize + 1) * 2;
         break;
     case SQL_GUID:
-        f.Kind = fkGuid;
-        f.ColSize = c + 1;
-        f.BufferSize = (f.ColSize + 1) * 2;
-        break;
     case SQL_WCHAR:
     case SQL_WVARCHAR:
-        f.Kind = fkWideString;
+        f.Kind = type == SQL_GUID ? fkGuid : fkWideString;
         f.ColSize = c + 1;
-        f.BufferSize = (f.ColSize + 1) * 2;
         break;
     case SQL_BINARY:
     case SQL_VARBINARY:
         f.Kind = type == SQL_BINARY ? fkBytes : fkVarBytes;
         f.ColSize = c; f.BufferSize = 10;
-        break;
+        return;
     default:
         f.Kind = fkUnknown; f.ColSize = c; f.BufferSize = 10;
-        break;
+        return;
     }
+    // Text buffers hold wide text, in which every text is asked for.
+    f.BufferSize = (f.ColSize + 1) * 2;
 }
 
 // For its life the calling thread's code set is UTF-8. The driver manager
@@ -394,8 +389,6 @@ std::string NarrowText(const TField_& f) {
     return std::string(reinterpret_cast<const char*>(f.Buffer.data()), static_cast<size_t>(std::max<SQLLEN>(n, 0)));
 }
 
-std::string WideToText(const void* bytes, size_t units) { return platform::Utf16BytesToCp1251(bytes, units); }
-
 // Narrow text of a driver is UTF-8, the code set the driver manager hands
 // such drivers wide texts in; bytes that are no UTF-8 are kept as they are.
 std::string NarrowToText(const std::string& bytes) {
@@ -406,7 +399,7 @@ std::string NarrowToText(const std::string& bytes) {
 std::string WideText(const TField_& f) {
     const SQLLEN room = static_cast<SQLLEN>(f.BufferSize) - 2;
     const SQLLEN n = (f.Indicator >= 0 && f.Indicator <= room) ? f.Indicator : room;
-    return WideToText(f.Buffer.data(), static_cast<size_t>(std::max<SQLLEN>(n, 0)) / 2);
+    return platform::Utf16BytesToCp1251(f.Buffer.data(), static_cast<size_t>(std::max<SQLLEN>(n, 0)) / 2);
 }
 
 // The text a column read in pieces holds in its blob; none when it fitted
@@ -424,7 +417,7 @@ std::string FieldText(const TODBC& ctx, const TField_& f) {
     if (f.Narrow)
         return NarrowToText(pieced ? *pieced : NarrowText(f));
     if (pieced)
-        return WideToText(pieced->data(), pieced->size() / 2);
+        return platform::Utf16BytesToCp1251(pieced->data(), pieced->size() / 2);
     return WideText(f);
 }
 
