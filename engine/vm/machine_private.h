@@ -91,6 +91,7 @@ struct EntryPieces;
 // flags and the instruction line, kept with what it was made from, as an
 // instruction mostly finds the same flags each time it runs.
 struct EntryTail {
+    std::string Line;  // the instruction line, made once (InstructionLine)
     std::string Text;
     std::string ResP;
     uint16_t Depth = 0;
@@ -156,7 +157,8 @@ private:
     }
     void WriteTraceEntry(Buf& b);
     // The trace's instruction line of the code position POS after "-> eip: ",
-    // its line end included; made once per position.
+    // its line end included; made once per position into tails_, which
+    // the caller has sized.
     const std::string& InstructionLine(std::size_t pos);
 
     // The first position from FROM on at parenthesis depth 0 whose opcode is
@@ -244,7 +246,6 @@ private:
     bool yields_ = false;
     // YieldsResult by position: 0 unknown, 1 no, 2 yes.
     std::vector<uint8_t> yieldsAt_;
-    std::vector<std::string> instructionLines_;
     std::vector<EntryTail> tails_;  // by code position
     RegisterTexts registerTexts_;
     std::vector<Found> found_;

@@ -136,8 +136,7 @@ const EntryPieces& PiecesFor(uint16_t depth) {
 }  // namespace
 
 const std::string& Machine::InstructionLine(std::size_t pos) {
-    if (instructionLines_.empty()) instructionLines_.resize(size_);
-    std::string& line = instructionLines_[pos];
+    std::string& line = tails_[pos].Line;
     if (line.empty()) {
         AppendDecimal(line, pos);
         line += "; com: "sv;
@@ -202,8 +201,9 @@ void Machine::WriteTraceEntry(Buf& b) {
     o += p.global;
     if (GlobalTable) GlobalTable->DumpTo(o);
 
-    // The rest has a known size once the texts of the registers are there:
-    // it is written straight into the buffer.
+    // The registers' part has a known size once their texts are there: it
+    // is written straight into the buffer (the size counts the tail's
+    // pieces as well, and is cut to what was written).
     _VAR_* regs[RegisterTexts::kSlots] = {b.ResA, b.ResZ, b.R1, b.R2, b.R3, b.R4};
     const std::string* texts[RegisterTexts::kSlots];
     std::size_t size = p.fixed;
@@ -211,18 +211,6 @@ void Machine::WriteTraceEntry(Buf& b) {
         texts[i] = &registerTexts_.Of(i, regs[i]);
         size += texts[i]->size();
     }
-    std::string par;
-    for (std::size_t i = 0; i < b.Par.size(); ++i) {
-        par += p.parItem;
-        AppendDecimal(par, i);
-        par += ": "sv;
-        AppendRegisterText(par, b.Par[i]);
-        par += "\r\n"sv;
-    }
-    if (tails_.empty()) tails_.resize(size_);
-    EntryTail& tail = tails_[eip_];
-    if (!tail.Holds(b, t.Depth)) tail.Make(b, p, t.Depth, InstructionLine(eip_));
-    size += par.size() + tail.Text.size();
     const std::size_t at = o.size();
     o.resize(at + size);
     Writer w(o.data() + at);
@@ -233,9 +221,18 @@ void Machine::WriteTraceEntry(Buf& b) {
         w.Put(*texts[i]);
     }
     w.Put(p.par);
-    w.Put(par);
-    w.Put(tail.Text);
     o.resize(static_cast<std::size_t>(w.End() - o.data()));
+    for (std::size_t i = 0; i < b.Par.size(); ++i) {
+        o += p.parItem;
+        AppendDecimal(o, i);
+        o += ": "sv;
+        AppendRegisterText(o, b.Par[i]);
+        o += "\r\n"sv;
+    }
+    if (tails_.empty()) tails_.resize(size_);
+    EntryTail& tail = tails_[eip_];
+    if (!tail.Holds(b, t.Depth)) tail.Make(b, p, t.Depth, InstructionLine(eip_));
+    o += tail.Text;
     t.EndEntry();
 }
 
