@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -244,13 +245,14 @@ private:
     // run yields a result (YieldsResult at its first instruction).
     bool statementStart_ = true;
     bool yields_ = false;
-    // YieldsResult by position: 0 unknown, 1 no, 2 yes.
-    std::vector<uint8_t> yieldsAt_;
+    // YieldsResult by position, once known.
+    enum class Yields : uint8_t { Unknown, No, Yes };
+    std::vector<Yields> yieldsAt_;
     std::vector<EntryTail> tails_;  // by code position
     RegisterTexts registerTexts_;
     std::vector<Found> found_;
     std::vector<_VAR_*> constants_;  // owned here
-    std::vector<int64_t> gotoTargets_;  // by position: -2 not looked up yet
+    std::vector<std::optional<int64_t>> gotoTargets_;  // GotoTarget by position, once looked up
     // A boolean temporary of this machine's own making that a condition
     // has been read from, kept to hold the next comparison of two integers
     // instead of making a new one; owned here. BOOLNAME is the type name

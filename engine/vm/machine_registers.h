@@ -52,6 +52,11 @@ private:
     std::size_t count_ = 0;
 };
 
+// What the statement's store at its end goes into: ResZ itself (a
+// variable, or a call's result), the member resP of the object in ResA, or
+// an element or a range of ResA (its key in R3, a range's end in R4).
+enum class StoreTarget : uint8_t { Variable, Member, Element };
+
 // Registers hold plain references. A value that is a temporary when it
 // enters a register is kept in Temps and released when the registers are
 // cleaned. Values that were owned when they entered are never touched
@@ -74,7 +79,7 @@ struct Buf {
     uint16_t RangeKind = 0;
     uint8_t Sel = 0;
     bool NoOp = true;
-    uint8_t Target = 0;  // 0 variable, 1 member, 2 element or range
+    StoreTarget Target = StoreTarget::Variable;
     TempList Temps;
     _VAR_* Result = nullptr;  // the level's result value
     // With the trace off, an owned value that the level's result is to be a
