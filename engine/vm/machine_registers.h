@@ -82,10 +82,9 @@ struct Buf {
     StoreTarget Target = StoreTarget::Variable;
     TempList Temps;
     _VAR_* Result = nullptr;  // the level's result value
-    // With the trace off, an owned value that the level's result is to be a
-    // copy of: the copy is made only when the result could be read or the
-    // value could change before a later statement gives a result of its
-    // own (see Machine::Settle). Cleaning the registers keeps it.
+    // With the trace off, the owned value that the level's result is to be
+    // a copy of (the postponed statement-result copy of machine.h).
+    // Cleaning the registers keeps it.
     _VAR_* Pending = nullptr;
     // The entry of the Local or the Global table that the statement's
     // variable instruction put into ResZ last; none after cleaning.

@@ -60,9 +60,8 @@ void Machine::StatementEnd(Buf& b) {
     b.Sel = 0;
     if (b.Target == StoreTarget::Member) MemberStore(b);
     if (b.Target == StoreTarget::Element) ElementStore(b);
-    // With the trace off, a statement's result that is a variable of the
-    // Local or the Global table is copied only when it is needed: most are
-    // replaced by the next statement's result unread.
+    // The postponed statement-result copy (machine.h): most such results
+    // are replaced by the next statement's unread.
     if (!trace_.Enabled() && b.ResZ && b.ResZ == b.Variable && !b.ResZ->IsTemp()) {
         if (_VAR_* v = StatementValue(b)) b.Pending = v;
     } else {
