@@ -184,8 +184,8 @@ void Machine::Settle(Buf& b) {
 
 bool Machine::YieldsResult(std::size_t pos) {
     if (pos >= size_) return false;
-    if (yieldsAt_.empty()) yieldsAt_.assign(size_, 0);
-    if (yieldsAt_[pos] != 0) return yieldsAt_[pos] == 2;
+    if (yieldsAt_.empty()) yieldsAt_.assign(size_, Yields::Unknown);
+    if (yieldsAt_[pos] != Yields::Unknown) return yieldsAt_[pos] == Yields::Yes;
     // A variable, members of it, an assignment operator, then anything but
     // a jump or a block up to the statement's end.
     bool yields = false;
@@ -205,7 +205,7 @@ bool Machine::YieldsResult(std::size_t pos) {
             }
         }
     }
-    yieldsAt_[pos] = yields ? 2 : 1;
+    yieldsAt_[pos] = yields ? Yields::Yes : Yields::No;
     return yields;
 }
 

@@ -5,6 +5,48 @@
 // loop. Every executed instruction is traced (trace_log.h), and an error
 // leaves the run wrapped in layers that name the failing instruction and
 // its statement.
+//
+// Speed shortcuts. Each skips part of the value-type protocol or a copy
+// where the result is known to be the same, and relies on what follows it:
+// - Integer fast paths (ApplyCore): +, -, *, their compound assignments and
+//   the comparisons of two values of the engine's own integer type work on
+//   the two numbers directly. Relies on: the integer type's slots for these
+//   read nothing but the two numbers.
+// - Reused booleans (spareBool_, KeepSpareBool): such a comparison writes
+//   its result into a boolean that an earlier condition was read from.
+//   Relies on: that boolean is a temporary of the machine's own making that
+//   nothing else holds and that was never retyped, renamed, given
+//   attributes or watched.
+// - Scalars read and copied through their storage: Truth reads a plain
+//   boolean, Settle copies an Int, Float or Boolean over one of its type
+//   (LetScalar). Relies on: such a value without attributes is its storage.
+// - Constants read in place (SharedConstant): with the trace off, a
+//   register that only reads a constant (an operand that an operator copies
+//   or compares, or the last value of an expression, which its reader
+//   copies) holds the machine's own value of it instead of a new copy.
+//   Relies on: only the target register and the left operand of an
+//   assignment operator are changed in place, and the registers never
+//   release a value that was owned when it entered them.
+// - The postponed statement-result copy (Buf::Pending, Settle): with the
+//   trace off, a statement whose result is a variable of the Local or the
+//   Global table leaves the variable itself pending; it is copied into the
+//   level's result only before an instruction that may change values
+//   (MayChangeValues) or when the level ends, and not at all when the
+//   statement running surely gives a result of its own (YieldsResult).
+//   Relies on: only those instructions change or free a value that the
+//   registers do not hold, a statement that yields a result gives it
+//   whenever it ends without an error, and a failed level's result is
+//   never read.
+// - A nested level's result is its own temporary itself when it has one
+//   (Finish), not a new value it is moved into. Relies on: that temporary
+//   is kept by the level's registers alone.
+// - Lookups made once per code position and kept: where a variable's name
+//   stands (FindVariable, while none of the tables changes its names, by
+//   their versions), a constant's value, a goto's label, whether a
+//   statement yields a result, the trace's instruction lines and entry
+//   tails. Relies on: a script's code does not change while it runs.
+// - Each nesting depth reuses its register file, and a level's first few
+//   temporaries are kept without allocating (TempList).
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // The instructions of the machine.
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
@@ -172,10 +173,10 @@ _VAR_* Machine::SharedConstant(std::size_t pos, uint8_t sel) {
 }
 
 int64_t Machine::GotoTarget(std::size_t pos) {
-    if (gotoTargets_.empty()) gotoTargets_.assign(size_, -2);
-    int64_t& at = gotoTargets_[pos];
-    if (at == -2) at = f_.FindLabel(OperandAt(pos));
-    return at;
+    if (gotoTargets_.empty()) gotoTargets_.resize(size_);
+    std::optional<int64_t>& at = gotoTargets_[pos];
+    if (!at) at = f_.FindLabel(OperandAt(pos));
+    return *at;
 }
 
 const Machine::Found& Machine::FindVariable(std::size_t pos, const std::string& name, bool global) {
@@ -209,7 +210,7 @@ void Machine::DoVariable(Buf& b, bool target) {
         // name by the Global table).
         const Found* held = &FindVariable(eip_, name, global);
         if (!target || (held->Where != Home::None && (!global || held->Where == Home::Global))) {
-            if (target) b.Target = 0;
+            if (target) b.Target = StoreTarget::Variable;
         } else {
             held = nullptr;
             // A target that no table holds is made: a "$" name in the
@@ -221,7 +222,7 @@ void Machine::DoVariable(Buf& b, bool target) {
                        !HasName(SystemTable, name)) {
                 locals_->Add(name, NewNilVar());
             }
-            b.Target = 0;
+            b.Target = StoreTarget::Variable;
         }
         const Found& f = held ? *held : FindVariable(eip_, name, global);
         _VAR_* v = f.Node ? static_cast<_VAR_*>(f.Node->Value) : nullptr;
@@ -247,7 +248,7 @@ void Machine::DoMember(Buf& b, bool target) {
         Unescape(b);
         if (!b.Cur()) b.SetCur(NewNilVar());
         if (target) {
-            b.Target = 1;
+            b.Target = StoreTarget::Member;
             b.resP = name;
             // A member the object does not have reads as a new Nil value
             // and is made by the store at the statement end.
@@ -263,7 +264,7 @@ void Machine::DoMember(Buf& b, bool target) {
 
 void Machine::DoCall(Buf& b, bool target) {
     if (target) {
-        b.Target = 0;
+        b.Target = StoreTarget::Variable;
         b.resP.clear();
         b.ResA = b.R3 = b.R4 = nullptr;
     }

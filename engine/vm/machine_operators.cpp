@@ -36,9 +36,9 @@ _VAR_* IntCopy(_VAR_* l, int64_t n) {
     return c;
 }
 
-// The operators between two integers that the integer type's slots give
-// without reading anything else: the same result, without making either
-// operand current. None for the others.
+// The integer fast paths (machine.h): what the integer type's slots give
+// for two integers, without making either operand current; none for the
+// other operators.
 _VAR_* IntCore(_VAR_* l, int64_t a, int64_t b, uint16_t op) {
     int64_t& x = *static_cast<int64_t*>(l->Data);
     switch (op) {

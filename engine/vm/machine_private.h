@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -204,10 +205,9 @@ private:
     // A new temporary of the constant instruction at POS: a copy of the
     // value its text makes, which is made once.
     _VAR_* Constant(std::size_t pos);
-    // With the trace off, the value of the constant at POS itself, owned
-    // here, when the register SEL takes it only to be read: as an operand that an operator
-    // copies or compares, or as the last value of an expression, which its
-    // reader copies. None when the value could be changed in place there.
+    // The machine's own value of the constant at POS when the register SEL
+    // only reads it there (constants read in place, machine.h); none
+    // otherwise.
     _VAR_* SharedConstant(std::size_t pos, uint8_t sel);
     // The code position after the label of the goto at POS, -1 when there
     // is no such label; looked up once.
@@ -244,17 +244,17 @@ private:
     // run yields a result (YieldsResult at its first instruction).
     bool statementStart_ = true;
     bool yields_ = false;
-    // YieldsResult by position: 0 unknown, 1 no, 2 yes.
-    std::vector<uint8_t> yieldsAt_;
+    // YieldsResult by position, once known.
+    enum class Yields : uint8_t { Unknown, No, Yes };
+    std::vector<Yields> yieldsAt_;
     std::vector<EntryTail> tails_;  // by code position
     RegisterTexts registerTexts_;
     std::vector<Found> found_;
     std::vector<_VAR_*> constants_;  // owned here
-    std::vector<int64_t> gotoTargets_;  // by position: -2 not looked up yet
-    // A boolean temporary of this machine's own making that a condition
-    // has been read from, kept to hold the next comparison of two integers
-    // instead of making a new one; owned here. BOOLNAME is the type name
-    // of the booleans made.
+    std::vector<std::optional<int64_t>> gotoTargets_;  // GotoTarget by position, once looked up
+    // The boolean kept for the next comparison of two integers (reused
+    // booleans, machine.h); owned here. BOOLNAME is the type name of the
+    // booleans made.
     _VAR_* spareBool_ = nullptr;
     std::string boolName_;
     void KeepSpareBool(VarPtr& condition);

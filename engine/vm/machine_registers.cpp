@@ -30,7 +30,7 @@ void TempList::ReleaseKept() {
 }
 
 void Buf::TargetElement() {
-    Target = 2;
+    Target = StoreTarget::Element;
     resP.clear();
     ResA = R4 = nullptr;
     RememberExcelSheet(ResZ);
@@ -52,7 +52,7 @@ void Buf::Clean() {
     resP.clear();
     StrZ = Str1 = Str2 = false;
     Sel = 0;
-    Target = 0;
+    Target = StoreTarget::Variable;
 }
 
 }  // namespace vm

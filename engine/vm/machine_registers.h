@@ -52,6 +52,11 @@ private:
     std::size_t count_ = 0;
 };
 
+// What the statement's store at its end goes into: ResZ itself (a
+// variable, or a call's result), the member resP of the object in ResA, or
+// an element or a range of ResA (its key in R3, a range's end in R4).
+enum class StoreTarget : uint8_t { Variable, Member, Element };
+
 // Registers hold plain references. A value that is a temporary when it
 // enters a register is kept in Temps and released when the registers are
 // cleaned. Values that were owned when they entered are never touched
@@ -74,13 +79,12 @@ struct Buf {
     uint16_t RangeKind = 0;
     uint8_t Sel = 0;
     bool NoOp = true;
-    uint8_t Target = 0;  // 0 variable, 1 member, 2 element or range
+    StoreTarget Target = StoreTarget::Variable;
     TempList Temps;
     _VAR_* Result = nullptr;  // the level's result value
-    // With the trace off, an owned value that the level's result is to be a
-    // copy of: the copy is made only when the result could be read or the
-    // value could change before a later statement gives a result of its
-    // own (see Machine::Settle). Cleaning the registers keeps it.
+    // With the trace off, the owned value that the level's result is to be
+    // a copy of (the postponed statement-result copy of machine.h).
+    // Cleaning the registers keeps it.
     _VAR_* Pending = nullptr;
     // The entry of the Local or the Global table that the statement's
     // variable instruction put into ResZ last; none after cleaning.

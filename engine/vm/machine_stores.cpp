@@ -58,11 +58,10 @@ void Machine::StatementEnd(Buf& b) {
     Unescape(b);
     if (b.Sel == 2) ApplyPending(b);
     b.Sel = 0;
-    if (b.Target == 1) MemberStore(b);
-    if (b.Target == 2) ElementStore(b);
-    // With the trace off, a statement's result that is a variable of the
-    // Local or the Global table is copied only when it is needed: most are
-    // replaced by the next statement's result unread.
+    if (b.Target == StoreTarget::Member) MemberStore(b);
+    if (b.Target == StoreTarget::Element) ElementStore(b);
+    // The postponed statement-result copy (machine.h): most such results
+    // are replaced by the next statement's unread.
     if (!trace_.Enabled() && b.ResZ && b.ResZ == b.Variable && !b.ResZ->IsTemp()) {
         if (_VAR_* v = StatementValue(b)) b.Pending = v;
     } else {
@@ -137,7 +136,7 @@ _VAR_* Machine::StatementResult(Buf& b) {
 _VAR_* Machine::StatementValue(Buf& b) {
     try {
         _VAR_* r = nullptr;
-        if (b.Target == 2 || b.AssignOp < OpAssign || b.AssignOp > OpConcatAssign) {
+        if (b.Target == StoreTarget::Element || b.AssignOp < OpAssign || b.AssignOp > OpConcatAssign) {
             if (b.NoOp && b.ResZ) r = b.ResZ;
         } else {
             if (!b.ResZ) RaiseScriptError(std::string("nothing to assign to"));

@@ -42,7 +42,6 @@ public:
     // roll-over), for tests and fuzzing that must not touch the disk.
     enum class Sink : uint8_t { Files, Memory };
     void SetSink(Sink sink);
-    Sink CurrentSink() const { return sink_; }
     const std::string& Memory() const { return memory_; }
 
     // Roll-over number 0, depth 0, and "resultTestRunVar.log" rewritten.

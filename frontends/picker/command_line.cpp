@@ -23,10 +23,10 @@ std::string EnterpriseArgument(const PredRecord& r, const ColumnLabels& labels) 
     std::string arg = "'" + r.EKOD;
     for (int place = 0; place < 5; ++place) {
         const std::string p = std::to_string(place);
-        if (labels.WD == p) arg += "," + std::to_string(r.WD);
-        else if (labels.GOS == p) arg += "," + std::to_string(r.GOS);
-        else if (labels.REGION == p) arg += "," + std::to_string(r.KOD_OKRUG);
-        else if (labels.FS == p) arg += "," + FormGroupName(r.FormGroup);
+        if (labels.WD == p) arg += ',' + std::to_string(r.WD);
+        else if (labels.GOS == p) arg += ',' + std::to_string(r.GOS);
+        else if (labels.REGION == p) arg += ',' + std::to_string(r.KOD_OKRUG);
+        else if (labels.FS == p) arg += ',' + FormGroupName(r.FormGroup);
         else if (labels.Name == p) {
             std::string name = r.NAME_SOKR2;
             std::replace(name.begin(), name.end(), '"', '\'');

@@ -25,8 +25,8 @@ _VAR_* FieldsToArray(const TDBF_Fields& Fields) {
     for (const TDBF_Field& f : Fields.Items) {
         std::string text(1, f.Type);
         if (f.Type == 'C' || f.Type == 'N') {
-            text += "," + std::to_string(FieldLength(f));
-            if (HasDecimals(f.Type) && f.Decimals != 0) text += "," + std::to_string(f.Decimals);
+            text += ',' + std::to_string(FieldLength(f));
+            if (HasDecimals(f.Type) && f.Decimals != 0) text += ',' + std::to_string(f.Decimals);
         }
         items->Add(f.Name, NewStrVar(text));
     }

@@ -253,7 +253,7 @@ void SliceView(_VAR_* view, _VAR_* from, _VAR_* to) {
                 r2 = b;
             }
         }
-        if (l1.empty()) l1 = "A";
+        if (l1.empty()) l1 = 'A';
         if (l2.empty()) l2 = l1;
         AddColumns(r, k, ExcelColNumber(l1), ExcelColNumber(l2));
         if (r1 != 0 || r2 != 0) {

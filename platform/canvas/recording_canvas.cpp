@@ -23,7 +23,7 @@ std::string RecordingCanvas::Pen() const {
 }
 
 std::string RecordingCanvas::Fill() const {
-    return GetBrushStyle() == BrushStyle::Clear ? " clear" : " " + ColourText(BrushColour());
+    return GetBrushStyle() == BrushStyle::Clear ? " clear" : ' ' + ColourText(BrushColour());
 }
 
 void RecordingCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text) {

@@ -44,6 +44,10 @@ TEST_F(Operators, StringWithIntegerOperand) {
         {S("hello"), "-", I(-1), "String", "hell"},
         {S("hello"), "-", I(0), "String", "hello"},
         {S("hello"), "-", I(9), "String", "hello"},
+        {S("hello"), "-", I(5), "String", "hell"},   // the last character
+        {S("hello"), "-", I(6), "String", "hello"},  // one past it
+        {S("hello"), "-", I(-5), "String", "ello"},  // -L is the first
+        {S("hello"), "-", I(-6), "String", "hello"},  // -(L + 1) is position 0
         {S("hello"), "-", I(-7), "String", "hell"},  // -(L + 2) is L again
         // far negative positions wrap around as often as needed
         {S("hello"), "-", I(-2147483648LL), "String", "helo"},
@@ -138,6 +142,10 @@ TEST_F(Operators, StringUnaryAndSteps) {
         {S("abc"), "neg", N(), "String", "cba"},
         {S("aB\xE2"), "!", N(), "String", "Ab\xC2"},      // a B в -> A b В
         {S("\xB8\xA8" "1"), "!", N(), "String", "\xB8\xA8" "1"},  // Ё, ё unchanged
+        // the edges of the four ranges: @ A Z [ ` a z { stay or swap
+        {S("@AZ[`az{"), "!", N(), "String", "@az[`AZ{"},
+        {S("\xBF\xC0\xDF\xE0\xFF"), "!", N(), "String", "\xBF\xE0\xFF\xC0\xDF"},
+        {S("\xBF\xC0\xDF\xE0\xFF"), "~", N(), "String", "\xDF\xC0\xFF\xE0\xBF"},
         {S("ab"), "~", N(), "String", "BA"},
         {S("ab"), "Inc", N(), "String", "ac"},
         {S("a\xFF"), "Inc", N(), "String", "b\0"s},

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 
 #include <gtest/gtest.h>
@@ -271,6 +272,8 @@ TEST(Records, AppendCountsInTheHeaderAtOnce) {
     // The new table's padding after its terminator stays behind the records.
     EXPECT_EQ(Slurp(t / "t.dbf").substr(65 + 12, 6), " r4 \x1A" + Bytes({0}));
     EXPECT_EQ(HeaderCount(t / "t.dbf"), 4u);
+    const std::array<uint8_t, 32> header = d.GetHeader();
+    EXPECT_EQ(std::string(header.begin(), header.end()), Slurp(t / "t.dbf").substr(0, 32));
     ASSERT_TRUE(d.Close());
     EXPECT_EQ(HeaderCount(t / "t.dbf"), 4u);
 }

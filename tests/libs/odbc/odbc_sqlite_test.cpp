@@ -154,6 +154,28 @@ TEST_F(SQLite, ColumnsByNameAndIndex) {
     EXPECT_EQ(r->GetValueByKey(Variant::FromInt(3)), Int(1, VarKind::Int32));
 }
 
+// The context itself reads the current row's columns by name, as the
+// result's rows are filled.
+TEST_F(SQLite, ContextReadsTheCurrentRowByName) {
+    Run("CREATE TABLE t(n INTEGER, s TEXT)");
+    Run("INSERT INTO t VALUES(1, 'a'), (2, 'b')");
+    ODBCConnect(ctx);
+    ASSERT_EQ(ODBCExecute(ctx, "SELECT n AS ID, s, n * 10 AS id FROM t ORDER BY n"), 0);
+    EXPECT_EQ(ODBCColumnCount(ctx), 3);
+    EXPECT_EQ(ODBCColumnValue(ctx, "iD"), Int(1, VarKind::Int32));  // the first of the name
+    EXPECT_EQ(ODBCColumnValue(ctx, "S"), Text("a"));
+    EXPECT_EQ(ODBCColumnValue(ctx, "none"), Text(""));
+    ODBCFetchNext(ctx);
+    EXPECT_EQ(ctx.FetchStatus, 0);
+    EXPECT_EQ(ODBCColumnValue(ctx, "id"), Int(2, VarKind::Int32));
+    EXPECT_EQ(ODBCColumnValue(ctx, "s"), Text("b"));
+    ODBCFetchNext(ctx);
+    EXPECT_EQ(ctx.FetchStatus, -1);
+    ODBCCloseStatement(ctx);
+    ODBCDisconnect(ctx);
+    EXPECT_EQ(ODBCColumnCount(ctx), 3);  // the columns stay until the next statement
+}
+
 TEST_F(SQLite, CursorWalksRowsAndEndsOnBothSides) {
     Run("CREATE TABLE t(n INTEGER)");
     Run("INSERT INTO t VALUES(10), (20), (30)");
