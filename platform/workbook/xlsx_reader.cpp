@@ -17,7 +17,7 @@
 #include "platform/locale/number_text.h"
 #include "platform/workbook/formula_shift.h"
 #include "platform/workbook/names.h"
-#include "platform/workbook/package_zip.h"
+#include "platform/zip/package_zip.h"
 #include "platform/workbook/styles_xml.h"
 #include "platform/workbook/xml_util.h"
 #include "platform/locale/case_tables.h"

@@ -16,10 +16,10 @@
 #include "platform/automation/automation_object.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/whole_file_save.h"
-#include "platform/workbook/package_zip.h"
+#include "platform/zip/package_zip.h"
 #include "platform/workbook/styles_xml.h"
 #include "platform/workbook/xml_util.h"
-#include "platform/workbook/zip_writer.h"
+#include "platform/zip/zip_writer.h"
 #include "platform/locale/case_tables.h"
 
 namespace platform::xlsx {

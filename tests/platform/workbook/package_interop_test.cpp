@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/workbook/package_zip.h"
+#include "platform/zip/package_zip.h"
 #include "tests/platform/workbook/stand_in.h"
 #include "tests/platform/workbook/stray_parts.h"
 #include "tests/support/command_output.h"

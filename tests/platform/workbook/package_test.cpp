@@ -9,7 +9,7 @@
 
 #include "platform/locale/codepage.h"
 #include "platform/locale/number_text.h"
-#include "platform/workbook/package_zip.h"
+#include "platform/zip/package_zip.h"
 #include "platform/workbook/workbook_model.h"
 #include "platform/workbook/xlsx_reader.h"
 #include "platform/workbook/xlsx_writer.h"

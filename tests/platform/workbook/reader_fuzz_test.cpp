@@ -7,7 +7,7 @@
 #include <iterator>
 #include <random>
 
-#include "platform/workbook/package_zip.h"
+#include "platform/zip/package_zip.h"
 #include "platform/workbook/xlsx_reader.h"
 #include "platform/workbook/xlsx_writer.h"
 #include "tests/platform/workbook/stand_in.h"
