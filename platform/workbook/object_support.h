@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/automation/automation_object.h"
-#include "platform/workbook/names.h"
+#include "platform/xlsx/names.h"
 
 namespace platform::xlsx {
 

@@ -1,4 +1,4 @@
-#include "platform/workbook/xlsx_writer.h"
+#include "platform/xlsx/xlsx_writer.h"
 
 #include <pugixml.hpp>
 
@@ -16,11 +16,11 @@
 #include "platform/automation/automation_object.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/whole_file_save.h"
-#include "platform/zip/package_zip.h"
-#include "platform/workbook/styles_xml.h"
-#include "platform/workbook/xml_util.h"
-#include "platform/zip/zip_writer.h"
 #include "platform/locale/case_tables.h"
+#include "platform/xlsx/styles_xml.h"
+#include "platform/xlsx/xml_util.h"
+#include "platform/zip/package_zip.h"
+#include "platform/zip/zip_writer.h"
 
 namespace platform::xlsx {
 namespace {

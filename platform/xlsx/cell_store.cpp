@@ -1,4 +1,4 @@
-#include "platform/workbook/cell_store.h"
+#include "platform/xlsx/cell_store.h"
 
 #include <algorithm>
 

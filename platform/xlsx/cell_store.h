@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/workbook/cell_address.h"
+#include "platform/xlsx/cell_address.h"
 
 namespace platform::xlsx {
 
