@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -241,29 +242,27 @@ const std::string& KeptName(const std::map<std::string, std::string>& movedFrom,
     return m == movedFrom.end() ? low : m->second;
 }
 
-int SheetRank(std::string_view name) {
-    static const char* const order[] = {
-        "sheetPr",         "dimension",        "sheetViews",     "sheetFormatPr",   "cols",
-        "sheetData",       "sheetCalcPr",      "sheetProtection", "protectedRanges", "scenarios",
-        "autoFilter",      "sortState",        "dataConsolidate", "customSheetViews", "mergeCells",
-        "phoneticPr",      "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions",
-        "pageMargins",     "pageSetup",        "headerFooter",   "rowBreaks",       "colBreaks",
-        "customProperties", "cellWatches",     "ignoredErrors",  "smartTags",       "drawing",
-        "legacyDrawing",   "legacyDrawingHF",  "drawingHF",      "picture",         "oleObjects",
-        "controls",        "webPublishItems",  "tableParts",     "extLst"};
-    for (int i = 0; i < static_cast<int>(std::size(order)); ++i)
-        if (name == order[i]) return i;
-    return -1;
-}
+// The order in which the sheet part and the workbook part hold their
+// children.
+constexpr const char* kSheetOrder[] = {
+    "sheetPr",         "dimension",        "sheetViews",     "sheetFormatPr",   "cols",
+    "sheetData",       "sheetCalcPr",      "sheetProtection", "protectedRanges", "scenarios",
+    "autoFilter",      "sortState",        "dataConsolidate", "customSheetViews", "mergeCells",
+    "phoneticPr",      "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions",
+    "pageMargins",     "pageSetup",        "headerFooter",   "rowBreaks",       "colBreaks",
+    "customProperties", "cellWatches",     "ignoredErrors",  "smartTags",       "drawing",
+    "legacyDrawing",   "legacyDrawingHF",  "drawingHF",      "picture",         "oleObjects",
+    "controls",        "webPublishItems",  "tableParts",     "extLst"};
+constexpr const char* kBookOrder[] = {
+    "fileVersion",   "fileSharing",    "workbookPr",   "workbookProtection", "bookViews",
+    "sheets",        "functionGroups", "externalReferences", "definedNames", "calcPr",
+    "oleSize",       "customWorkbookViews", "pivotCaches", "smartTagPr",   "smartTagTypes",
+    "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"};
 
-int BookRank(std::string_view name) {
-    static const char* const order[] = {
-        "fileVersion",   "fileSharing",    "workbookPr",   "workbookProtection", "bookViews",
-        "sheets",        "functionGroups", "externalReferences", "definedNames", "calcPr",
-        "oleSize",       "customWorkbookViews", "pivotCaches", "smartTagPr",   "smartTagTypes",
-        "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"};
-    for (int i = 0; i < static_cast<int>(std::size(order)); ++i)
-        if (name == order[i]) return i;
+// The place of the child NAME in ORDER, or -1 for one the order lacks.
+int Rank(std::span<const char* const> order, std::string_view name) {
+    for (size_t i = 0; i < order.size(); ++i)
+        if (name == order[i]) return static_cast<int>(i);
     return -1;
 }
 
@@ -281,7 +280,7 @@ Piece Fixed(int rank, std::string xml) {
 // The root element with its children as kept, the generated pieces put in
 // at their places in the element order.
 void WithGenerated(std::string& out, const pugi::xml_node& root, const std::vector<Piece>& generated,
-                   int (*rank)(std::string_view)) {
+                   std::span<const char* const> order) {
     out += kXmlHead;
     out += '<';
     out += root.name();
@@ -291,7 +290,7 @@ void WithGenerated(std::string& out, const pugi::xml_node& root, const std::vect
     int last = -1;
     for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
         if (c.type() == pugi::node_element) {
-            int r = rank(LocalName(c));
+            int r = Rank(order, LocalName(c));
             if (r >= 0) last = r;
             while (next < generated.size() && generated[next].rank < last) generated[next++].write(out);
         }
@@ -512,7 +511,7 @@ std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings, ZipBu
         out += "</worksheet>";
         return out;
     }
-    WithGenerated(out, root, gen, SheetRank);
+    WithGenerated(out, root, gen, kSheetOrder);
     return out;
 }
 
@@ -532,9 +531,9 @@ std::string RelPrefix(pugi::xml_node root) {
 
 pugi::xml_node ChildByRank(pugi::xml_node root, const char* local, const std::string& prefix) {
     if (pugi::xml_node n = Child(root, local)) return n;
-    int want = BookRank(local);
+    int want = Rank(kBookOrder, local);
     for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && BookRank(LocalName(c)) > want)
+        if (c.type() == pugi::node_element && Rank(kBookOrder, LocalName(c)) > want)
             return root.insert_child_before((prefix + local).c_str(), c);
     return root.append_child((prefix + local).c_str());
 }
@@ -589,7 +588,7 @@ std::string WorkbookXml(BookModel& book) {
         for (pugi::xml_node& n : gone) names.remove_child(n);
     }
     std::string out;
-    WithGenerated(out, root, {Fixed(BookRank("sheets"), SheetsXml(book, p, rp))}, BookRank);
+    WithGenerated(out, root, {Fixed(Rank(kBookOrder, "sheets"), SheetsXml(book, p, rp))}, kBookOrder);
     return out;
 }
 
