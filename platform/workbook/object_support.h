@@ -21,8 +21,6 @@ inline constexpr const char* kDisconnected = "The object invoked has disconnecte
 [[noreturn]] void UnknownMember(std::string_view member);
 [[noreturn]] void ReadOnly(std::string_view member);
 
-inline bool IsRead(CallKind k) { return k != CallKind::Put; }
-
 // Fails unless MIN <= count <= MAX.
 inline void ArgCount(std::span<const Variant> args, size_t min, size_t max) {
     if (args.size() < min || args.size() > max) Fail(kBadParamCount);
