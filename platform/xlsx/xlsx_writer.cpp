@@ -273,8 +273,9 @@ struct Piece {
     std::function<void(std::string&)> write;
 };
 
-Piece Fixed(int rank, std::string xml) {
-    return {rank, [xml = std::move(xml)](std::string& out) { out += xml; }};
+// A piece of fixed text at the place of ELEMENT in ORDER.
+Piece Fixed(std::span<const char* const> order, const char* element, std::string xml) {
+    return {Rank(order, element), [xml = std::move(xml)](std::string& out) { out += xml; }};
 }
 
 // The root element with its children as kept, the generated pieces put in
@@ -446,7 +447,7 @@ std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings, ZipBu
     const std::string p = root ? Prefix(root) : std::string();
     std::vector<Piece> gen;
 
-    gen.push_back(Fixed(1, '<' + p + "dimension ref=\"" + Dimension(sheet) + "\"/>"));
+    gen.push_back(Fixed(kSheetOrder, "dimension", '<' + p + "dimension ref=\"" + Dimension(sheet) + "\"/>"));
     pugi::xml_node views = root ? Child(root, "sheetViews") : pugi::xml_node();
     if (views) {
         if (pugi::xml_node view = Child(views, "sheetView")) {
@@ -454,10 +455,12 @@ std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings, ZipBu
             if (active) view.append_attribute("tabSelected") = "1";
         }
     } else {
-        gen.push_back(Fixed(2, '<' + p + "sheetViews><" + p + "sheetView" + (active ? " tabSelected=\"1\"" : "") +
-                                   " workbookViewId=\"0\"/></" + p + "sheetViews>"));
+        gen.push_back(Fixed(kSheetOrder, "sheetViews",
+                            '<' + p + "sheetViews><" + p + "sheetView" + (active ? " tabSelected=\"1\"" : "") +
+                                " workbookViewId=\"0\"/></" + p + "sheetViews>"));
     }
-    if (!root) gen.push_back(Fixed(3, '<' + p + "sheetFormatPr defaultRowHeight=\"15\"/>"));
+    if (!root)
+        gen.push_back(Fixed(kSheetOrder, "sheetFormatPr", '<' + p + "sheetFormatPr defaultRowHeight=\"15\"/>"));
 
     if (!sheet.cells.cols.empty()) {
         std::string cols = '<' + p + "cols>";
@@ -482,13 +485,13 @@ std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings, ZipBu
             cols += s.attrs + "/>";
         }
         cols += "</" + p + "cols>";
-        if (cols.size() > p.size() * 2 + 14) gen.push_back(Fixed(4, std::move(cols)));
+        if (cols.size() > p.size() * 2 + 14) gen.push_back(Fixed(kSheetOrder, "cols", std::move(cols)));
     }
 
     size_t cellCount = 0;
     for (const auto& [r, row] : sheet.cells.rows) cellCount += row.cells.size();
     strings.Expect(cellCount);
-    gen.push_back({5, [&sheet, &strings, &p, cellCount, drain](std::string& out) {
+    gen.push_back({Rank(kSheetOrder, "sheetData"), [&sheet, &strings, &p, cellCount, drain](std::string& out) {
                        const size_t room = out.size() + 64 + sheet.cells.rows.size() * 48 + cellCount * 40;
                        out.reserve(drain ? std::min(room, kDrainedRoom) : room);
                        AppendSheetData(out, sheet, p, strings, drain);
@@ -498,13 +501,13 @@ std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings, ZipBu
         std::string m = '<' + p + "mergeCells count=\"" + std::to_string(sheet.merges.size()) + "\">";
         for (const CellRect& rect : sheet.merges) m += '<' + p + "mergeCell ref=\"" + RectName(rect) + "\"/>";
         m += "</" + p + "mergeCells>";
-        gen.push_back(Fixed(14, std::move(m)));
+        gen.push_back(Fixed(kSheetOrder, "mergeCells", std::move(m)));
     }
     std::string out;
     if (!root) {
-        gen.push_back(Fixed(20, '<' + p +
-                                    "pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
-                                    "header=\"0.3\" footer=\"0.3\"/>"));
+        gen.push_back(Fixed(kSheetOrder, "pageMargins",
+                            '<' + p + "pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+                                      "header=\"0.3\" footer=\"0.3\"/>"));
         out = kXmlHead;
         out += std::string("<worksheet xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">";
         for (const Piece& piece : gen) piece.write(out);
@@ -588,7 +591,7 @@ std::string WorkbookXml(BookModel& book) {
         for (pugi::xml_node& n : gone) names.remove_child(n);
     }
     std::string out;
-    WithGenerated(out, root, {Fixed(Rank(kBookOrder, "sheets"), SheetsXml(book, p, rp))}, kBookOrder);
+    WithGenerated(out, root, {Fixed(kBookOrder, "sheets", SheetsXml(book, p, rp))}, kBookOrder);
     return out;
 }
 
@@ -806,7 +809,8 @@ void Packager::WriteWorkbookRels() {
         rels.push_back({s->relId, s->kind == SheetKind::Worksheet ? std::string(kRelBase) + "worksheet" : s->relType,
                         RelTarget(dir_, s->part), ""});
     rels.push_back({book_.stylesRelId, std::string(kRelBase) + "styles", RelTarget(dir_, book_.stylesPart), ""});
-    rels.push_back({book_.stringsRelId, std::string(kRelBase) + "sharedStrings", RelTarget(dir_, book_.stringsPart), ""});
+    rels.push_back(
+        {book_.stringsRelId, std::string(kRelBase) + "sharedStrings", RelTarget(dir_, book_.stringsPart), ""});
     Add(RelsOf(book_.workbookPart), RelsXml(rels));
 }
 
