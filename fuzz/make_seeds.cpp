@@ -16,8 +16,8 @@
 #include "foundation/dbf/dbf_data.h"
 #include "foundation/dbf/dbf_tables.h"
 #include "platform/variant/variant.h"
-#include "platform/workbook/package_zip.h"
-#include "platform/workbook/xlsx_writer.h"
+#include "platform/xlsx/xlsx_writer.h"
+#include "platform/zip/package_zip.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/part_list.h"
-#include "platform/workbook/package_zip.h"
 #include "platform/workbook/sheet_ops.h"
-#include "platform/workbook/xlsx_reader.h"
-#include "platform/workbook/xlsx_writer.h"
+#include "platform/xlsx/xlsx_reader.h"
+#include "platform/xlsx/xlsx_writer.h"
+#include "platform/zip/package_zip.h"
 
 namespace {
 

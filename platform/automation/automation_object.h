@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/variant/variant.h"
 
@@ -22,16 +21,12 @@ public:
 };
 
 // An object answers through Dispatch, which takes the name and the
-// arguments where they are (objects are called many times a second);
-// Invoke is the same call with owned copies, for callers that have them.
+// arguments where they are (objects are called many times a second).
 class AutomationObject {
 public:
     virtual ~AutomationObject() = default;
     // For Put the last argument is the value to store.
     virtual Variant Dispatch(std::string_view member, CallKind kind, std::span<const Variant> args) = 0;
-    Variant Invoke(const std::string& member, CallKind kind, const std::vector<Variant>& args) {
-        return Dispatch(member, kind, args);
-    }
 };
 
 }  // namespace platform

@@ -6,8 +6,8 @@
 #include "platform/files/os_path.h"
 #include "platform/workbook/object_support.h"
 #include "platform/workbook/objects.h"
-#include "platform/workbook/xlsx_reader.h"
-#include "platform/workbook/xlsx_writer.h"
+#include "platform/xlsx/xlsx_reader.h"
+#include "platform/xlsx/xlsx_writer.h"
 
 namespace platform::xlsx {
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/workbook/dispatch.h"
 
-#include "platform/workbook/names.h"
 #include "platform/workbook/objects.h"
+#include "platform/xlsx/names.h"
 
 namespace platform {
 

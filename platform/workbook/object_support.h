@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/automation/automation_object.h"
-#include "platform/workbook/names.h"
+#include "platform/xlsx/names.h"
 
 namespace platform::xlsx {
 
@@ -20,8 +20,6 @@ inline constexpr const char* kDisconnected = "The object invoked has disconnecte
 [[noreturn]] void Fail(const std::string& message);
 [[noreturn]] void UnknownMember(std::string_view member);
 [[noreturn]] void ReadOnly(std::string_view member);
-
-inline bool IsRead(CallKind k) { return k != CallKind::Put; }
 
 // Fails unless MIN <= count <= MAX.
 inline void ArgCount(std::span<const Variant> args, size_t min, size_t max) {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/automation/automation_object.h"
-#include "platform/workbook/names.h"
 #include "platform/workbook/sheet_ops.h"
-#include "platform/workbook/workbook_model.h"
+#include "platform/xlsx/names.h"
+#include "platform/xlsx/workbook_model.h"
 
 namespace platform::xlsx {
 

@@ -5,10 +5,10 @@
 #include <unordered_map>
 
 #include "platform/locale/number_text.h"
-#include "platform/workbook/formula_shift.h"
 #include "platform/workbook/object_support.h"
 #include "platform/workbook/typed_text.h"
 #include "platform/workbook/variant_block.h"
+#include "platform/xlsx/formula_shift.h"
 
 namespace platform::xlsx {
 namespace {

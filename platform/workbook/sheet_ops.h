@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/variant/variant.h"
-#include "platform/workbook/workbook_model.h"
+#include "platform/xlsx/workbook_model.h"
 
 namespace platform::xlsx {
 

@@ -63,7 +63,7 @@ protected:
     // The cells as openpyxl reads them, one "Sheet!A1=type:value" line each.
     static std::string Cells(const fs::path& book) {
         const testsupport::CommandResult r = testsupport::RunCommand(
-            "/usr/bin/python3 '" PROJECT_SOURCE_DIR "/tests/platform/workbook/openpyxl_cells.py' '" +
+            "/usr/bin/python3 '" PROJECT_SOURCE_DIR "/tests/platform/xlsx/openpyxl_cells.py' '" +
             book.string() + "' 2>&1");
         EXPECT_TRUE(r.Ok) << r.Output;
         return r.Output;

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <random>
 
-#include "platform/workbook/package_zip.h"
-#include "platform/workbook/xlsx_reader.h"
-#include "platform/workbook/xlsx_writer.h"
+#include "platform/xlsx/xlsx_reader.h"
+#include "platform/xlsx/xlsx_writer.h"
+#include "platform/zip/package_zip.h"
 #include "tests/platform/workbook/stand_in.h"
 
 using namespace wbtest;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/workbook/cell_address.h"
+#include "platform/xlsx/cell_address.h"
 
 namespace platform::xlsx {
 
@@ -72,9 +72,7 @@ public:
     void Tidy(int32_t r, int32_t c);
     void Erase(int32_t r, int32_t c);
 
-    // The style an empty place shows: its row's, when the row has one, else
-    // its column's, else the default.
-    uint32_t EmptyStyle(int32_t r, int32_t c) const;
+    // The style column C's record gives, or the default where it has none.
     uint32_t ColumnStyle(int32_t c) const;
     // Adds the styles of the empty places inside RECT.
     void EmptyPlaceStyles(const CellRect& rect, std::set<uint32_t>& out) const;
@@ -94,7 +92,6 @@ public:
                  ct != it->second.cells.end() && ct->first <= rect.c2; ++ct)
                 f(it->first, ct->first, ct->second);
     }
-    int64_t CountIn(const CellRect& rect) const;
 
     // Row and column of the last used cell (each the largest in use); false
     // when the sheet has no cells.

@@ -1,4 +1,4 @@
-#include "platform/workbook/names.h"
+#include "platform/xlsx/names.h"
 
 #include "platform/locale/case_tables.h"
 #include "platform/locale/codepage.h"

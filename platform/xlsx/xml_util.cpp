@@ -1,4 +1,4 @@
-#include "platform/workbook/xml_util.h"
+#include "platform/xlsx/xml_util.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "platform/workbook/xlsx_writer.h"
+#include "platform/xlsx/xlsx_writer.h"
 
 #include <pugixml.hpp>
 
@@ -10,17 +10,18 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
 #include "platform/automation/automation_object.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/whole_file_save.h"
-#include "platform/workbook/package_zip.h"
-#include "platform/workbook/styles_xml.h"
-#include "platform/workbook/xml_util.h"
-#include "platform/workbook/zip_writer.h"
 #include "platform/locale/case_tables.h"
+#include "platform/xlsx/styles_xml.h"
+#include "platform/xlsx/xml_util.h"
+#include "platform/zip/package_zip.h"
+#include "platform/zip/zip_writer.h"
 
 namespace platform::xlsx {
 namespace {
@@ -241,29 +242,27 @@ const std::string& KeptName(const std::map<std::string, std::string>& movedFrom,
     return m == movedFrom.end() ? low : m->second;
 }
 
-int SheetRank(std::string_view name) {
-    static const char* const order[] = {
-        "sheetPr",         "dimension",        "sheetViews",     "sheetFormatPr",   "cols",
-        "sheetData",       "sheetCalcPr",      "sheetProtection", "protectedRanges", "scenarios",
-        "autoFilter",      "sortState",        "dataConsolidate", "customSheetViews", "mergeCells",
-        "phoneticPr",      "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions",
-        "pageMargins",     "pageSetup",        "headerFooter",   "rowBreaks",       "colBreaks",
-        "customProperties", "cellWatches",     "ignoredErrors",  "smartTags",       "drawing",
-        "legacyDrawing",   "legacyDrawingHF",  "drawingHF",      "picture",         "oleObjects",
-        "controls",        "webPublishItems",  "tableParts",     "extLst"};
-    for (int i = 0; i < static_cast<int>(std::size(order)); ++i)
-        if (name == order[i]) return i;
-    return -1;
-}
+// The order in which the sheet part and the workbook part hold their
+// children.
+constexpr const char* kSheetOrder[] = {
+    "sheetPr",         "dimension",        "sheetViews",     "sheetFormatPr",   "cols",
+    "sheetData",       "sheetCalcPr",      "sheetProtection", "protectedRanges", "scenarios",
+    "autoFilter",      "sortState",        "dataConsolidate", "customSheetViews", "mergeCells",
+    "phoneticPr",      "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions",
+    "pageMargins",     "pageSetup",        "headerFooter",   "rowBreaks",       "colBreaks",
+    "customProperties", "cellWatches",     "ignoredErrors",  "smartTags",       "drawing",
+    "legacyDrawing",   "legacyDrawingHF",  "drawingHF",      "picture",         "oleObjects",
+    "controls",        "webPublishItems",  "tableParts",     "extLst"};
+constexpr const char* kBookOrder[] = {
+    "fileVersion",   "fileSharing",    "workbookPr",   "workbookProtection", "bookViews",
+    "sheets",        "functionGroups", "externalReferences", "definedNames", "calcPr",
+    "oleSize",       "customWorkbookViews", "pivotCaches", "smartTagPr",   "smartTagTypes",
+    "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"};
 
-int BookRank(std::string_view name) {
-    static const char* const order[] = {
-        "fileVersion",   "fileSharing",    "workbookPr",   "workbookProtection", "bookViews",
-        "sheets",        "functionGroups", "externalReferences", "definedNames", "calcPr",
-        "oleSize",       "customWorkbookViews", "pivotCaches", "smartTagPr",   "smartTagTypes",
-        "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"};
-    for (int i = 0; i < static_cast<int>(std::size(order)); ++i)
-        if (name == order[i]) return i;
+// The place of the child NAME in ORDER, or -1 for one the order lacks.
+int Rank(std::span<const char* const> order, std::string_view name) {
+    for (size_t i = 0; i < order.size(); ++i)
+        if (name == order[i]) return static_cast<int>(i);
     return -1;
 }
 
@@ -274,14 +273,15 @@ struct Piece {
     std::function<void(std::string&)> write;
 };
 
-Piece Fixed(int rank, std::string xml) {
-    return {rank, [xml = std::move(xml)](std::string& out) { out += xml; }};
+// A piece of fixed text at the place of ELEMENT in ORDER.
+Piece Fixed(std::span<const char* const> order, const char* element, std::string xml) {
+    return {Rank(order, element), [xml = std::move(xml)](std::string& out) { out += xml; }};
 }
 
 // The root element with its children as kept, the generated pieces put in
 // at their places in the element order.
 void WithGenerated(std::string& out, const pugi::xml_node& root, const std::vector<Piece>& generated,
-                   int (*rank)(std::string_view)) {
+                   std::span<const char* const> order) {
     out += kXmlHead;
     out += '<';
     out += root.name();
@@ -291,7 +291,7 @@ void WithGenerated(std::string& out, const pugi::xml_node& root, const std::vect
     int last = -1;
     for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
         if (c.type() == pugi::node_element) {
-            int r = rank(LocalName(c));
+            int r = Rank(order, LocalName(c));
             if (r >= 0) last = r;
             while (next < generated.size() && generated[next].rank < last) generated[next++].write(out);
         }
@@ -447,7 +447,7 @@ std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings, ZipBu
     const std::string p = root ? Prefix(root) : std::string();
     std::vector<Piece> gen;
 
-    gen.push_back(Fixed(1, '<' + p + "dimension ref=\"" + Dimension(sheet) + "\"/>"));
+    gen.push_back(Fixed(kSheetOrder, "dimension", '<' + p + "dimension ref=\"" + Dimension(sheet) + "\"/>"));
     pugi::xml_node views = root ? Child(root, "sheetViews") : pugi::xml_node();
     if (views) {
         if (pugi::xml_node view = Child(views, "sheetView")) {
@@ -455,10 +455,12 @@ std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings, ZipBu
             if (active) view.append_attribute("tabSelected") = "1";
         }
     } else {
-        gen.push_back(Fixed(2, '<' + p + "sheetViews><" + p + "sheetView" + (active ? " tabSelected=\"1\"" : "") +
-                                   " workbookViewId=\"0\"/></" + p + "sheetViews>"));
+        gen.push_back(Fixed(kSheetOrder, "sheetViews",
+                            '<' + p + "sheetViews><" + p + "sheetView" + (active ? " tabSelected=\"1\"" : "") +
+                                " workbookViewId=\"0\"/></" + p + "sheetViews>"));
     }
-    if (!root) gen.push_back(Fixed(3, '<' + p + "sheetFormatPr defaultRowHeight=\"15\"/>"));
+    if (!root)
+        gen.push_back(Fixed(kSheetOrder, "sheetFormatPr", '<' + p + "sheetFormatPr defaultRowHeight=\"15\"/>"));
 
     if (!sheet.cells.cols.empty()) {
         std::string cols = '<' + p + "cols>";
@@ -483,13 +485,13 @@ std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings, ZipBu
             cols += s.attrs + "/>";
         }
         cols += "</" + p + "cols>";
-        if (cols.size() > p.size() * 2 + 14) gen.push_back(Fixed(4, std::move(cols)));
+        if (cols.size() > p.size() * 2 + 14) gen.push_back(Fixed(kSheetOrder, "cols", std::move(cols)));
     }
 
     size_t cellCount = 0;
     for (const auto& [r, row] : sheet.cells.rows) cellCount += row.cells.size();
     strings.Expect(cellCount);
-    gen.push_back({5, [&sheet, &strings, &p, cellCount, drain](std::string& out) {
+    gen.push_back({Rank(kSheetOrder, "sheetData"), [&sheet, &strings, &p, cellCount, drain](std::string& out) {
                        const size_t room = out.size() + 64 + sheet.cells.rows.size() * 48 + cellCount * 40;
                        out.reserve(drain ? std::min(room, kDrainedRoom) : room);
                        AppendSheetData(out, sheet, p, strings, drain);
@@ -499,20 +501,20 @@ std::string SheetXml(SheetModel& sheet, bool active, StringTable& strings, ZipBu
         std::string m = '<' + p + "mergeCells count=\"" + std::to_string(sheet.merges.size()) + "\">";
         for (const CellRect& rect : sheet.merges) m += '<' + p + "mergeCell ref=\"" + RectName(rect) + "\"/>";
         m += "</" + p + "mergeCells>";
-        gen.push_back(Fixed(14, std::move(m)));
+        gen.push_back(Fixed(kSheetOrder, "mergeCells", std::move(m)));
     }
     std::string out;
     if (!root) {
-        gen.push_back(Fixed(20, '<' + p +
-                                    "pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
-                                    "header=\"0.3\" footer=\"0.3\"/>"));
+        gen.push_back(Fixed(kSheetOrder, "pageMargins",
+                            '<' + p + "pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+                                      "header=\"0.3\" footer=\"0.3\"/>"));
         out = kXmlHead;
         out += std::string("<worksheet xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">";
         for (const Piece& piece : gen) piece.write(out);
         out += "</worksheet>";
         return out;
     }
-    WithGenerated(out, root, gen, SheetRank);
+    WithGenerated(out, root, gen, kSheetOrder);
     return out;
 }
 
@@ -532,9 +534,9 @@ std::string RelPrefix(pugi::xml_node root) {
 
 pugi::xml_node ChildByRank(pugi::xml_node root, const char* local, const std::string& prefix) {
     if (pugi::xml_node n = Child(root, local)) return n;
-    int want = BookRank(local);
+    int want = Rank(kBookOrder, local);
     for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && BookRank(LocalName(c)) > want)
+        if (c.type() == pugi::node_element && Rank(kBookOrder, LocalName(c)) > want)
             return root.insert_child_before((prefix + local).c_str(), c);
     return root.append_child((prefix + local).c_str());
 }
@@ -589,7 +591,7 @@ std::string WorkbookXml(BookModel& book) {
         for (pugi::xml_node& n : gone) names.remove_child(n);
     }
     std::string out;
-    WithGenerated(out, root, {Fixed(BookRank("sheets"), SheetsXml(book, p, rp))}, BookRank);
+    WithGenerated(out, root, {Fixed(kBookOrder, "sheets", SheetsXml(book, p, rp))}, kBookOrder);
     return out;
 }
 
@@ -623,136 +625,33 @@ bool MayBeNamed(const BookModel& book, const std::string& name) {
     return false;
 }
 
-}  // namespace
-
-std::string WorkbookBytes(BookModel& book) {
-    std::set<std::string> used;  // part names in lower case
+// The names of the parts the book has, in lower case.
+std::set<std::string> PartNames(const BookModel& book) {
+    std::set<std::string> used;
     for (const auto& [name, data] : book.parts) used.insert(LowerLatin(name));
     for (const auto& s : book.sheets)
         if (!s->part.empty()) used.insert(LowerLatin(s->part));
     for (const std::string* part : {&book.workbookPart, &book.stylesPart, &book.stringsPart})
         if (!part->empty()) used.insert(LowerLatin(*part));
+    return used;
+}
+
+// The ids of the workbook part's relationships the book has.
+std::set<std::string> RelIds(const BookModel& book) {
     std::set<std::string> ids;
     for (const Relationship& r : book.workbookRels) ids.insert(r.id);
     for (const auto& s : book.sheets)
         if (!s->relId.empty()) ids.insert(s->relId);
-    if (!book.stylesRelId.empty()) ids.insert(book.stylesRelId);
-    if (!book.stringsRelId.empty()) ids.insert(book.stringsRelId);
-    int nextId = 1;
-    auto newId = [&] {
-        std::string id;
-        do id = "rId" + std::to_string(nextId++);
-        while (ids.count(id));
-        ids.insert(id);
-        return id;
-    };
-    std::string dir = DirOf(book.workbookPart);
-    // A generated part never takes the name of a part kept as read (one
-    // that nothing refers to may still sit at the usual name).
-    auto freshPart = [&](const std::string& stem) {
-        std::string name = dir + stem + ".xml";
-        for (int n = 2; used.count(LowerLatin(name)); ++n) name = dir + stem + std::to_string(n) + ".xml";
-        used.insert(LowerLatin(name));
-        return name;
-    };
-    int nextPart = 1;
-    for (const auto& s : book.sheets) {
-        if (s->part.empty()) {
-            std::string name;
-            // Nor the name whose relationships part is kept: it would
-            // become the new sheet's.
-            do name = dir + "worksheets/sheet" + std::to_string(nextPart++) + ".xml";
-            while (used.count(LowerLatin(name)) || used.count(LowerLatin(RelsOf(name))));
-            used.insert(LowerLatin(name));
-            s->part = name;
-        }
-        if (s->relId.empty()) s->relId = newId();
-    }
-    // Formats and strings made here go to their usual names, where readers
-    // that do not follow the relationships look for them. A kept part that
-    // sits there and that no relationship names moves aside to a name of
-    // its own; one that may be named keeps its place, and the generated
-    // part takes a fresh name.
-    std::map<std::string, std::string> movedTo, movedFrom;  // kept name -> written; lower-case written -> kept
-    auto usualPart = [&](const std::string& stem) {
-        const std::string usual = dir + stem + ".xml";
-        if (used.insert(LowerLatin(usual)).second) return usual;
-        for (const auto& [name, data] : book.parts) {
-            if (LowerLatin(name) != LowerLatin(usual)) continue;
-            if (MayBeNamed(book, name)) break;
-            const std::string aside = freshPart(stem);
-            movedTo[name] = aside;
-            movedFrom[LowerLatin(aside)] = LowerLatin(name);
-            return usual;
-        }
-        return freshPart(stem);
-    };
-    if (book.stylesPart.empty()) book.stylesPart = usualPart("styles");
-    if (book.stringsPart.empty()) book.stringsPart = usualPart("sharedStrings");
-    if (book.stylesRelId.empty()) book.stylesRelId = newId();
-    if (book.stringsRelId.empty()) book.stringsRelId = newId();
+    for (const std::string* id : {&book.stylesRelId, &book.stringsRelId})
+        if (!id->empty()) ids.insert(*id);
+    return ids;
+}
 
-    std::map<std::string, std::string> types;  // lower-case part name, content type
-    StringTable strings(book);
-    std::string stylesPrefix = book.styles.prefix;
-
-    std::vector<Relationship> rels = book.workbookRels;
-    for (const auto& s : book.sheets)
-        rels.push_back({s->relId, s->kind == SheetKind::Worksheet ? std::string(kRelBase) + "worksheet" : s->relType,
-                        RelTarget(dir, s->part), ""});
-    rels.push_back({book.stylesRelId, std::string(kRelBase) + "styles", RelTarget(dir, book.stylesPart), ""});
-    rels.push_back({book.stringsRelId, std::string(kRelBase) + "sharedStrings", RelTarget(dir, book.stringsPart), ""});
-    types[LowerLatin(book.workbookPart)] = book.workbookContentType.empty() ? kTypeMain : book.workbookContentType;
-    types[LowerLatin(book.stylesPart)] = kTypeStyles;
-    types[LowerLatin(book.stringsPart)] = kTypeStrings;
-
-    // The parts go into the container as they are made, the large ones
-    // compressed while the next are written; the content types, which
-    // name them all, come first and are made last.
-    ZipBuilder zip;
-    std::vector<std::string> names;  // in the container's order
-    auto add = [&](const std::string& name, std::string_view data) {
-        names.push_back(name);
-        zip.Add(name, data);
-    };
-    auto stream = [&](const std::string& name, const std::function<std::string(ZipBuilder*)>& make) {
-        names.push_back(name);
-        zip.Begin(name);
-        zip.Append(make(&zip));
-        zip.End();
-    };
-    names.push_back("[Content_Types].xml");
-    const size_t contentTypes = zip.Reserve(names.back());
-    auto root = book.parts.find("_rels/.rels");
-    if (root != book.parts.end())
-        add(root->first, root->second);
-    else
-        add("_rels/.rels", RelsXml({{"rId1", std::string(kRelBase) + "officeDocument", book.workbookPart, ""}}));
-    add(book.workbookPart, WorkbookXml(book));
-    add(RelsOf(book.workbookPart), RelsXml(rels));
-    for (size_t i = 0; i < book.sheets.size(); ++i) {
-        SheetModel& s = *book.sheets[i];
-        if (s.kind == SheetKind::Worksheet) {
-            stream(s.part, [&](ZipBuilder* drain) { return SheetXml(s, i == book.active, strings, drain); });
-            types[LowerLatin(s.part)] = s.contentType.empty() ? kTypeSheet : s.contentType;
-        } else {
-            add(s.part, s.rawPart);
-            if (!s.contentType.empty()) types[LowerLatin(s.part)] = s.contentType;
-        }
-        if (!s.rels.empty()) add(RelsOf(s.part), s.rels);
-    }
-    add(book.stylesPart, WriteStyles(book.styles));
-    stream(book.stringsPart, [&](ZipBuilder* drain) { return strings.Xml(stylesPrefix, drain); });
-    for (const auto& [name, data] : book.parts) {
-        if (name == "_rels/.rels") continue;
-        auto moved = movedTo.find(name);
-        add(moved == movedTo.end() ? name : moved->second, data);
-    }
-
-    std::string ct = kXmlHead;
-    ct += std::string("<Types xmlns=\"") + kTypesNs + "\">";
+// The defaults of the content types as read, and those of relationships
+// and XML parts when they are missing.
+void AppendDefaults(std::string& ct, const std::vector<std::pair<std::string, std::string>>& defaults) {
     bool hasRels = false, hasXml = false;
-    for (const auto& [ext, type] : book.contentDefaults) {
+    for (const auto& [ext, type] : defaults) {
         hasRels |= LowerLatin(ext) == "rels";
         hasXml |= LowerLatin(ext) == "xml";
         ct += "<Default Extension=\"";
@@ -763,29 +662,232 @@ std::string WorkbookBytes(BookModel& book) {
     }
     if (!hasRels) ct += std::string("<Default Extension=\"rels\" ContentType=\"") + kTypeRels + "\"/>";
     if (!hasXml) ct += "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
-    for (size_t i = 1; i < names.size(); ++i) {
-        const std::string& name = names[i];
+}
+
+// One save of a book: the parts made here get their names and
+// relationship ids, then each part goes into the container in turn.
+class Packager {
+public:
+    explicit Packager(BookModel& book)
+        : book_(book), dir_(DirOf(book.workbookPart)), used_(PartNames(book)), ids_(RelIds(book)), strings_(book) {}
+
+    // The parts go into the container as they are made, the large ones
+    // compressed while the next are written; the content types, which
+    // name them all, come first and are made last.
+    std::string Bytes() {
+        NameParts();
+        names_.push_back("[Content_Types].xml");
+        const size_t contentTypes = zip_.Reserve(names_.back());
+        WriteRootRels();
+        WriteWorkbook();
+        WriteWorkbookRels();
+        WriteSheets();
+        WriteStyles();
+        WriteSharedStrings();
+        WriteKeptParts();
+        zip_.Fill(contentTypes, ContentTypesXml());
+        return zip_.Finish();
+    }
+
+private:
+    void NameParts();
+    std::string NewId();
+    std::string NewSheetPart();
+    std::string FreshPart(const std::string& stem);
+    std::string UsualPart(const std::string& stem);
+
+    void WriteRootRels();
+    void WriteWorkbook() { Add(book_.workbookPart, WorkbookXml(book_)); }
+    void WriteWorkbookRels();
+    void WriteSheets();
+    void WriteStyles() { Add(book_.stylesPart, xlsx::WriteStyles(book_.styles)); }
+    void WriteSharedStrings() {
+        Stream(book_.stringsPart, [&](ZipBuilder* drain) { return strings_.Xml(book_.styles.prefix, drain); });
+    }
+    void WriteKeptParts();
+    std::string ContentTypesXml() const;
+    std::map<std::string, std::string> MadeTypes() const;
+    const std::string* OverrideOf(const std::map<std::string, std::string>& made, const std::string& name) const;
+
+    void Add(const std::string& name, std::string_view data) {
+        names_.push_back(name);
+        zip_.Add(name, data);
+    }
+    // A part that MAKE writes, handing it to the container as it goes.
+    template <class F>
+    void Stream(const std::string& name, F make) {
+        names_.push_back(name);
+        zip_.Begin(name);
+        zip_.Append(make(&zip_));
+        zip_.End();
+    }
+
+    BookModel& book_;
+    const std::string dir_;       // of the workbook part
+    std::set<std::string> used_;  // part names in lower case
+    std::set<std::string> ids_;   // relationship ids of the workbook part
+    int nextId_ = 1, nextSheet_ = 1;
+    // Kept parts moved aside: kept name -> written; lower-case written -> kept.
+    std::map<std::string, std::string> movedTo_, movedFrom_;
+    StringTable strings_;
+    ZipBuilder zip_;
+    std::vector<std::string> names_;  // in the container's order
+};
+
+void Packager::NameParts() {
+    for (const auto& s : book_.sheets) {
+        if (s->part.empty()) s->part = NewSheetPart();
+        if (s->relId.empty()) s->relId = NewId();
+    }
+    if (book_.stylesPart.empty()) book_.stylesPart = UsualPart("styles");
+    if (book_.stringsPart.empty()) book_.stringsPart = UsualPart("sharedStrings");
+    if (book_.stylesRelId.empty()) book_.stylesRelId = NewId();
+    if (book_.stringsRelId.empty()) book_.stringsRelId = NewId();
+}
+
+std::string Packager::NewId() {
+    std::string id;
+    do id = "rId" + std::to_string(nextId_++);
+    while (ids_.count(id));
+    ids_.insert(id);
+    return id;
+}
+
+// The part of a sheet made here. Its name is not one a kept part has, nor
+// the name whose relationships part is kept: that would become the new
+// sheet's.
+std::string Packager::NewSheetPart() {
+    std::string name;
+    do name = dir_ + "worksheets/sheet" + std::to_string(nextSheet_++) + ".xml";
+    while (used_.count(LowerLatin(name)) || used_.count(LowerLatin(RelsOf(name))));
+    used_.insert(LowerLatin(name));
+    return name;
+}
+
+// A generated part never takes the name of a part kept as read (one that
+// nothing refers to may still sit at the usual name).
+std::string Packager::FreshPart(const std::string& stem) {
+    std::string name = dir_ + stem + ".xml";
+    for (int n = 2; used_.count(LowerLatin(name)); ++n) name = dir_ + stem + std::to_string(n) + ".xml";
+    used_.insert(LowerLatin(name));
+    return name;
+}
+
+// Formats and strings made here go to their usual names, where readers
+// that do not follow the relationships look for them. A kept part that
+// sits there and that no relationship names moves aside to a name of its
+// own; one that may be named keeps its place, and the generated part
+// takes a fresh name.
+std::string Packager::UsualPart(const std::string& stem) {
+    const std::string usual = dir_ + stem + ".xml";
+    if (used_.insert(LowerLatin(usual)).second) return usual;
+    for (const auto& [name, data] : book_.parts) {
+        if (LowerLatin(name) != LowerLatin(usual)) continue;
+        if (MayBeNamed(book_, name)) break;
+        const std::string aside = FreshPart(stem);
+        movedTo_[name] = aside;
+        movedFrom_[LowerLatin(aside)] = LowerLatin(name);
+        return usual;
+    }
+    return FreshPart(stem);
+}
+
+// The package's relationships as read, or one to the workbook part.
+void Packager::WriteRootRels() {
+    auto kept = book_.parts.find("_rels/.rels");
+    if (kept != book_.parts.end())
+        Add(kept->first, kept->second);
+    else
+        Add("_rels/.rels", RelsXml({{"rId1", std::string(kRelBase) + "officeDocument", book_.workbookPart, ""}}));
+}
+
+// The workbook part's relationships as read, then those of its sheets,
+// formats and strings.
+void Packager::WriteWorkbookRels() {
+    std::vector<Relationship> rels = book_.workbookRels;
+    for (const auto& s : book_.sheets)
+        rels.push_back({s->relId, s->kind == SheetKind::Worksheet ? std::string(kRelBase) + "worksheet" : s->relType,
+                        RelTarget(dir_, s->part), ""});
+    rels.push_back({book_.stylesRelId, std::string(kRelBase) + "styles", RelTarget(dir_, book_.stylesPart), ""});
+    rels.push_back(
+        {book_.stringsRelId, std::string(kRelBase) + "sharedStrings", RelTarget(dir_, book_.stringsPart), ""});
+    Add(RelsOf(book_.workbookPart), RelsXml(rels));
+}
+
+// Each sheet's part, followed by its relationships when it has them.
+void Packager::WriteSheets() {
+    for (size_t i = 0; i < book_.sheets.size(); ++i) {
+        SheetModel& s = *book_.sheets[i];
+        if (s.kind == SheetKind::Worksheet)
+            Stream(s.part, [&](ZipBuilder* drain) { return SheetXml(s, i == book_.active, strings_, drain); });
+        else
+            Add(s.part, s.rawPart);
+        if (!s.rels.empty()) Add(RelsOf(s.part), s.rels);
+    }
+}
+
+// The parts kept as read, those moved aside under their new names.
+void Packager::WriteKeptParts() {
+    for (const auto& [name, data] : book_.parts) {
+        if (name == "_rels/.rels") continue;  // written first
+        auto moved = movedTo_.find(name);
+        Add(moved == movedTo_.end() ? name : moved->second, data);
+    }
+}
+
+// The content types of the parts made here, by lower-case name; a sheet's
+// comes last and so stands over another part's of the same name.
+std::map<std::string, std::string> Packager::MadeTypes() const {
+    std::map<std::string, std::string> types;
+    types[LowerLatin(book_.workbookPart)] = book_.workbookContentType.empty() ? kTypeMain : book_.workbookContentType;
+    types[LowerLatin(book_.stylesPart)] = kTypeStyles;
+    types[LowerLatin(book_.stringsPart)] = kTypeStrings;
+    for (const auto& s : book_.sheets) {
+        if (s->kind == SheetKind::Worksheet)
+            types[LowerLatin(s->part)] = s->contentType.empty() ? kTypeSheet : s->contentType;
+        else if (!s->contentType.empty())
+            types[LowerLatin(s->part)] = s->contentType;
+    }
+    return types;
+}
+
+// The content type the part NAME is listed with: a made part's, else the
+// one it had as read (under the name it was moved from); null for none.
+const std::string* Packager::OverrideOf(const std::map<std::string, std::string>& made,
+                                        const std::string& name) const {
+    const std::string low = LowerLatin(name);
+    if (auto t = made.find(low); t != made.end()) return &t->second;
+    if (auto o = book_.contentOverrides.find(KeptName(movedFrom_, low)); o != book_.contentOverrides.end())
+        return &o->second;
+    return nullptr;
+}
+
+// The defaults, then an override for every part written that has a type,
+// relationship parts aside.
+std::string Packager::ContentTypesXml() const {
+    const std::map<std::string, std::string> made = MadeTypes();
+    std::string ct = kXmlHead;
+    ct += std::string("<Types xmlns=\"") + kTypesNs + "\">";
+    AppendDefaults(ct, book_.contentDefaults);
+    for (size_t i = 1; i < names_.size(); ++i) {  // past the content types' own
+        const std::string& name = names_[i];
         if (EndsWithRels(name)) continue;
-        const std::string low = LowerLatin(name);
-        auto t = types.find(low);
-        std::string type;
-        if (t != types.end()) {
-            type = t->second;
-        } else if (auto o = book.contentOverrides.find(KeptName(movedFrom, low)); o != book.contentOverrides.end()) {
-            type = o->second;
-        } else {
-            continue;
-        }
+        const std::string* type = OverrideOf(made, name);
+        if (!type) continue;
         ct += "<Override PartName=\"/";
         AppendEscaped(ct, name);
         ct += "\" ContentType=\"";
-        AppendEscaped(ct, type);
+        AppendEscaped(ct, *type);
         ct += "\"/>";
     }
     ct += "</Types>";
-    zip.Fill(contentTypes, ct);
+    return ct;
+}
 
-    std::string bytes = zip.Finish();
+}  // namespace
+
+std::string WorkbookBytes(BookModel& book) {
+    std::string bytes = Packager(book).Bytes();
     for (size_t i = 0; i < book.sheets.size(); ++i) book.sheets[i]->fileIndex = static_cast<int32_t>(i);
     return bytes;
 }

@@ -1,4 +1,4 @@
-#include "platform/workbook/styles.h"
+#include "platform/xlsx/styles.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "platform/workbook/formula_shift.h"
+#include "platform/xlsx/formula_shift.h"
 
-#include "platform/workbook/cell_address.h"
+#include "platform/xlsx/cell_address.h"
 
 namespace platform::xlsx {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/workbook/cell_store.h"
+#include "platform/xlsx/cell_store.h"
 
 #include <algorithm>
 
@@ -49,12 +49,6 @@ uint32_t CellStore::ColumnStyle(int32_t c) const {
     return c <= it->max ? it->style : 0;
 }
 
-uint32_t CellStore::EmptyStyle(int32_t r, int32_t c) const {
-    auto it = rows.find(r);
-    if (it != rows.end() && it->second.customFormat) return it->second.style;
-    return ColumnStyle(c);
-}
-
 void CellStore::ColumnStyles(int32_t a, int32_t b, std::set<uint32_t>& out) const {
     int32_t next = a;
     for (const ColumnSpan& s : cols) {
@@ -88,12 +82,6 @@ void CellStore::EmptyPlaceStyles(const CellRect& rc, std::set<uint32_t>& out) co
         gap(next, rc.c2);
     }
     if (rowsSeen < rc.Rows()) ColumnStyles(rc.c1, rc.c2, out);
-}
-
-int64_t CellStore::CountIn(const CellRect& rect) const {
-    int64_t n = 0;
-    ForEach(rect, [&](int32_t, int32_t, const Cell&) { ++n; });
-    return n;
 }
 
 bool CellStore::LastUsed(int32_t& row, int32_t& col) const {

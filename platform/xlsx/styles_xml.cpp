@@ -1,4 +1,4 @@
-#include "platform/workbook/styles_xml.h"
+#include "platform/xlsx/styles_xml.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/workbook/xml_util.h"
+#include "platform/xlsx/xml_util.h"
 
 namespace platform::xlsx {
 namespace {

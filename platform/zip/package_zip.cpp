@@ -1,4 +1,4 @@
-#include "platform/workbook/package_zip.h"
+#include "platform/zip/package_zip.h"
 
 #include <zip.h>
 

@@ -1,8 +1,8 @@
-#include "platform/workbook/workbook_model.h"
+#include "platform/xlsx/workbook_model.h"
 
 #include <pugixml.hpp>
 
-#include "platform/workbook/names.h"
+#include "platform/xlsx/names.h"
 
 namespace platform::xlsx {
 

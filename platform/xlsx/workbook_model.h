@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/files/whole_file_save.h"
-#include "platform/workbook/cell_address.h"
-#include "platform/workbook/cell_store.h"
-#include "platform/workbook/styles.h"
+#include "platform/xlsx/cell_address.h"
+#include "platform/xlsx/cell_store.h"
+#include "platform/xlsx/styles.h"
 
 namespace pugi {
 class xml_document;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/workbook/workbook_model.h"
+#include "platform/xlsx/workbook_model.h"
 
 namespace platform::xlsx {
 

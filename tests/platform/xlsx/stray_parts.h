@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/workbook/package_zip.h"
+#include "platform/zip/package_zip.h"
 
 namespace wbtest {
 

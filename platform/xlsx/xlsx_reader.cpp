@@ -1,4 +1,4 @@
-#include "platform/workbook/xlsx_reader.h"
+#include "platform/xlsx/xlsx_reader.h"
 
 #include <pugixml.hpp>
 
@@ -14,13 +14,13 @@
 #include <unordered_map>
 
 #include "platform/automation/automation_object.h"
-#include "platform/locale/number_text.h"
-#include "platform/workbook/formula_shift.h"
-#include "platform/workbook/names.h"
-#include "platform/workbook/package_zip.h"
-#include "platform/workbook/styles_xml.h"
-#include "platform/workbook/xml_util.h"
 #include "platform/locale/case_tables.h"
+#include "platform/locale/number_text.h"
+#include "platform/xlsx/formula_shift.h"
+#include "platform/xlsx/names.h"
+#include "platform/xlsx/styles_xml.h"
+#include "platform/xlsx/xml_util.h"
+#include "platform/zip/package_zip.h"
 
 namespace platform::xlsx {
 namespace {

@@ -9,12 +9,12 @@
 
 #include "platform/locale/codepage.h"
 #include "platform/locale/number_text.h"
-#include "platform/workbook/package_zip.h"
-#include "platform/workbook/workbook_model.h"
-#include "platform/workbook/xlsx_reader.h"
-#include "platform/workbook/xlsx_writer.h"
+#include "platform/xlsx/workbook_model.h"
+#include "platform/xlsx/xlsx_reader.h"
+#include "platform/xlsx/xlsx_writer.h"
+#include "platform/zip/package_zip.h"
 #include "tests/platform/workbook/stand_in.h"
-#include "tests/platform/workbook/stray_parts.h"
+#include "tests/platform/xlsx/stray_parts.h"
 
 using namespace wbtest;
 using platform::AutomationError;

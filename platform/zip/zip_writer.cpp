@@ -1,4 +1,4 @@
-#include "platform/workbook/zip_writer.h"
+#include "platform/zip/zip_writer.h"
 
 #include <zlib.h>
 
@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/workbook/package_zip.h"
+#include "platform/zip/package_zip.h"
 
 namespace platform::xlsx {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/workbook/styles.h"
+#include "platform/xlsx/styles.h"
 
 namespace platform::xlsx {
 

@@ -1,4 +1,4 @@
-#include "platform/workbook/cell_address.h"
+#include "platform/xlsx/cell_address.h"
 
 #include <algorithm>
 

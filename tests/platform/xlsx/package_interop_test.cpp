@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/workbook/package_zip.h"
+#include "platform/zip/package_zip.h"
 #include "tests/platform/workbook/stand_in.h"
-#include "tests/platform/workbook/stray_parts.h"
+#include "tests/platform/xlsx/stray_parts.h"
 #include "tests/support/command_output.h"
 
 using namespace wbtest;
@@ -20,7 +20,7 @@ namespace {
 // The cells as openpyxl reads them; "<failed>" and the output when it fails.
 std::string OpenpyxlCells(const std::string& path) {
     const std::string cmd =
-        "/usr/bin/python3 '" PROJECT_SOURCE_DIR "/tests/platform/workbook/openpyxl_cells.py' '" + path + "' 2>&1";
+        "/usr/bin/python3 '" PROJECT_SOURCE_DIR "/tests/platform/xlsx/openpyxl_cells.py' '" + path + "' 2>&1";
     const testsupport::CommandResult r = testsupport::RunCommand(cmd);
     return r.Ok ? r.Output : "<failed>\n" + r.Output;
 }
