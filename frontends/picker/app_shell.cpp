@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "frontends/common/selectable_nodes.h"
-#include "frontends/picker/text_bits.h"
+#include "frontends/common/text_bits.h"
 
 namespace picker {
 

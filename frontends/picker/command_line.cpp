@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "foundation/text/text_utils.h"
-#include "frontends/picker/text_bits.h"
-#include "frontends/picker/windows_args.h"
+#include "frontends/common/text_bits.h"
+#include "frontends/common/windows_args.h"
 
 namespace picker {
 

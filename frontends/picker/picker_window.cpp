@@ -20,10 +20,10 @@
 #include <QVBoxLayout>
 
 #include "frontends/common/selectable_nodes.h"
+#include "frontends/common/text_bits.h"
 #include "frontends/picker/notifier.h"
 #include "frontends/picker/tree_image.h"
 #include "frontends/picker/run_output.h"
-#include "frontends/picker/text_bits.h"
 #include "frontends/picker/window_parts.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/os_path.h"

@@ -10,10 +10,10 @@
 #include <QMainWindow>
 
 #include "frontends/common/enterprise_tree.h"
+#include "frontends/common/settings.h"
 #include "frontends/picker/command_line.h"
 #include "frontends/picker/script_catalogue.h"
 #include "frontends/picker/script_thread.h"
-#include "frontends/picker/settings.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,6 +1,6 @@
 #include "frontends/picker/run_output.h"
 
-#include "frontends/picker/text_bits.h"
+#include "frontends/common/text_bits.h"
 #include "platform/locale/case_tables.h"
 
 namespace picker {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "frontends/picker/text_bits.h"
+#include "frontends/common/text_bits.h"
 #include "platform/locale/case_tables.h"
 
 namespace picker {

@@ -1,7 +1,7 @@
 #include "frontends/quickrun/command.h"
 
-#include "frontends/picker/text_bits.h"
-#include "frontends/picker/windows_args.h"
+#include "frontends/common/text_bits.h"
+#include "frontends/common/windows_args.h"
 
 namespace quickrun {
 

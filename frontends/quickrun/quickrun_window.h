@@ -11,7 +11,7 @@
 #include <QString>
 
 #include "frontends/common/enterprise_tree.h"
-#include "frontends/picker/settings.h"
+#include "frontends/common/settings.h"
 
 class QCheckBox;
 class QLabel;

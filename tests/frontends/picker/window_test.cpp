@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include "frontends/common/text_bits.h"
 #include "frontends/picker/notifier.h"
 #include "frontends/picker/picker_window.h"
-#include "frontends/picker/text_bits.h"
 #include "platform/locale/codepage.h"
 #include "tests/support/code_pages.h"
 #include "tests/support/offscreen_app.h"

@@ -22,8 +22,8 @@
 
 #include "foundation/dbf/dbf_tables.h"
 #include "foundation/tree/tree_store.h"
+#include "frontends/common/text_bits.h"
 #include "frontends/picker/notifier.h"
-#include "frontends/picker/text_bits.h"
 #include "frontends/quickrun/quickrun_window.h"
 #include "frontends/picker/tree_image.h"
 #include "platform/locale/codepage.h"

@@ -1,4 +1,4 @@
-#include "frontends/picker/windows_args.h"
+#include "frontends/common/windows_args.h"
 
 namespace picker {
 

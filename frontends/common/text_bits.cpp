@@ -1,4 +1,4 @@
-#include "frontends/picker/text_bits.h"
+#include "frontends/common/text_bits.h"
 
 namespace picker {
 

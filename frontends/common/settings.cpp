@@ -1,4 +1,4 @@
-#include "frontends/picker/settings.h"
+#include "frontends/common/settings.h"
 
 #include "platform/ini/ini_file.h"
 
