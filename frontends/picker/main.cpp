@@ -8,8 +8,8 @@
 //                                            the industry group ticked
 #include <utility>
 
-#include "frontends/picker/app_shell.h"
-#include "frontends/picker/notifier.h"
+#include "frontends/common/qt/app_shell.h"
+#include "frontends/common/qt/notifier.h"
 #include "frontends/picker/picker_window.h"
 #include "frontends/picker/process_runner.h"
 

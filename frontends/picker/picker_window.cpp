@@ -19,12 +19,12 @@
 #include <QWheelEvent>
 #include <QVBoxLayout>
 
+#include "frontends/common/qt/notifier.h"
+#include "frontends/common/qt/tree_image.h"
+#include "frontends/common/qt/window_parts.h"
 #include "frontends/common/selectable_nodes.h"
 #include "frontends/common/text_bits.h"
-#include "frontends/picker/notifier.h"
-#include "frontends/picker/tree_image.h"
 #include "frontends/picker/run_output.h"
-#include "frontends/picker/window_parts.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/os_path.h"
 #include "platform/locale/codepage.h"

@@ -8,8 +8,8 @@
 //                                             chosen and the first N
 //                                             enterprises of the industry
 //                                             group ticked
-#include "frontends/picker/app_shell.h"
-#include "frontends/picker/notifier.h"
+#include "frontends/common/qt/app_shell.h"
+#include "frontends/common/qt/notifier.h"
 #include "frontends/quickrun/quickrun_window.h"
 
 int main(int argc, char** argv) {

@@ -22,9 +22,9 @@
 
 #include "foundation/dbf/dbf_tables.h"
 #include "frontends/common/cmd_runner.h"
+#include "frontends/common/qt/notifier.h"
 #include "frontends/common/selectable_nodes.h"
 #include "frontends/common/text_bits.h"
-#include "frontends/picker/notifier.h"
 #include "frontends/picker/picker_window.h"
 #include "frontends/picker/process_runner.h"
 #include "platform/locale/codepage.h"

@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frontends/common/qt/notifier.h"
 #include "frontends/common/text_bits.h"
-#include "frontends/picker/notifier.h"
 #include "frontends/picker/picker_window.h"
 #include "platform/locale/codepage.h"
 #include "tests/support/code_pages.h"

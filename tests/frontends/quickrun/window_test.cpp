@@ -22,10 +22,10 @@
 
 #include "foundation/dbf/dbf_tables.h"
 #include "foundation/tree/tree_store.h"
+#include "frontends/common/qt/notifier.h"
+#include "frontends/common/qt/tree_image.h"
 #include "frontends/common/text_bits.h"
-#include "frontends/picker/notifier.h"
 #include "frontends/quickrun/quickrun_window.h"
-#include "frontends/picker/tree_image.h"
 #include "platform/locale/codepage.h"
 #include "tests/frontends/common/shown_tree_checks.h"
 #include "tests/support/code_pages.h"

@@ -1,4 +1,4 @@
-#include "frontends/picker/app_shell.h"
+#include "frontends/common/qt/app_shell.h"
 
 #include <cstdlib>
 #include <cstring>

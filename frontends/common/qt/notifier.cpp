@@ -1,4 +1,4 @@
-#include "frontends/picker/notifier.h"
+#include "frontends/common/qt/notifier.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "frontends/picker/tree_image.h"
+#include "frontends/common/qt/tree_image.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -7,7 +7,7 @@
 #include <QApplication>
 
 #include "foundation/tree/tree_store.h"
-#include "frontends/picker/notifier.h"
+#include "frontends/common/qt/notifier.h"
 
 namespace picker {
 
