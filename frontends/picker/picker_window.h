@@ -133,8 +133,4 @@ private:
     QLabel* StatB = nullptr;
 };
 
-// Texts between the 1251 core and the widgets.
-QString FromCp1251(const std::string& s);
-std::string ToCp1251(const QString& s);
-
 }  // namespace picker

@@ -23,6 +23,7 @@
 #include "foundation/dbf/dbf_tables.h"
 #include "frontends/common/cmd_runner.h"
 #include "frontends/common/qt/notifier.h"
+#include "frontends/common/qt/widget_text.h"
 #include "frontends/common/selectable_nodes.h"
 #include "frontends/common/text_bits.h"
 #include "frontends/picker/picker_window.h"
