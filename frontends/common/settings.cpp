@@ -2,7 +2,7 @@
 
 #include "platform/ini/ini_file.h"
 
-namespace picker {
+namespace frontends {
 
 Settings LoadSettings(const std::string& iniOsPath) {
     platform::IniFile ini;
@@ -24,4 +24,4 @@ bool SaveSettings(const std::string& iniOsPath, const Settings& s) {
     return ini.Save(iniOsPath);
 }
 
-}  // namespace picker
+}  // namespace frontends

@@ -8,6 +8,11 @@
 
 namespace picker {
 
+using frontends::Cp1251;
+using frontends::FolderPrefix;
+using frontends::SplitWindowsArgs;
+using frontends::Trim;
+
 std::string FormGroupName(uint8_t formGroup) {
     static const char* const kNames[] = {"Форма собственности", "ФКП", "ФГУП", "ОАО", "ООО", "ЗАО"};
     return Cp1251(formGroup < 6 ? kNames[formGroup] : "");

@@ -32,6 +32,16 @@
 
 namespace picker {
 
+using frontends::CentralRow;
+using frontends::FromCp1251;
+using frontends::LoadSettings;
+using frontends::Named;
+using frontends::SaveSettings;
+using frontends::ToCp1251;
+using frontends::TreeBar;
+using frontends::TreeImage;
+using frontends::WindowFont;
+
 namespace {
 
 const char* const kStatusNoEnterprises = "Предприятия не выбраны!!!";

@@ -5,6 +5,9 @@
 
 namespace picker {
 
+using frontends::StartsWith;
+using frontends::Trim;
+
 std::string ProtocolLine(const std::string& dateTime, const std::string& protocol) {
     return dateTime + " " + protocol + "\r\n";
 }

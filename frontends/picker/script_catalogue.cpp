@@ -14,6 +14,9 @@ namespace fs = std::filesystem;
 
 namespace picker {
 
+using frontends::Cp1251;
+using frontends::FolderPrefix;
+
 namespace {
 
 constexpr std::string_view kExtension = ".script";

@@ -7,6 +7,9 @@
 
 namespace picker {
 
+using frontends::StartsWith;
+using frontends::Trim;
+
 const char* const kNoColumn = "\xD5";
 
 bool HeaderParser::Feed(std::string_view raw) {

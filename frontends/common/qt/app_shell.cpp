@@ -11,7 +11,7 @@
 #include "frontends/common/selectable_nodes.h"
 #include "frontends/common/text_bits.h"
 
-namespace picker {
+namespace frontends {
 
 bool NotifyingApplication::notify(QObject* receiver, QEvent* event) {
     try {
@@ -54,4 +54,4 @@ int SaveScreenshot(QWidget& window, TTree& tree, const ScreenshotRequest& reques
     return window.grab().save(QString::fromLocal8Bit(request.file), "PNG") ? 0 : 1;
 }
 
-}  // namespace picker
+}  // namespace frontends

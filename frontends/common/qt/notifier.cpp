@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-namespace picker {
+namespace frontends {
 
 void MessageBoxNotifier::Message(const QString& text) {
     QMessageBox::information(parent_, QApplication::applicationName(), text);
@@ -13,4 +13,4 @@ bool MessageBoxNotifier::Ask(const QString& text) {
     return QMessageBox::question(parent_, QApplication::applicationName(), text) == QMessageBox::Yes;
 }
 
-}  // namespace picker
+}  // namespace frontends

@@ -2,7 +2,7 @@
 
 #include "platform/locale/codepage.h"
 
-namespace picker {
+namespace frontends {
 
 QString FromCp1251(const std::string& s) {
     return QString::fromStdString(platform::Cp1251ToUtf8(s));
@@ -14,4 +14,4 @@ std::string ToCp1251(const QString& s) {
     return out;
 }
 
-}  // namespace picker
+}  // namespace frontends

@@ -5,9 +5,9 @@
 
 #include <QString>
 
-namespace picker {
+namespace frontends {
 
 QString FromCp1251(const std::string& s);
 std::string ToCp1251(const QString& s);
 
-}  // namespace picker
+}  // namespace frontends

@@ -5,7 +5,7 @@
 
 #include "frontends/common/windows_args.h"
 
-using picker::SplitWindowsArgs;
+using frontends::SplitWindowsArgs;
 using Args = std::vector<std::string>;
 
 TEST(WindowsArgs, SplitAsAWindowsProgramDoes) {

@@ -11,6 +11,7 @@
 #include "tests/support/file_bytes.h"
 
 using namespace picker;
+using frontends::Cp1251;
 namespace fs = std::filesystem;
 
 namespace {

@@ -7,6 +7,7 @@
 #include "frontends/picker/command_line.h"
 
 using namespace picker;
+using frontends::Cp1251;
 using Args = std::vector<std::string>;
 
 namespace {

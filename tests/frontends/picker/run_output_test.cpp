@@ -9,6 +9,7 @@
 #include "tests/support/code_pages.h"
 
 using namespace picker;
+using frontends::Cp1251;
 
 namespace {
 

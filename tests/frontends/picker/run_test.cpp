@@ -37,6 +37,9 @@
 #include "tests/support/file_bytes.h"
 
 using namespace picker;
+using frontends::Cp1251;
+using frontends::FromCp1251;
+using frontends::Notifier;
 using platform::Variant;
 namespace fs = std::filesystem;
 

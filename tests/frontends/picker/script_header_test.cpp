@@ -7,6 +7,7 @@
 #include "frontends/picker/script_header.h"
 
 using namespace picker;
+using frontends::Cp1251;
 
 namespace {
 

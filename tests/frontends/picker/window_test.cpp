@@ -29,6 +29,8 @@
 #include "tests/support/file_bytes.h"
 
 using namespace picker;
+using frontends::Cp1251;
+using frontends::Notifier;
 namespace fs = std::filesystem;
 
 namespace {
