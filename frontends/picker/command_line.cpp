@@ -3,10 +3,15 @@
 #include <algorithm>
 
 #include "foundation/text/text_utils.h"
-#include "frontends/picker/text_bits.h"
-#include "frontends/picker/windows_args.h"
+#include "frontends/common/text_bits.h"
+#include "frontends/common/windows_args.h"
 
 namespace picker {
+
+using frontends::Cp1251;
+using frontends::FolderPrefix;
+using frontends::SplitWindowsArgs;
+using frontends::Trim;
 
 std::string FormGroupName(uint8_t formGroup) {
     static const char* const kNames[] = {"Форма собственности", "ФКП", "ФГУП", "ОАО", "ООО", "ЗАО"};

@@ -8,16 +8,16 @@
 //                                            the industry group ticked
 #include <utility>
 
-#include "frontends/picker/app_shell.h"
-#include "frontends/picker/notifier.h"
+#include "frontends/common/qt/app_shell.h"
+#include "frontends/common/qt/notifier.h"
 #include "frontends/picker/picker_window.h"
 #include "frontends/picker/process_runner.h"
 
 int main(int argc, char** argv) {
-    const picker::ScreenshotRequest shot = picker::ReadScreenshotRequest(argc, argv);
-    picker::NotifyingApplication app(argc, argv);
+    const frontends::ScreenshotRequest shot = frontends::ReadScreenshotRequest(argc, argv);
+    frontends::NotifyingApplication app(argc, argv);
     QApplication::setApplicationName("Вельмира");
-    picker::MessageBoxNotifier notifier;
+    frontends::MessageBoxNotifier notifier;
     app.notifier = &notifier;
 
     picker::ProcessRunner runner;
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     picker::TForm1 window(std::move(env));
     if (shot.file != nullptr) {
         if (shot.chosen != nullptr) window.ChooseScript(QString::fromLocal8Bit(shot.chosen));
-        return picker::SaveScreenshot(window, window.Tree(), shot);
+        return frontends::SaveScreenshot(window, window.Tree(), shot);
     }
     window.show();
     return QApplication::exec();

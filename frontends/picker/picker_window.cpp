@@ -19,28 +19,28 @@
 #include <QWheelEvent>
 #include <QVBoxLayout>
 
+#include "frontends/common/qt/notifier.h"
+#include "frontends/common/qt/tree_image.h"
+#include "frontends/common/qt/widget_text.h"
+#include "frontends/common/qt/window_parts.h"
 #include "frontends/common/selectable_nodes.h"
-#include "frontends/picker/notifier.h"
-#include "frontends/picker/tree_image.h"
+#include "frontends/common/text_bits.h"
 #include "frontends/picker/run_output.h"
-#include "frontends/picker/text_bits.h"
-#include "frontends/picker/window_parts.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/os_path.h"
-#include "platform/locale/codepage.h"
 #include "platform/locale/number_text.h"
 
 namespace picker {
 
-QString FromCp1251(const std::string& s) {
-    return QString::fromStdString(platform::Cp1251ToUtf8(s));
-}
-
-std::string ToCp1251(const QString& s) {
-    std::string out;
-    platform::Utf8ToCp1251(s.toStdString(), out);
-    return out;
-}
+using frontends::CentralRow;
+using frontends::FromCp1251;
+using frontends::LoadSettings;
+using frontends::Named;
+using frontends::SaveSettings;
+using frontends::ToCp1251;
+using frontends::TreeBar;
+using frontends::TreeImage;
+using frontends::WindowFont;
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <QMainWindow>
 
 #include "frontends/common/enterprise_tree.h"
+#include "frontends/common/settings.h"
 #include "frontends/picker/command_line.h"
 #include "frontends/picker/script_catalogue.h"
 #include "frontends/picker/script_thread.h"
-#include "frontends/picker/settings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,15 +26,17 @@ class QScrollBar;
 class QToolButton;
 class QWidget;
 
-namespace picker {
-
+namespace frontends {
 class Notifier;
 class TreeBar;
 class TreeImage;
+}
+
+namespace picker {
 
 // What the window needs from outside; tests give fakes.
 struct PickerEnvironment {
-    Notifier* notifier = nullptr;
+    frontends::Notifier* notifier = nullptr;
     ChildRunner* runner = nullptr;
     // The folder of "setting.ini", "protocol.log" and "result.log" (an
     // operating-system path); empty for the current folder.
@@ -55,7 +57,7 @@ public:
     explicit TForm1(PickerEnvironment env, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    const Settings& CurrentSettings() const { return settings_; }
+    const frontends::Settings& CurrentSettings() const { return settings_; }
     const ScriptCatalogue& Scripts() const { return scripts_; }
     bool Running() const { return running_; }
     TTree& Tree() { return *tree_; }
@@ -89,13 +91,13 @@ private:
     std::string FilePath(const char* name) const;
 
     PickerEnvironment env_;
-    Settings settings_;
+    frontends::Settings settings_;
     ScriptCatalogue scripts_;
     std::unique_ptr<TScriptThread> worker_;
     bool running_ = false;
     bool mouseOverTree_ = false;
     int tag_ = 0;  // 255: the release that ends a double click is pending
-    std::unique_ptr<TreeBar> barX_, barY_;
+    std::unique_ptr<frontends::TreeBar> barX_, barY_;
     std::unique_ptr<TTree> tree_;
     std::vector<TRec> recs_;
     std::vector<PredRecord> ticked_;
@@ -117,7 +119,7 @@ private:
     QCheckBox* CB_MSG = nullptr;
     QCheckBox* CB_XL = nullptr;
     QWidget* Panel3 = nullptr;
-    TreeImage* TreeCanvas = nullptr;
+    frontends::TreeImage* TreeCanvas = nullptr;
     QScrollBar* SBX = nullptr;
     QScrollBar* SBY = nullptr;
     QLineEdit* E = nullptr;
@@ -132,9 +134,5 @@ private:
     QLineEdit* LE3 = nullptr;
     QLabel* StatB = nullptr;
 };
-
-// Texts between the 1251 core and the widgets.
-QString FromCp1251(const std::string& s);
-std::string ToCp1251(const QString& s);
 
 }  // namespace picker

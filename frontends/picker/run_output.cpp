@@ -1,9 +1,12 @@
 #include "frontends/picker/run_output.h"
 
-#include "frontends/picker/text_bits.h"
+#include "frontends/common/text_bits.h"
 #include "platform/locale/case_tables.h"
 
 namespace picker {
+
+using frontends::StartsWith;
+using frontends::Trim;
 
 std::string ProtocolLine(const std::string& dateTime, const std::string& protocol) {
     return dateTime + " " + protocol + "\r\n";

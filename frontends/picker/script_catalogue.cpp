@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "frontends/picker/text_bits.h"
+#include "frontends/common/text_bits.h"
 #include "platform/files/os_path.h"
 #include "platform/locale/case_tables.h"
 #include "platform/locale/codepage.h"
@@ -13,6 +13,9 @@
 namespace fs = std::filesystem;
 
 namespace picker {
+
+using frontends::Cp1251;
+using frontends::FolderPrefix;
 
 namespace {
 

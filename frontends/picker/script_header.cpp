@@ -2,10 +2,13 @@
 
 #include <utility>
 
-#include "frontends/picker/text_bits.h"
+#include "frontends/common/text_bits.h"
 #include "platform/locale/case_tables.h"
 
 namespace picker {
+
+using frontends::StartsWith;
+using frontends::Trim;
 
 const char* const kNoColumn = "\xD5";
 

@@ -1,25 +1,25 @@
 #include "frontends/quickrun/command.h"
 
-#include "frontends/picker/text_bits.h"
-#include "frontends/picker/windows_args.h"
+#include "frontends/common/text_bits.h"
+#include "frontends/common/windows_args.h"
 
 namespace quickrun {
 
 // The line is split as picker splits its own, so that a script sees the
 // same Param from both front-ends.
-std::vector<std::string> ExtraArguments(const std::string& Line) { return picker::SplitWindowsArgs(Line); }
+std::vector<std::string> ExtraArguments(const std::string& Line) { return frontends::SplitWindowsArgs(Line); }
 
 std::string EnterpriseArgument(const TRec& Rec) {
     return Rec.EKOD + "," + std::to_string(Rec.WD) + "," + std::to_string(Rec.KOD_OKRUG);
 }
 
 ChildCommand BuildCommand(ChildCommand cmd, const RunChoice& c) {
-    const std::string scriptDir = picker::FolderPrefix(c.ScriptDir);
-    const std::string resultDir = picker::FolderPrefix(c.ResultDir);
+    const std::string scriptDir = frontends::FolderPrefix(c.ScriptDir);
+    const std::string resultDir = frontends::FolderPrefix(c.ResultDir);
     cmd.Add(scriptDir + c.Entry, true);
     cmd.Add(resultDir, true);
     cmd.Add(scriptDir, true);
-    const std::string extra = picker::Trim(c.ExtraArgs);
+    const std::string extra = frontends::Trim(c.ExtraArgs);
     if (!extra.empty()) {
         cmd.Text += " " + extra;
         for (std::string& a : ExtraArguments(extra)) cmd.Args.push_back(std::move(a));

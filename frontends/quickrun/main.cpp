@@ -8,22 +8,22 @@
 //                                             chosen and the first N
 //                                             enterprises of the industry
 //                                             group ticked
-#include "frontends/picker/app_shell.h"
-#include "frontends/picker/notifier.h"
+#include "frontends/common/qt/app_shell.h"
+#include "frontends/common/qt/notifier.h"
 #include "frontends/quickrun/quickrun_window.h"
 
 int main(int argc, char** argv) {
-    const picker::ScreenshotRequest shot = picker::ReadScreenshotRequest(argc, argv);
-    picker::NotifyingApplication app(argc, argv);
+    const frontends::ScreenshotRequest shot = frontends::ReadScreenshotRequest(argc, argv);
+    frontends::NotifyingApplication app(argc, argv);
     QApplication::setApplicationName("Тальвеста");
     QApplication::setApplicationDisplayName("Тальвеста");
-    picker::MessageBoxNotifier notifier;
+    frontends::MessageBoxNotifier notifier;
     app.notifier = &notifier;
 
     quickrun::TForm1 window(notifier);
     if (shot.file != nullptr) {
         if (shot.chosen != nullptr) window.ChooseScript(QString::fromLocal8Bit(shot.chosen));
-        return picker::SaveScreenshot(window, window.Tree(), shot);
+        return frontends::SaveScreenshot(window, window.Tree(), shot);
     }
     window.show();
     return QApplication::exec();

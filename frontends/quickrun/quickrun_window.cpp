@@ -18,12 +18,12 @@
 
 #include "foundation/tree/tree_store.h"
 #include "frontends/common/cmd_runner.h"
+#include "frontends/common/qt/notifier.h"
+#include "frontends/common/qt/tree_image.h"
+#include "frontends/common/qt/widget_text.h"
+#include "frontends/common/qt/window_parts.h"
 #include "frontends/common/script_command.h"
 #include "frontends/common/selectable_nodes.h"
-#include "frontends/picker/notifier.h"
-#include "frontends/picker/picker_window.h"
-#include "frontends/picker/tree_image.h"
-#include "frontends/picker/window_parts.h"
 #include "frontends/quickrun/command.h"
 #include "frontends/quickrun/run_result.h"
 #include "frontends/quickrun/script_list.h"
@@ -41,11 +41,11 @@ const char* const kStatusFinished = "Выполнение скрипта зав�
 // program nor in the current folder.
 const char* const kScriptProgram = "script";
 
-using picker::Named;
+using frontends::Named;
 
 }  // namespace
 
-TForm1::TForm1(picker::Notifier& Notifier, QWidget* Parent) : QMainWindow(Parent), Notifier_(Notifier) {
+TForm1::TForm1(frontends::Notifier& Notifier, QWidget* Parent) : QMainWindow(Parent), Notifier_(Notifier) {
     setWindowTitle("Тальвеста");
     BuildControls();
     FormCreate();
@@ -56,8 +56,8 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildControls() {
-    setFont(picker::WindowFont());
-    QHBoxLayout* top = picker::CentralRow(*this);
+    setFont(frontends::WindowFont());
+    QHBoxLayout* top = frontends::CentralRow(*this);
     QWidget* central = centralWidget();
 
     // The left panel: scripts, the extra arguments, the run.
@@ -94,7 +94,7 @@ void TForm1::BuildControls() {
     auto* grid = new QGridLayout(Panel1);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    TreeCanvas = Named(new picker::TreeImage(Panel1), "TreeCanvas");
+    TreeCanvas = Named(new frontends::TreeImage(Panel1), "TreeCanvas");
     TreeCanvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     SBX = Named(new QScrollBar(Qt::Horizontal, Panel1), "SBX");
     SBY = Named(new QScrollBar(Qt::Vertical, Panel1), "SBY");
@@ -127,8 +127,8 @@ void TForm1::BuildControls() {
 }
 
 void TForm1::FormCreate() {
-    ScrollX_ = std::make_unique<picker::TreeBar>(SBX, TreeCanvas);
-    ScrollY_ = std::make_unique<picker::TreeBar>(SBY, TreeCanvas);
+    ScrollX_ = std::make_unique<frontends::TreeBar>(SBX, TreeCanvas);
+    ScrollY_ = std::make_unique<frontends::TreeBar>(SBY, TreeCanvas);
     Tree_ = std::make_unique<TTree>(&TreeCanvas->Canvas(), ScrollX_.get(), ScrollY_.get(), "%Time% - %Date%");
     UseEarlierTreeForm(*Tree_);
     Tree_->HeightRef = TreeCanvas->HeightRef();
@@ -138,11 +138,11 @@ void TForm1::FormCreate() {
     TreeCanvas->onDoubleClick = [this] { Tree_->ToggleSelected(); };
     TreeCanvas->onResized = [this] { Tree_->Refresh(); };
     Tree_->OnAfterDraw = [this](TTree&) { TreeCanvas->update(); };
-    Settings_ = picker::LoadSettings("setting.ini");
+    Settings_ = frontends::LoadSettings("setting.ini");
     Recs_ = LoadEnterpriseTree(*Tree_, Settings_.DirectoryPath);
     LB->clear();
     for (const std::string& name : ListScripts(Settings_.ScriptDir)) {
-        auto* item = new QListWidgetItem(picker::FromCp1251(name), LB);
+        auto* item = new QListWidgetItem(frontends::FromCp1251(name), LB);
         item->setData(Qt::UserRole, QByteArray::fromStdString(name));
     }
     LB->setCurrentRow(-1);
@@ -163,7 +163,7 @@ void TForm1::ChooseScript(const QString& Name) {
 }
 
 void TForm1::EKeyUp() {
-    Tree_->ApplyFilter(picker::ToCp1251(E->text()));
+    Tree_->ApplyFilter(frontends::ToCp1251(E->text()));
     Tree_->Refresh();
 }
 
@@ -174,7 +174,7 @@ void TForm1::RunBtnClick() {
     choice.ScriptDir = Settings_.ScriptDir;
     choice.ResultDir = Settings_.ResultDir;
     choice.Entry = item->data(Qt::UserRole).toByteArray().toStdString();
-    choice.ExtraArgs = picker::ToCp1251(Epar->text());
+    choice.ExtraArgs = frontends::ToCp1251(Epar->text());
     choice.WithoutList = CB2->isChecked();
     if (!choice.WithoutList) {
         VPArray ticked;
@@ -214,7 +214,7 @@ void TForm1::FinishRun(const Ars& Pieces, bool Started, const std::string& Progr
     const std::string workbook = ExistingWorkbook(line);
     if (workbook.empty()) {
         ShowStatus(line.empty() ? QString("Выполнение скрипта завершено; книга не названа")
-                                : QString("Выполнение скрипта завершено; нет файла книги %1").arg(picker::FromCp1251(line)));
+                                : QString("Выполнение скрипта завершено; нет файла книги %1").arg(frontends::FromCp1251(line)));
         return;
     }
     std::string workbook1251;

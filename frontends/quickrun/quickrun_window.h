@@ -11,7 +11,7 @@
 #include <QString>
 
 #include "frontends/common/enterprise_tree.h"
-#include "frontends/picker/settings.h"
+#include "frontends/common/settings.h"
 
 class QCheckBox;
 class QLabel;
@@ -21,7 +21,7 @@ class QPushButton;
 class QScrollBar;
 class TTree;
 
-namespace picker {
+namespace frontends {
 class Notifier;
 class TreeBar;
 class TreeImage;
@@ -34,10 +34,10 @@ namespace quickrun {
 // window.
 class TForm1 : public QMainWindow {
 public:
-    explicit TForm1(picker::Notifier& Notifier, QWidget* Parent = nullptr);
+    explicit TForm1(frontends::Notifier& Notifier, QWidget* Parent = nullptr);
     ~TForm1() override;
 
-    const picker::Settings& CurrentSettings() const { return Settings_; }
+    const frontends::Settings& CurrentSettings() const { return Settings_; }
     TTree& Tree() { return *Tree_; }
     const std::vector<TRec>& Recs() const { return Recs_; }
 
@@ -58,19 +58,19 @@ private:
     // What a finished run leaves: "result.log" and the workbook opened.
     void FinishRun(const std::vector<std::string>& Pieces, bool Started, const std::string& Program);
 
-    picker::Notifier& Notifier_;
-    picker::Settings Settings_;
+    frontends::Notifier& Notifier_;
+    frontends::Settings Settings_;
     std::unique_ptr<TTree> Tree_;
     std::vector<TRec> Recs_;
-    std::unique_ptr<picker::TreeBar> ScrollX_;
-    std::unique_ptr<picker::TreeBar> ScrollY_;
+    std::unique_ptr<frontends::TreeBar> ScrollX_;
+    std::unique_ptr<frontends::TreeBar> ScrollY_;
 
     QListWidget* LB = nullptr;
     QCheckBox* CB2 = nullptr;
     QLineEdit* Epar = nullptr;
     QPushButton* RunBtn = nullptr;
     QCheckBox* CB = nullptr;
-    picker::TreeImage* TreeCanvas = nullptr;
+    frontends::TreeImage* TreeCanvas = nullptr;
     QScrollBar* SBX = nullptr;
     QScrollBar* SBY = nullptr;
     QLineEdit* E = nullptr;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "frontends/picker/text_bits.h"
+#include "frontends/common/text_bits.h"
 #include "platform/files/os_path.h"
 #include "platform/locale/case_tables.h"
 #include "platform/locale/codepage.h"
@@ -16,7 +16,7 @@ namespace quickrun {
 
 std::vector<std::string> ListScripts(const std::string& ScriptDir) {
     constexpr std::string_view kExtension = ".script";
-    const std::string prefix = picker::FolderPrefix(ScriptDir);
+    const std::string prefix = frontends::FolderPrefix(ScriptDir);
     const std::string folder = prefix.empty() ? std::string(".") : platform::OsPath(prefix);
     std::vector<std::string> names;
     std::error_code ec;

@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "frontends/common/text_bits.h"
 #include "frontends/picker/script_catalogue.h"
-#include "frontends/picker/text_bits.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/file_bytes.h"
 
 using namespace picker;
+using frontends::Cp1251;
 namespace fs = std::filesystem;
 
 namespace {

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "frontends/common/text_bits.h"
 #include "frontends/picker/command_line.h"
-#include "frontends/picker/text_bits.h"
-#include "frontends/picker/windows_args.h"
 
 using namespace picker;
+using frontends::Cp1251;
 using Args = std::vector<std::string>;
 
 namespace {
@@ -25,31 +25,6 @@ RunChoice Choice(const char* header, const char* dir = "s\\") {
 }
 
 }  // namespace
-
-TEST(WindowsArgs, SplitAsAWindowsProgramDoes) {
-    struct Case {
-        const char* text;
-        Args args;
-    } cases[] = {
-        {"a b\tc", {"a", "b", "c"}},
-        {"  a   b  ", {"a", "b"}},
-        {"\"a b\" c", {"a b", "c"}},
-        {"x\"a b\"y", {"xa by"}},
-        {"\"\"", {""}},
-        {"\"a \"\"q\"\" b\"", {"a \"q\" b"}},
-        {"a\\b c\\\\", {"a\\b", "c\\\\"}},
-        {"a\\\"b", {"a\"b"}},
-        {"a\\\\\"b c\"", {"a\\b c"}},
-        {"a\\\\\\\"b", {"a\\\"b"}},
-        {"\"open", {"open"}},
-        {"'a b'", {"'a", "b'"}},
-        {"", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(SplitWindowsArgs(c.text), c.args);
-    }
-}
 
 TEST(CommandLine, HeaderValuesInTheOrderOfTheirPlaces) {
     struct Case {

@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "frontends/common/text_bits.h"
 #include "frontends/picker/run_output.h"
-#include "frontends/picker/text_bits.h"
 #include "platform/locale/codepage.h"
 #include "tests/support/code_pages.h"
 
 using namespace picker;
+using frontends::Cp1251;
 
 namespace {
 

@@ -22,11 +22,12 @@
 
 #include "foundation/dbf/dbf_tables.h"
 #include "frontends/common/cmd_runner.h"
+#include "frontends/common/qt/notifier.h"
+#include "frontends/common/qt/widget_text.h"
 #include "frontends/common/selectable_nodes.h"
-#include "frontends/picker/notifier.h"
+#include "frontends/common/text_bits.h"
 #include "frontends/picker/picker_window.h"
 #include "frontends/picker/process_runner.h"
-#include "frontends/picker/text_bits.h"
 #include "platform/locale/codepage.h"
 #include "tests/frontends/common/shown_tree_checks.h"
 #include "tests/support/code_pages.h"
@@ -36,6 +37,9 @@
 #include "tests/support/file_bytes.h"
 
 using namespace picker;
+using frontends::Cp1251;
+using frontends::FromCp1251;
+using frontends::Notifier;
 using platform::Variant;
 namespace fs = std::filesystem;
 

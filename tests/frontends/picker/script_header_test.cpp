@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "frontends/common/text_bits.h"
 #include "frontends/picker/script_header.h"
-#include "frontends/picker/text_bits.h"
 
 using namespace picker;
+using frontends::Cp1251;
 
 namespace {
 

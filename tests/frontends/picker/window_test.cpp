@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include "frontends/picker/notifier.h"
+#include "frontends/common/qt/notifier.h"
+#include "frontends/common/text_bits.h"
 #include "frontends/picker/picker_window.h"
-#include "frontends/picker/text_bits.h"
 #include "platform/locale/codepage.h"
 #include "tests/support/code_pages.h"
 #include "tests/support/offscreen_app.h"
@@ -29,6 +29,8 @@
 #include "tests/support/file_bytes.h"
 
 using namespace picker;
+using frontends::Cp1251;
+using frontends::Notifier;
 namespace fs = std::filesystem;
 
 namespace {

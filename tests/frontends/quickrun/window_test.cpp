@@ -22,10 +22,10 @@
 
 #include "foundation/dbf/dbf_tables.h"
 #include "foundation/tree/tree_store.h"
-#include "frontends/picker/notifier.h"
-#include "frontends/picker/text_bits.h"
+#include "frontends/common/qt/notifier.h"
+#include "frontends/common/qt/tree_image.h"
+#include "frontends/common/text_bits.h"
 #include "frontends/quickrun/quickrun_window.h"
-#include "frontends/picker/tree_image.h"
 #include "platform/locale/codepage.h"
 #include "tests/frontends/common/shown_tree_checks.h"
 #include "tests/support/code_pages.h"
@@ -34,7 +34,7 @@
 #include "tests/support/file_bytes.h"
 
 using namespace quickrun;
-using picker::Cp1251;
+using frontends::Cp1251;
 using platform::Variant;
 namespace fs = std::filesystem;
 
@@ -47,7 +47,7 @@ void WriteProgram(const std::string& path, const std::string& text) {
 
 using testsupport::Cp866;
 
-struct RecordingNotifier : picker::Notifier {
+struct RecordingNotifier : frontends::Notifier {
     std::vector<QString> messages;
     void Message(const QString& text) override { messages.push_back(text); }
     bool Ask(const QString&) override { return false; }
@@ -230,7 +230,7 @@ TEST_F(Window, TreeEvents) {
 
     // The root's row comes first, then the groups; the fifth group's round
     // mark lies right of its expander box.
-    auto* image = Child<picker::TreeImage>(*w, "TreeCanvas");
+    auto* image = Child<frontends::TreeImage>(*w, "TreeCanvas");
     const int h = image->Canvas().TextHeight("T");
     NodeState state;
     tree.FindByPath(industry)->GetState(state);

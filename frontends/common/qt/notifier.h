@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace picker {
+namespace frontends {
 
 class Notifier {
 public:
@@ -27,4 +27,4 @@ private:
     QWidget* parent_;
 };
 
-}  // namespace picker
+}  // namespace frontends

@@ -1,6 +1,6 @@
-#include "frontends/picker/text_bits.h"
+#include "frontends/common/text_bits.h"
 
-namespace picker {
+namespace frontends {
 
 std::string Trim(std::string_view s) {
     size_t b = 0, e = s.size();
@@ -18,11 +18,11 @@ std::string FolderPrefix(const std::string& dir) {
     return dir + "/";
 }
 
-}  // namespace picker
+}  // namespace frontends
 
 #include "platform/locale/codepage.h"
 
-namespace picker {
+namespace frontends {
 
 std::string Cp1251(std::string_view utf8) {
     std::string out;
@@ -30,4 +30,4 @@ std::string Cp1251(std::string_view utf8) {
     return out;
 }
 
-}  // namespace picker
+}  // namespace frontends

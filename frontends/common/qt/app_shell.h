@@ -7,9 +7,9 @@
 #include <QApplication>
 
 #include "foundation/tree/tree_store.h"
-#include "frontends/picker/notifier.h"
+#include "frontends/common/qt/notifier.h"
 
-namespace picker {
+namespace frontends {
 
 class NotifyingApplication : public QApplication {
 public:
@@ -33,4 +33,4 @@ ScreenshotRequest ReadScreenshotRequest(int argc, char** argv);
 // request's file; the program's exit code (0 when the file is saved).
 int SaveScreenshot(QWidget& window, TTree& tree, const ScreenshotRequest& request);
 
-}  // namespace picker
+}  // namespace frontends

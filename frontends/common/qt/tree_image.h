@@ -13,7 +13,7 @@
 #include "foundation/tree/tree_surface.h"
 #include "platform/qt_canvas/qt_canvas.h"
 
-namespace picker {
+namespace frontends {
 
 // A Qt scroll bar as the tree store sees one. A change of its position
 // runs the tree's change handler, which redraws the tree's image, and then
@@ -61,4 +61,4 @@ private:
     int32_t width_ = 0;
 };
 
-}  // namespace picker
+}  // namespace frontends

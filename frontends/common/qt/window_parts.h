@@ -8,7 +8,7 @@
 #include <QMainWindow>
 #include <QWidget>
 
-namespace picker {
+namespace frontends {
 
 template <class W>
 W* Named(W* w, const char* name) {
@@ -36,4 +36,4 @@ inline QHBoxLayout* CentralRow(QMainWindow& window) {
     return row;
 }
 
-}  // namespace picker
+}  // namespace frontends

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace picker {
+namespace frontends {
 
 // Blanks and control characters (bytes up to 32) removed at both ends.
 std::string Trim(std::string_view s);
@@ -16,11 +16,11 @@ bool StartsWith(std::string_view s, std::string_view prefix);
 // ("." becomes "./"). An empty value stays empty (the current folder).
 std::string FolderPrefix(const std::string& dir);
 
-}  // namespace picker
+}  // namespace frontends
 
-namespace picker {
+namespace frontends {
 
 // A text written in UTF-8 in the sources, in code page 1251.
 std::string Cp1251(std::string_view utf8);
 
-}  // namespace picker
+}  // namespace frontends

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace picker {
+namespace frontends {
 
 // Blanks and tabs separate arguments; double quotes group and are dropped;
 // inside quotes a doubled quote is one quote. Backslashes are literal
@@ -16,4 +16,4 @@ namespace picker {
 // grouping quote, 2n+1 give n backslashes and a literal quote.
 std::vector<std::string> SplitWindowsArgs(std::string_view text);
 
-}  // namespace picker
+}  // namespace frontends

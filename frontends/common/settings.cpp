@@ -1,8 +1,8 @@
-#include "frontends/picker/settings.h"
+#include "frontends/common/settings.h"
 
 #include "platform/ini/ini_file.h"
 
-namespace picker {
+namespace frontends {
 
 Settings LoadSettings(const std::string& iniOsPath) {
     platform::IniFile ini;
@@ -24,4 +24,4 @@ bool SaveSettings(const std::string& iniOsPath, const Settings& s) {
     return ini.Save(iniOsPath);
 }
 
-}  // namespace picker
+}  // namespace frontends

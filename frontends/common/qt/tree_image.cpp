@@ -1,9 +1,9 @@
-#include "frontends/picker/tree_image.h"
+#include "frontends/common/qt/tree_image.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace picker {
+namespace frontends {
 
 TreeBar::TreeBar(QScrollBar* bar, QWidget* view) : bar_(bar), view_(view) {
     QObject::connect(bar_, &QScrollBar::valueChanged, [this] {
@@ -48,4 +48,4 @@ void TreeImage::mouseDoubleClickEvent(QMouseEvent*) {
     update();
 }
 
-}  // namespace picker
+}  // namespace frontends

@@ -1,4 +1,4 @@
-#include "frontends/picker/app_shell.h"
+#include "frontends/common/qt/app_shell.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +9,9 @@
 #include <QWidget>
 
 #include "frontends/common/selectable_nodes.h"
-#include "frontends/picker/text_bits.h"
+#include "frontends/common/text_bits.h"
 
-namespace picker {
+namespace frontends {
 
 bool NotifyingApplication::notify(QObject* receiver, QEvent* event) {
     try {
@@ -54,4 +54,4 @@ int SaveScreenshot(QWidget& window, TTree& tree, const ScreenshotRequest& reques
     return window.grab().save(QString::fromLocal8Bit(request.file), "PNG") ? 0 : 1;
 }
 
-}  // namespace picker
+}  // namespace frontends

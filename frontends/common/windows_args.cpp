@@ -1,6 +1,6 @@
-#include "frontends/picker/windows_args.h"
+#include "frontends/common/windows_args.h"
 
-namespace picker {
+namespace frontends {
 
 std::vector<std::string> SplitWindowsArgs(std::string_view text) {
     std::vector<std::string> args;
@@ -44,4 +44,4 @@ std::vector<std::string> SplitWindowsArgs(std::string_view text) {
     return args;
 }
 
-}  // namespace picker
+}  // namespace frontends

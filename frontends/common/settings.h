@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace picker {
+namespace frontends {
 
 struct Settings {
     std::string DirectoryPath = "SPRPR";  // the enterprise table without ".dbf"
@@ -17,4 +17,4 @@ Settings LoadSettings(const std::string& iniOsPath);
 // cannot be written.
 bool SaveSettings(const std::string& iniOsPath, const Settings& s);
 
-}  // namespace picker
+}  // namespace frontends

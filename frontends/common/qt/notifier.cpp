@@ -1,9 +1,9 @@
-#include "frontends/picker/notifier.h"
+#include "frontends/common/qt/notifier.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-namespace picker {
+namespace frontends {
 
 void MessageBoxNotifier::Message(const QString& text) {
     QMessageBox::information(parent_, QApplication::applicationName(), text);
@@ -13,4 +13,4 @@ bool MessageBoxNotifier::Ask(const QString& text) {
     return QMessageBox::question(parent_, QApplication::applicationName(), text) == QMessageBox::Yes;
 }
 
-}  // namespace picker
+}  // namespace frontends

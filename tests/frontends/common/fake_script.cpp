@@ -1,4 +1,4 @@
-// Stands in for the interpreter in the front-end's tests: appends its
+// Stands in for the interpreter in the front-ends' tests: appends its
 // arguments to "args.txt" in the current folder (one per line, as
 // received) and copies "output.txt" of that folder to standard output.
 // While a file "hold" is there it waits first.
