@@ -242,7 +242,7 @@ _VAR_* ClassDBF::CopyData(GrafVarArray* Args) {
 void DbfCreatorStartup() {
     if (gCreator) return;
     gCreator = std::make_unique<ClassDBF>();
-    SystemTable->Add("DBF", new _VAR_(gCreator.get(), true));
+    SystemTable->Add("DBF", new _VAR_(gCreator.get(), false));
 }
 
 void DbfCreatorShutdown() { gCreator.reset(); }
