@@ -351,10 +351,7 @@ _VAR_* _Array_::BitXor(_VAR_* Other) {
             _VAR_* old = ValueOf(l.Cursor);
             copy->TakeOver();
             l.Cursor->Value = copy;
-            if (old) {
-                old->GiveBack();
-                old->Release();
-            }
+            if (old) old->FreeOwned();
         } else {
             l.Add(n->Name, copy, false);
         }

@@ -2,17 +2,14 @@
 
 #include <cmath>
 
-#include "engine/values/block_pool.h"
 #include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
+#include "engine/values/scalar_storage.h"
 #include "platform/locale/case_tables.h"
 
 namespace {
 
-bool& ValueOf(_VAR_* v) {
-    if (!v->Data) v->Data = NewPooled<bool>(false);
-    return *static_cast<bool*>(v->Data);
-}
+bool& ValueOf(_VAR_* v) { return ScalarOf<bool>(v); }
 
 bool TruthOf(_VAR_* v) { return v && v->AsBool(); }
 
@@ -40,20 +37,11 @@ void _Bool_::SetCallName() {
 
 // ---- storage and conversions ----
 
-void* _Bool_::NewData() { return NewPooled<bool>(false); }
+void* _Bool_::NewData() { return NewScalarData<bool>(); }
 
-void _Bool_::FreeData(void*& Data) {
-    DeletePooled(static_cast<bool*>(Data));
-    Data = nullptr;
-}
+void _Bool_::FreeData(void*& Data) { FreeScalarData<bool>(Data); }
 
-void _Bool_::CopyData(void* Source, void*& Destination) {
-    const bool v = Source && *static_cast<bool*>(Source);
-    if (Destination)
-        *static_cast<bool*>(Destination) = v;
-    else
-        Destination = NewPooled<bool>(v);
-}
+void _Bool_::CopyData(void* Source, void*& Destination) { CopyScalarData<bool>(Source, Destination); }
 
 void _Bool_::ConvertFrom(_Type_* OldType) {
     const bool v = OldType->AsBool();

@@ -4,19 +4,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/values/block_pool.h"
 #include "engine/values/int_type.h"
 #include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
 #include "engine/values/scalar_math.h"
+#include "engine/values/scalar_storage.h"
 #include "platform/locale/number_text.h"
 
 namespace {
 
-double& ValueOf(_VAR_* v) {
-    if (!v->Data) v->Data = NewPooled<double>(0.0);
-    return *static_cast<double*>(v->Data);
-}
+double& ValueOf(_VAR_* v) { return ScalarOf<double>(v); }
 
 double OperandFloat(_VAR_* v) { return v ? v->AsFloat() : 0.0; }
 int64_t OperandInt(_VAR_* v) { return v ? v->AsInt() : 0; }
@@ -76,20 +73,11 @@ void _Float_::SetCallName() {
 
 // ---- storage and conversions ----
 
-void* _Float_::NewData() { return NewPooled<double>(0.0); }
+void* _Float_::NewData() { return NewScalarData<double>(); }
 
-void _Float_::FreeData(void*& Data) {
-    DeletePooled(static_cast<double*>(Data));
-    Data = nullptr;
-}
+void _Float_::FreeData(void*& Data) { FreeScalarData<double>(Data); }
 
-void _Float_::CopyData(void* Source, void*& Destination) {
-    const double v = Source ? *static_cast<double*>(Source) : 0.0;
-    if (Destination)
-        *static_cast<double*>(Destination) = v;
-    else
-        Destination = NewPooled<double>(v);
-}
+void _Float_::CopyData(void* Source, void*& Destination) { CopyScalarData<double>(Source, Destination); }
 
 void _Float_::ConvertFrom(_Type_* OldType) {
     const double v = OldType->AsFloat();

@@ -4,20 +4,17 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "engine/values/block_pool.h"
 #include "engine/columns/excel_columns.h"
 #include "engine/errors/script_error.h"
 #include "engine/values/float_type.h"
 #include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
 #include "engine/values/scalar_math.h"
+#include "engine/values/scalar_storage.h"
 
 namespace {
 
-int64_t& ValueOf(_VAR_* v) {
-    if (!v->Data) v->Data = NewPooled<int64_t>(0);
-    return *static_cast<int64_t*>(v->Data);
-}
+int64_t& ValueOf(_VAR_* v) { return ScalarOf<int64_t>(v); }
 
 int64_t OperandInt(_VAR_* v) { return v ? v->AsInt() : 0; }
 
@@ -82,20 +79,11 @@ void _Int_::SetCallName() {
 
 // ---- storage and conversions ----
 
-void* _Int_::NewData() { return NewPooled<int64_t>(0); }
+void* _Int_::NewData() { return NewScalarData<int64_t>(); }
 
-void _Int_::FreeData(void*& Data) {
-    DeletePooled(static_cast<int64_t*>(Data));
-    Data = nullptr;
-}
+void _Int_::FreeData(void*& Data) { FreeScalarData<int64_t>(Data); }
 
-void _Int_::CopyData(void* Source, void*& Destination) {
-    const int64_t v = Source ? *static_cast<int64_t*>(Source) : 0;
-    if (Destination)
-        *static_cast<int64_t*>(Destination) = v;
-    else
-        Destination = NewPooled<int64_t>(v);
-}
+void _Int_::CopyData(void* Source, void*& Destination) { CopyScalarData<int64_t>(Source, Destination); }
 
 void _Int_::ConvertFrom(_Type_* OldType) {
     const int64_t v = OldType->AsInt();

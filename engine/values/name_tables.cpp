@@ -20,10 +20,7 @@ GrafVarArray::GrafVarArray() { SetHandlers(&OnCreateVar, &OnFreeVar, &OnCompareV
 void GrafVarArray::OnCreateVar(void*& slot) { slot = new _VAR_(_Type_::Instance(), false); }
 
 void GrafVarArray::OnFreeVar(void*& slot) {
-    if (auto* v = static_cast<_VAR_*>(slot)) {
-        v->GiveBack();
-        v->Release();
-    }
+    if (auto* v = static_cast<_VAR_*>(slot)) v->FreeOwned();
     slot = nullptr;
 }
 
@@ -111,10 +108,7 @@ void SetListItem(GrafVarArray* Table, const platform::Variant& Key, _VAR_* Value
     auto* replaced = static_cast<_VAR_*>(Table->GetByKey(Key));
     if (Value) Value->TakeOver();
     Table->SetByKey(Key, Value);
-    if (replaced && replaced != Value) {
-        replaced->GiveBack();
-        replaced->Release();
-    }
+    if (replaced && replaced != Value) replaced->FreeOwned();
     // A cursor saved on an empty table is none with index -1; putting that
     // back would leave a filled table on which no name can be found. The
     // cursor then stays on the item just stored.
@@ -171,10 +165,7 @@ MethodRef* _Type_::GetMethod(const std::string& Name) {
 }
 
 FunctionOwner::~FunctionOwner() {
-    if (Held && Value && !Gone()) {
-        Value->GiveBack();
-        Value->Release();
-    }
+    if (Held && Value && !Gone()) Value->FreeOwned();
 }
 
 _VAR_* NewFunctionVar(const MethodRef* Ref) {

@@ -16,6 +16,7 @@
 #include "platform/files/os_path.h"
 #include "platform/locale/case_tables.h"
 #include "platform/locale/number_text.h"
+#include "platform/locale/trim_text.h"
 
 namespace {
 
@@ -92,15 +93,6 @@ std::string ReplaceAll(const std::string& S, const std::string& From, const std:
     }
     out.append(S, from, std::string::npos);
     return out;
-}
-
-bool IsControlOrBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string TrimText(const std::string& S) {
-    std::size_t b = 0, e = S.size();
-    while (b < e && IsControlOrBlank(S[b])) ++b;
-    while (e > b && IsControlOrBlank(S[e - 1])) --e;
-    return S.substr(b, e - b);
 }
 
 // A count of repetitions or blanks: the operand modulo 65536.
@@ -258,7 +250,7 @@ bool _String_::IsNull() {
 
 bool _String_::IsEmpty() {
     const std::string& s = TextOf(Current);
-    return std::all_of(s.begin(), s.end(), IsControlOrBlank);
+    return std::all_of(s.begin(), s.end(), platform::IsBlankOrControl);
 }
 
 int32_t _String_::Size() {
@@ -663,7 +655,7 @@ _VAR_* _String_::Member(const std::string& Name, _VAR_* V, bool IsSet) {
     const std::string& s = TextOf(x);
     if (Name == "Upper") return NewStrVar(platform::Upper1251(s));
     if (Name == "Lower") return NewStrVar(platform::Lower1251(s));
-    if (Name == "Trim") return NewStrVar(TrimText(s));
+    if (Name == "Trim") return NewStrVar(platform::Trim(s));
     if (Name == "Value") {
         const std::string text = s;
         VarPtr copy(x->Clone());

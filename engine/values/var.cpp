@@ -76,6 +76,11 @@ _VAR_::~_VAR_() {
 
 void _VAR_::GiveBack() { temp_ = true; }
 
+void _VAR_::FreeOwned() {
+    GiveBack();
+    Release();
+}
+
 std::weak_ptr<char> _VAR_::LifeToken() {
     if (!Life_) Life_ = std::make_shared<char>(0);
     return Life_;

@@ -18,7 +18,9 @@
 // and changes only by name: TakeOver (a holder takes a temporary over: the
 // flag is cleared, and whoever kept it for release, the machine's
 // registers, is told to let go) and GiveBack (the owner hands the value out
-// as a temporary again, to be released by whoever gets it). A keeper of
+// as a temporary again, to be released by whoever gets it). An owner that
+// is done with its value frees it with FreeOwned (GiveBack, then Release),
+// never with Release alone, which leaves an owned value alone. A keeper of
 // temporaries (TempKeeper) learns of every TakeOver and of every value's
 // end, so nothing is released twice and nothing is released by nobody.
 //
@@ -180,6 +182,8 @@ public:
     // The owner hands this value out as a temporary again: whoever gets it
     // releases it.
     void GiveBack();
+    // The owner is done with this value and frees it: GiveBack, then Release.
+    void FreeOwned();
     // Keeper K keeps this temporary for release under SLOT. Refused (false)
     // for an owned value and for one that a keeper keeps already.
     inline bool KeepFor(TempKeeper* K, std::size_t Slot);

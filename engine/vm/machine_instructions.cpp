@@ -127,8 +127,7 @@ Machine::~Machine() {
     if (spareBool_) spareBool_->Release();
     for (_VAR_* v : constants_) {
         if (!v) continue;
-        v->GiveBack();
-        v->Release();
+        v->FreeOwned();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/files/os_path.h"
 #include "platform/locale/case_tables.h"
 #include "platform/locale/number_text.h"
+#include "platform/locale/trim_text.h"
 
 namespace {
 
@@ -78,12 +79,6 @@ void CopyAll(TDBF_Data& src, TDBF_Data& dst) {
         if (!dst.WriteCurrent(true, false)) throw EInOutError(dst.ErrorText());
         src.Next(false);
     }
-}
-
-std::string TrimBlanks(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return std::string();
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 }  // namespace
@@ -205,7 +200,7 @@ void ReField(const std::string& Base, const TDBF_Fields& Fields) {
     const bool memo = dst.HasMemoFile();
     SwapInCopy(swap, src, dst, memo ? MemoSwap::Replace : MemoSwap::Drop);
     std::string names;
-    for (const TDBF_Field& f : Fields.Items) names += TrimBlanks(f.Name) + ",";
+    for (const TDBF_Field& f : Fields.Items) names += platform::TrimSpaces(f.Name) + ",";
     JournalLine(Base, " ReField {[" + names + "]}");
 }
 

@@ -10,7 +10,9 @@
 #include "foundation/text/text_utils.h"
 #include "platform/locale/case_tables.h"
 #include "platform/locale/number_text.h"
+#include "platform/locale/trim_text.h"
 
+using platform::Trim;
 using platform::Variant;
 using platform::VarKind;
 
@@ -18,16 +20,6 @@ namespace {
 
 // Day number of 30 December 1899 when 1 January 0001 is day 1.
 constexpr int32_t kDateDelta = 693594;
-
-bool IsTrimmed(unsigned char c) { return c <= 0x20; }
-
-// Blanks and control characters removed at both ends.
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsTrimmed(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && IsTrimmed(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
 
 // A decimal integer: blanks before it, a sign, digits and nothing after.
 std::optional<int64_t> ParseInt(const std::string& s) {

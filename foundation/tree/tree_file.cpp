@@ -9,18 +9,11 @@
 #include "platform/files/os_path.h"
 #include "platform/locale/number_text.h"
 #include "platform/locale/case_tables.h"
+#include "platform/locale/trim_text.h"
 
 namespace {
 
 const char* const kLineEnd = "\r\n";
-
-// Blanks and control characters off both ends.
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
 
 // Lines end at CR LF, LF or a lone CR.
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -105,10 +98,10 @@ void ReadTextFile(TTree& Tree, const std::string& FileName) {
         std::string marker, text;
         const size_t blank = line.find(' ');
         if (blank == std::string::npos || (!line.empty() && line[0] == '#')) {
-            marker = Trim(line);
+            marker = platform::Trim(line);
         } else {
-            marker = Trim(line.substr(0, blank));
-            text = Trim(line.substr(blank + 1));
+            marker = platform::Trim(line.substr(0, blank));
+            text = platform::Trim(line.substr(blank + 1));
         }
         if (marker.empty() || marker[0] == '#') continue;
 

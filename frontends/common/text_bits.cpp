@@ -1,13 +1,10 @@
 #include "frontends/common/text_bits.h"
 
+#include "platform/locale/trim_text.h"
+
 namespace frontends {
 
-std::string Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string Trim(std::string_view s) { return platform::Trim(s); }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;

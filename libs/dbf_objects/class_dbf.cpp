@@ -12,6 +12,7 @@
 #include "libs/dbf_objects/var_dbf.h"
 #include "libs/views/match_condition.h"
 #include "platform/files/file_ops.h"
+#include "platform/locale/trim_text.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ std::string PathArg(GrafVarArray* Args, int32_t N, const char* Method) {
 // A table opened for the length of one creator method.
 std::unique_ptr<TDBF_Data> OpenFor(const std::string& base, const std::string& mode) {
     return TDBF_Data::CreateOpen(base, mode, okOnce, true, true);
-}
-
-std::string Trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
 }
 
 // Why a table file cannot be deleted or renamed away.
@@ -194,7 +188,7 @@ _VAR_* ClassDBF::ReVal(GrafVarArray* Args) {
     if (t->IsOpen())
         for (t->First(true); !t->Eof(); t->Next(true)) {
             const std::string text = t->GetField(field).ToText();
-            const std::string current = Trimmed(text);
+            const std::string current = platform::Trim(text);
             platform::Variant write = field;
             platform::Variant next = value;
             bool rewrite = false;
@@ -248,7 +242,7 @@ _VAR_* ClassDBF::CopyData(GrafVarArray* Args) {
 void DbfCreatorStartup() {
     if (gCreator) return;
     gCreator = std::make_unique<ClassDBF>();
-    SystemTable->Add("DBF", new _VAR_(gCreator.get(), true));
+    SystemTable->Add("DBF", new _VAR_(gCreator.get(), false));
 }
 
 void DbfCreatorShutdown() { gCreator.reset(); }

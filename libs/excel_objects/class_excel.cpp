@@ -137,7 +137,8 @@ bool ClassExcel::HasMember(const std::string& Name) {
 }
 
 void ClassExcelStartup() {
-    if (!gCreator) gCreator = std::make_unique<ClassExcel>();
+    if (gCreator) return;
+    gCreator = std::make_unique<ClassExcel>();
     SystemTable->Add("Excel", new _VAR_(gCreator.get(), false));
 }
 

@@ -24,7 +24,8 @@ public:
     bool HasMember(const std::string& Name) override;
 };
 
-// Makes the creator once and enters it in the System table as "Excel".
+// Makes the creator and adds "Excel" to the System table; a second call
+// does nothing.
 void ClassExcelStartup();
 // Frees the creator (its System entry went with the engine's tables) and
 // lets the application go, as the end of the process does: a later start

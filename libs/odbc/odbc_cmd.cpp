@@ -9,6 +9,7 @@
 #include "platform/locale/codepage.h"
 #include "platform/locale/number_text.h"
 #include "platform/locale/case_tables.h"
+#include "platform/locale/trim_text.h"
 
 using platform::Variant;
 
@@ -35,21 +36,6 @@ bool IsOk(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INF
 void NoteFailure(TODBC& ctx, SQLRETURN rc) {
     if (rc < 0 && ctx.QueryError == 0)
         ctx.QueryError = rc;
-}
-
-bool IsBlank(unsigned char c) { return c <= ' '; }
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && IsBlank(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
-
-std::string TrimRight(const std::string& s) {
-    size_t e = s.size();
-    while (e > 0 && IsBlank(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(0, e);
 }
 
 // SQL types whose values have one size: the kind and the fetch buffer's
@@ -428,13 +414,13 @@ Variant CellValue(const TODBC& ctx, const TField_& f) {
     case fkFixedChar: {
         std::string s = FieldText(ctx, f);
         s.resize(std::min(s.size(), s.find('\0')));
-        return Variant::FromString(Trim(s));
+        return Variant::FromString(platform::Trim(s));
     }
     case fkString:
     case fkGuid:
     case fkWideString:
     case fkFixedWideChar:
-        return Variant::FromString(Trim(FieldText(ctx, f)));
+        return Variant::FromString(platform::Trim(FieldText(ctx, f)));
     case fkSmallInt:
         return Variant::FromInt(Load<int16_t>(f), platform::VarKind::Int16);
     case fkInteger: {
@@ -462,7 +448,7 @@ Variant CellValue(const TODBC& ctx, const TField_& f) {
     case fkWideMemo:
         if (!PiecedText(ctx, f))
             return Variant::FromString("");
-        return Variant::FromString(Trim(FieldText(ctx, f)));
+        return Variant::FromString(platform::Trim(FieldText(ctx, f)));
     default:
         return Variant::FromString("");  // binary and unknown kinds
     }
@@ -540,7 +526,7 @@ void ODBCClearParams(TODBC& ctx) { ctx.Params.clear(); }
 // Standard ODBC quoting: a text with a separator or a special character
 // goes in braces, a "}" inside them doubled.
 std::string ODBCBraceValue(const std::string& text) {
-    std::string t = Trim(text);
+    std::string t = platform::Trim(text);
     if (t.find_first_of(" !()*,=@[]{};") == std::string::npos)
         return t;
     std::string out = "{";
@@ -595,7 +581,7 @@ void ODBCDisconnect(TODBC& ctx) {
 int32_t ODBCExecute(TODBC& ctx, const std::string& sql) {
     if (!ctx.Connected)
         return 0;
-    std::string text = TrimRight(sql);
+    std::string text = platform::TrimRight(sql);
     if (text.empty())
         return 0;
     const ODBCClient& api = *ctx.Client;
@@ -707,7 +693,7 @@ std::string TODBC_Array::ColumnName(int32_t index) const {
 }
 
 int32_t TODBC_Array::FindColumn(const std::string& name) const {
-    const std::string key = platform::LowerLatin(Trim(name));
+    const std::string key = platform::LowerLatin(platform::Trim(name));
     for (size_t i = 0; i < Columns.size(); ++i)
         if (platform::LowerLatin(Columns[i].ColName) == key)
             return static_cast<int32_t>(i);

@@ -109,9 +109,8 @@ bool ClassODBC::HasMember(const std::string& Name) {
 
 void ClassODBCStartup() {
     if (gCreator) return;
-    auto creator = std::make_unique<ClassODBC>();
-    SystemTable->Add("ODBC", new _VAR_(creator.get(), false));
-    gCreator = std::move(creator);
+    gCreator = std::make_unique<ClassODBC>();
+    SystemTable->Add("ODBC", new _VAR_(gCreator.get(), false));
 }
 
 void ClassODBCShutdown() { gCreator.reset(); }

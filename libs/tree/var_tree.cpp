@@ -122,8 +122,7 @@ _VAR_* DataOf(const TreeClass* n) { return static_cast<_VAR_*>(n->Data); }
 void ReleaseData(TreeClass* n) {
     if (_VAR_* v = DataOf(n)) {
         n->Data = nullptr;
-        v->GiveBack();
-        v->Release();
+        v->FreeOwned();
     }
 }
 

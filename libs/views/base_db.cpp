@@ -83,8 +83,7 @@ _VAR_* KeepCopy(_VAR_* v) {
 
 void DropCopy(_VAR_*& v) {
     if (!v) return;
-    v->GiveBack();
-    v->Release();
+    v->FreeOwned();
     v = nullptr;
 }
 

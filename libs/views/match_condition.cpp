@@ -3,17 +3,7 @@
 #include <cstdint>
 
 #include "platform/locale/case_tables.h"
-
-namespace {
-
-std::string Trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
-}  // namespace
+#include "platform/locale/trim_text.h"
 
 bool MatchCondition(const std::string& Value, const std::string& Pattern) {
     const char op = Pattern.empty() ? '\0' : Pattern[0];
@@ -27,17 +17,17 @@ bool MatchCondition(const std::string& Value, const std::string& Pattern) {
             o = platform::LowerLatin(o);
             break;
         case 'T':
-            v = Trimmed(v);
-            o = Trimmed(o);
+            v = platform::Trim(v);
+            o = platform::Trim(o);
             break;
         case 'U': v = platform::UpperLatin(v); break;
-        case 'l': v = Trimmed(platform::LowerLatin(v)); break;
+        case 'l': v = platform::Trim(platform::LowerLatin(v)); break;
         case 'r':
-            v = Trimmed(platform::LowerLatin(v));
-            o = Trimmed(platform::LowerLatin(o));
+            v = platform::Trim(platform::LowerLatin(v));
+            o = platform::Trim(platform::LowerLatin(o));
             break;
-        case 't': v = Trimmed(v); break;
-        case 'u': v = Trimmed(platform::UpperLatin(v)); break;
+        case 't': v = platform::Trim(v); break;
+        case 'u': v = platform::Trim(platform::UpperLatin(v)); break;
         default: break;
     }
     const int64_t lv = static_cast<int64_t>(v.size());

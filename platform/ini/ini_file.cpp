@@ -6,17 +6,11 @@
 #include <optional>
 
 #include "platform/locale/case_tables.h"
+#include "platform/locale/trim_text.h"
 
 namespace platform {
 
 namespace {
-
-std::string TrimBlanks(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return s.substr(b, e - b);
-}
 
 bool SameText(const std::string& a, const std::string& b) {
     return Lower1251(a) == Lower1251(b);
@@ -24,18 +18,18 @@ bool SameText(const std::string& a, const std::string& b) {
 
 // The name of a "[name]" line.
 std::optional<std::string> SectionName(const std::string& line) {
-    const std::string t = TrimBlanks(line);
+    const std::string t = TrimSpacesAndTabs(line);
     if (t.empty() || t[0] != '[') return std::nullopt;
     const size_t close = t.find(']');
     if (close == std::string::npos) return std::nullopt;
-    return TrimBlanks(t.substr(1, close - 1));
+    return TrimSpacesAndTabs(t.substr(1, close - 1));
 }
 
 // The key of a "key=value" line.
 std::optional<std::string> KeyName(const std::string& line) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos) return std::nullopt;
-    return TrimBlanks(line.substr(0, eq));
+    return TrimSpacesAndTabs(line.substr(0, eq));
 }
 
 }  // namespace
@@ -100,7 +94,7 @@ int IniFile::FindKey(int from, const std::string& key) const {
 int IniFile::SectionEnd(int header) const {
     int end = header + 1;
     for (size_t i = header + 1; i < lines_.size() && !SectionName(lines_[i].text); ++i)
-        if (!TrimBlanks(lines_[i].text).empty()) end = static_cast<int>(i) + 1;
+        if (!TrimSpacesAndTabs(lines_[i].text).empty()) end = static_cast<int>(i) + 1;
     return end;
 }
 
@@ -110,7 +104,7 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
     const int at = FindKey(header, key);
     if (at < 0) return def;
     const std::string& text = lines_[at].text;
-    return TrimBlanks(text.substr(text.find('=') + 1));
+    return TrimSpacesAndTabs(text.substr(text.find('=') + 1));
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {

@@ -44,8 +44,7 @@ inline std::string Shown(_VAR_* v) { return IsArrayValue(v) ? v->AsStr() : Descr
 struct Owned {
     explicit Owned(_VAR_* v) : p(v) { p->TakeOver(); }
     ~Owned() {
-        p->GiveBack();
-        p->Release();
+        p->FreeOwned();
     }
     Owned(const Owned&) = delete;
     Owned& operator=(const Owned&) = delete;

@@ -20,8 +20,7 @@ using platform::Variant;
 struct OwnedVar {
     explicit OwnedVar(_VAR_* v) : p(v) { p->TakeOver(); }
     ~OwnedVar() {
-        p->GiveBack();
-        p->Release();
+        p->FreeOwned();
     }
     _VAR_* operator->() const { return p; }
     _VAR_* get() const { return p; }
