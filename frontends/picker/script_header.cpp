@@ -4,10 +4,13 @@
 
 #include "frontends/picker/text_bits.h"
 #include "platform/locale/case_tables.h"
+#include "platform/locale/cp1251_literal.h"
 
 namespace picker {
 
-const char* const kNoColumn = "\xD5";
+using namespace platform::literals;
+
+const char* const kNoColumn = "Х"_cp1251.data();
 
 bool HeaderParser::Feed(std::string_view raw) {
     const std::string line = Trim(raw);
