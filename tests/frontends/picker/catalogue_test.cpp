@@ -72,7 +72,7 @@ TEST_F(Catalogue, DotIsTheCurrentFolder) {
 
 TEST_F(Catalogue, CyrillicNamesAreCp1251AndFolderCaseIsResolved) {
     fs::create_directory(t / "Scripts");
-    WriteFileBytes(t / "Scripts/\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.script", "#$kv\n");  // "Отчёт"
+    WriteFileBytes(t / "Scripts/Отчёт.script", "#$kv\n");
     ScriptCatalogue c;
     c.Build(t.Path() + "\\SCRIPTS\\");
     EXPECT_EQ(Names(c), (std::vector<std::string>{std::string("Отчёт"_cp1251)}));

@@ -220,7 +220,7 @@ TEST(StandIn, SheetNamesThatAreRefused) {
     EXPECT_EQ(f.sheet.Get("Name").Text(), longest);
     for (const std::string& bad : {std::string(32, 'x'), std::string("a[b"), std::string("a]b"), std::string("a:b"),
                                    std::string("a*b"), std::string("a?b"), std::string("a/b"), std::string("a\\b"),
-                                   std::string(""), std::string("'quoted"), std::string("\xEB\xE8\xF1\xF2" "2")}) {
+                                   std::string(""), std::string("'quoted"), std::string("лист2"_cp1251)}) {
         EXPECT_NE(ErrorOf([&] { f.sheet.Put("Name", S(bad)); }), "<no error>") << bad;
         EXPECT_EQ(f.sheet.Get("Name").Text(), longest);
     }
