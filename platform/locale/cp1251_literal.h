@@ -1,8 +1,8 @@
 // "Регионы"_cp1251: a text of the sources, written in UTF-8, as the code
 // page 1251 bytes the system keeps its texts in. The conversion runs while
 // compiling, with the table of codepage_tables.h; the result is a
-// std::string_view over constant bytes, followed by a zero. A character the code page lacks, or
-// malformed UTF-8, stops the build at the literal.
+// std::string_view over constant bytes, followed by a zero. A character the
+// code page lacks, or malformed UTF-8, stops the build at the literal.
 #pragma once
 
 #include <array>
@@ -32,8 +32,8 @@ struct Utf8Text {
 };
 
 // The bytes of TEXT in 1251, into OUT when it is given; the count of them.
-// A throw in a constant evaluation is a compile error: it names the line
-// of the literal that holds the fault.
+// Run only in constant evaluation, where a throw is a compile error that
+// names the line of the literal holding the fault.
 constexpr size_t Convert(std::string_view text, char* out) {
     size_t n = 0;
     for (size_t i = 0; i < text.size(); ++n) {
