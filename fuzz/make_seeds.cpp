@@ -15,9 +15,12 @@
 #include "engine/errors/script_error.h"
 #include "foundation/dbf/dbf_data.h"
 #include "foundation/dbf/dbf_tables.h"
+#include "platform/locale/cp1251_literal.h"
 #include "platform/variant/variant.h"
 #include "platform/xlsx/xlsx_writer.h"
 #include "platform/zip/package_zip.h"
+
+using namespace platform::literals;
 
 namespace {
 
@@ -56,7 +59,7 @@ std::string Table(const fs::path& scratch, bool compact, bool memo) {
         if (!table.Open(base, "rw", okOnce, true, true)) return std::string();
         for (int k = 0; k < 2; ++k) {
             table.Append(true);
-            table.SetFieldByName("NAME", Variant::FromString(k ? "\xCC\xE8\xF0" : "first"));
+            table.SetFieldByName("NAME", Variant::FromString(std::string(k ? "Мир"_cp1251 : "first")));
             table.SetFieldByName("COUNT", Variant::FromInt(k ? -42 : 7));
             table.SetFieldByName("PRICE", Variant::FromDouble(k ? 1234.5 : 0.25));
             table.SetFieldByName("RATE", Variant::FromDouble(3.14159));

@@ -23,6 +23,9 @@
 
 #include "bench/support/bench_support.h"
 #include "libs/excel/excel_tools.h"
+#include "platform/locale/cp1251_literal.h"
+
+using namespace platform::literals;
 
 namespace {
 
@@ -87,7 +90,7 @@ void BM_XlsxwriterFillAndSave(benchmark::State& state) {
                 if (c % 2 == 0) {
                     worksheet_write_number(sheet, row, col, NumberAt(r, c), nullptr);
                 } else {
-                    const std::string text = "\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82" + TextTail(r, c);  // UTF-8
+                    const std::string text = "Текст" + TextTail(r, c);  // UTF-8
                     worksheet_write_string(sheet, row, col, text.c_str(), nullptr);
                 }
             }
@@ -105,8 +108,8 @@ void BM_XlsxwriterFillAndSave(benchmark::State& state) {
 void BM_LayerFillAndSave(benchmark::State& state) {
     const int64_t cells = state.range(0);
     const int rows = static_cast<int>(cells / kCols);
-    const Variant bookKey = Variant::FromString("\xCA\xED\xE8\xE3\xE0" "1");  // Книга1
-    const Variant sheetKey = Variant::FromString("\xCB\xE8\xF1\xF2" "1");     // Лист1
+    const Variant bookKey = Variant::FromString(std::string("Книга1"_cp1251));
+    const Variant sheetKey = Variant::FromString(std::string("Лист1"_cp1251));
     const std::string path = LayerPath(cells);
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -116,7 +119,7 @@ void BM_LayerFillAndSave(benchmark::State& state) {
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= kCols; ++c) {
                 Variant v = c % 2 == 0 ? Variant::FromDouble(NumberAt(r, c))
-                                       : Variant::FromString("\xD2\xE5\xEA\xF1\xF2" + TextTail(r, c));
+                                       : Variant::FromString(std::string("Текст"_cp1251) + TextTail(r, c));
                 tools.Narrow(bookKey).Narrow(sheetKey).SetCellValue(r, c, v);
             }
         if (!tools.Narrow(bookKey).SaveBookAs(path)) {
@@ -140,8 +143,8 @@ void BM_LayerFillAndSave(benchmark::State& state) {
 // chain per cell.
 void BM_LayerFill(benchmark::State& state) {
     const int rows = static_cast<int>(kBase / kCols);
-    const Variant bookKey = Variant::FromString("\xCA\xED\xE8\xE3\xE0" "1");  // Книга1
-    const Variant sheetKey = Variant::FromString("\xCB\xE8\xF1\xF2" "1");     // Лист1
+    const Variant bookKey = Variant::FromString(std::string("Книга1"_cp1251));
+    const Variant sheetKey = Variant::FromString(std::string("Лист1"_cp1251));
     for (auto _ : state) {
         state.PauseTiming();
         auto tools = std::make_unique<TExcelTools>();
@@ -151,7 +154,7 @@ void BM_LayerFill(benchmark::State& state) {
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= kCols; ++c) {
                 Variant v = c % 2 == 0 ? Variant::FromDouble(NumberAt(r, c))
-                                       : Variant::FromString("\xD2\xE5\xEA\xF1\xF2" + TextTail(r, c));
+                                       : Variant::FromString(std::string("Текст"_cp1251) + TextTail(r, c));
                 tools->Narrow(bookKey).Narrow(sheetKey).SetCellValue(r, c, v);
             }
         state.PauseTiming();

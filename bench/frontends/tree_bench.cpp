@@ -13,6 +13,9 @@
 #include "foundation/dbf/dbf_tables.h"
 #include "foundation/tree/tree_file.h"
 #include "frontends/common/enterprise_tree.h"
+#include "platform/locale/cp1251_literal.h"
+
+using namespace platform::literals;
 
 namespace {
 
@@ -42,10 +45,10 @@ const std::string& Directory() {
             d.Append(true);
             const auto n = random();
             d.SetFieldByName("EKOD", platform::Variant::FromString(std::to_string(10000 + i)));
-            d.SetFieldByName("NAME_SOKR2", platform::Variant::FromString("\xC7\xE0\xE2\xEE\xE4 " + std::to_string(n % 100000)));
+            d.SetFieldByName("NAME_SOKR2", platform::Variant::FromString(std::string("Завод "_cp1251) + std::to_string(n % 100000)));
             d.SetFieldByName("ADR", platform::Variant::FromString("street " + std::to_string(i)));
             d.SetFieldByName("WD", platform::Variant::FromInt(wd[n % 4]));
-            d.SetFieldByName("GOS_SECTOR", platform::Variant::FromString(n % 3 ? "\xC3" : "\xC0"));
+            d.SetFieldByName("GOS_SECTOR", platform::Variant::FromString(std::string(n % 3 ? "Г"_cp1251 : "А"_cp1251)));
             d.SetFieldByName("KFS", platform::Variant::FromInt(11));
             d.SetFieldByName("KOPF", platform::Variant::FromInt(kopf[n % 7]));
             d.SetFieldByName("KOD_OKRUG", platform::Variant::FromInt(okrug[n % 9]));
@@ -76,7 +79,7 @@ BENCHMARK(BM_PickerStart)->Unit(benchmark::kMillisecond);
 std::vector<std::string> Names() {
     std::mt19937 random(10000);
     std::vector<std::string> names;
-    for (int i = 0; i < kEnterprises; ++i) names.push_back("\xC7\xE0\xE2\xEE\xE4 " + std::to_string(random() % 100000));
+    for (int i = 0; i < kEnterprises; ++i) names.push_back(std::string("Завод "_cp1251) + std::to_string(random() % 100000));
     return names;
 }
 

@@ -5,29 +5,32 @@
 #include "frontends/common/enterprise_codes.h"
 #include "frontends/common/selectable_nodes.h"
 #include "frontends/common/trimmed_field.h"
+#include "platform/locale/cp1251_literal.h"
 
 namespace {
 
+using namespace platform::literals;
+
 // Group names, code page 1251.
-const std::string kOwnership = "\xD4\xEE\xF0\xEC\xE0 \xF1\xEE\xE1\xF1\xF2\xE2\xE5\xED\xED\xEE\xF1\xF2\xE8";  // Форма собственности
-const std::string kStructures = "\xC8\xED\xF2\xE5\xE3\xF0\xE8\xF0\xEE\xE2\xE0\xED\xED\xFB\xE5 \xF1\xF2\xF0\xF3\xEA\xF2\xF3\xF0\xFB";  // Интегрированные структуры
-const std::string kActivity = "\xC2\xE8\xE4 \xE4\xE5\xFF\xF2\xE5\xEB\xFC\xED\xEE\xF1\xF2\xE8";  // Вид деятельности
-const std::string kRegions = "\xD0\xE5\xE3\xE8\xEE\xED\xFB";  // Регионы
-const std::string kIndustry = "\xCE\xF2\xF0\xE0\xF1\xEB\xFC";  // Отрасль
-const std::string kStructure = "\xF1\xF2\xF0\xF3\xEA\xF2\xF3\xF0\xE0 ";  // структура 
-const std::string kState = "\xC3\xEE\xF1\xF3\xE4\xE0\xF0\xF1\xF2\xE2\xE5\xED\xED\xE0\xFF";  // Государственная
-const std::string kJointStock = "\xC0\xEA\xF6\xE8\xEE\xED\xE5\xF0\xED\xE0\xFF";  // Акционерная
+const std::string kOwnership{"Форма собственности"_cp1251};
+const std::string kStructures{"Интегрированные структуры"_cp1251};
+const std::string kActivity{"Вид деятельности"_cp1251};
+const std::string kRegions{"Регионы"_cp1251};
+const std::string kIndustry{"Отрасль"_cp1251};
+const std::string kStructure{"структура "_cp1251};
+const std::string kState{"Государственная"_cp1251};
+const std::string kJointStock{"Акционерная"_cp1251};
 
 const std::string kForms[] = {
-    "\xD4\xCA\xCF" /* ФКП */,
-    "\xD4\xC3\xD3\xCF" /* ФГУП */,
-    "\xCE\xC0\xCE" /* ОАО */,
-    "\xCE\xCE\xCE" /* ООО */,
-    "\xC7\xC0\xCE" /* ЗАО */};
+    std::string("ФКП"_cp1251),
+    std::string("ФГУП"_cp1251),
+    std::string("ОАО"_cp1251),
+    std::string("ООО"_cp1251),
+    std::string("ЗАО"_cp1251)};
 const std::string kActivities[] = {
-    "\xCF\xF0\xEE\xEC\xFB\xF8\xEB\xE5\xED\xED\xFB\xE5" /* Промышленные */,
-    "\xCD\xE0\xF3\xF7\xED\xFB\xE5" /* Научные */,
-    "\xCF\xF0\xEE\xF7\xE8\xE5" /* Прочие */};
+    std::string("Промышленные"_cp1251),
+    std::string("Научные"_cp1251),
+    std::string("Прочие"_cp1251)};
 
 // A decimal integer, or 0 when the text is not one.
 int64_t NumberOr0(const std::string& Text) {
@@ -84,7 +87,7 @@ TRec ReadRecord(TDBF_Data& Table) {
     r.WD = static_cast<uint8_t>(NumberOr0(FieldText(Table, "WD")));
     const std::string gos = FieldText(Table, "GOS_SECTOR");
     const auto first = gos.empty() ? 0 : static_cast<unsigned char>(gos[0]);
-    r.GOS = first == 0xC0 ? 2 : first == 0xC3 ? 1 : 0;  // "\xC0" joint-stock, "\xC3" state
+    r.GOS = first == 0xC0 ? 2 : first == 0xC3 ? 1 : 0;  // "А" joint-stock, "Г" state
     const KopfEntry kopf = KopfOf(NumberOr0(FieldText(Table, "KOPF")));
     r.FormGroup = kopf.FormGroup;
     r.KOPFText = kopf.Text;

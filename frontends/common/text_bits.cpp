@@ -16,15 +16,3 @@ std::string FolderPrefix(const std::string& dir) {
 }
 
 }  // namespace frontends
-
-#include "platform/locale/codepage.h"
-
-namespace frontends {
-
-std::string Cp1251(std::string_view utf8) {
-    std::string out;
-    platform::Utf8ToCp1251(std::string(utf8), out);
-    return out;
-}
-
-}  // namespace frontends

@@ -17,10 +17,3 @@ bool StartsWith(std::string_view s, std::string_view prefix);
 std::string FolderPrefix(const std::string& dir);
 
 }  // namespace frontends
-
-namespace frontends {
-
-// A text written in UTF-8 in the sources, in code page 1251.
-std::string Cp1251(std::string_view utf8);
-
-}  // namespace frontends

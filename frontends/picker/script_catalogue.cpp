@@ -9,12 +9,13 @@
 #include "platform/files/os_path.h"
 #include "platform/locale/case_tables.h"
 #include "platform/locale/codepage.h"
+#include "platform/locale/cp1251_literal.h"
 
 namespace fs = std::filesystem;
 
 namespace picker {
 
-using frontends::Cp1251;
+using namespace platform::literals;
 using frontends::FolderPrefix;
 
 namespace {
@@ -62,7 +63,7 @@ void ScriptCatalogue::Build(const std::string& scriptDir, const HeaderReader& re
     for (const auto& [fileName, osPath] : files) {
         std::optional<TScript> script = read(osPath);
         if (!script) {
-            errors_.push_back(Cp1251("Не удалось прочитать файл скрипта ") + prefix + fileName);
+            errors_.push_back(std::string("Не удалось прочитать файл скрипта "_cp1251) + prefix + fileName);
             continue;
         }
         entries_.push_back({fileName.substr(0, fileName.size() - kExtension.size()), *script});

@@ -4,13 +4,15 @@
 
 #include "frontends/common/text_bits.h"
 #include "platform/locale/case_tables.h"
+#include "platform/locale/cp1251_literal.h"
 
 namespace picker {
 
+using namespace platform::literals;
 using frontends::StartsWith;
 using frontends::Trim;
 
-const char* const kNoColumn = "\xD5";
+const char* const kNoColumn = "Х"_cp1251.data();
 
 bool HeaderParser::Feed(std::string_view raw) {
     const std::string line = Trim(raw);

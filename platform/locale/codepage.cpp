@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/locale/codepage_tables.h"
+
 namespace platform {
 namespace {
 
-#include "platform/locale/codepage_tables.inc"
+using codepage::kCp1251High;
+using codepage::kCp866High;
 
 // Sized beforehand: every high byte of these pages is two or three bytes
 // in UTF-8.
@@ -26,52 +29,20 @@ std::string ToUtf8(const std::string& s, const char16_t* high) {
     return out;
 }
 
-// Reverse lookup: code point to byte, for the 128 high bytes of a page.
+// A character with no byte in the page becomes "?".
 char FromCodePoint(uint32_t cp, const char16_t* high) {
-    if (cp < 0x80) return static_cast<char>(cp);
-    // Both pages keep А..п in one run; most Cyrillic text needs no search.
-    if (cp >= 0x410 && cp <= 0x43F) {
-        const int start = high == kCp1251High ? 0x40 : 0x00;
-        return static_cast<char>(0x80 + start + static_cast<int>(cp - 0x410));
-    }
-    for (int i = 0; i < 128; ++i)
-        if (high[i] == cp) return static_cast<char>(0x80 + i);
-    return '?';
+    const int b = codepage::ByteOf(cp, high);
+    return b < 0 ? '?' : static_cast<char>(b);
 }
 
 bool FromUtf8(const std::string& s, std::string& out, const char16_t* high) {
     std::string r;
     r.reserve(s.size());
-    size_t i = 0, n = s.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t i = 0;
+    while (i < s.size()) {
         uint32_t cp;
-        int extra;
-        if (c < 0x80) {
-            cp = c;
-            extra = 0;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            extra = 3;
-        } else {
-            return false;
-        }
-        if (i + extra >= n && extra > 0) return false;
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static const uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        if (!codepage::NextUtf8(s, i, cp)) return false;
         r += FromCodePoint(cp, high);
-        i += extra + 1;
     }
     out = std::move(r);
     return true;

@@ -6,9 +6,9 @@
 
 namespace platform::xlsx {
 
-std::string DefaultSheetName(int number) { return "\xD0\x9B\xD0\xB8\xD1\x81\xD1\x82" + std::to_string(number); }
+std::string DefaultSheetName(int number) { return "Лист" + std::to_string(number); }
 std::string DefaultBookName(int number) {
-    return "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0" + std::to_string(number);
+    return "Книга" + std::to_string(number);
 }
 
 std::shared_ptr<SheetModel> NewSheet(BookModel& book) {

@@ -2,6 +2,7 @@
 // keep them in.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 #include "platform/locale/codepage.h"
@@ -14,9 +15,13 @@ inline std::string Cp866(const char* utf8) {
     return out;
 }
 
-inline std::string Cp1251(const char* utf8) {
+// For texts made while the test runs; a text of the source is written
+// "..."_cp1251. A text that is not UTF-8, or holds a character the code
+// page lacks, is a fault of the test.
+inline std::string Cp1251(const std::string& utf8) {
     std::string out;
-    platform::Utf8ToCp1251(utf8, out);
+    if (!platform::Utf8ToCp1251(utf8, out) || platform::Cp1251ToUtf8(out) != utf8)
+        throw std::invalid_argument("not a code page 1251 text: " + utf8);
     return out;
 }
 

@@ -4,7 +4,10 @@
 #include <regex>
 
 #include "engine/builtins/hooks.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/engine/builtins/script_fixture.h"
+
+using namespace platform::literals;
 
 namespace {
 
@@ -46,8 +49,8 @@ TEST_F(Builtins, OutputJoinsWithoutSeparatorAndReturnsTheText) {
 TEST_F(Builtins, ConsoleOutputWritesAndReturnsCodePage866) {
     OutputHook = &ConsoleOutput;
     ::testing::internal::CaptureStdout();
-    // "\xCF\xF0" is 1251 for the first two letters of a Russian greeting.
-    Run("$r = Output('\xCF\xF0', 1);");
+    // "Пр", the first two letters of a Russian greeting, is \x8F\xE0 in 866.
+    Run(std::string("$r = Output('Пр', 1);"_cp1251));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\x8F\xE0" "1\r\n");
     VarPtr r(GlobalTable->Get("$r"));
     EXPECT_EQ(r->AsStr(), "\x8F\xE0" "1");

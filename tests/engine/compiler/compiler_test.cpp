@@ -5,7 +5,10 @@
 
 #include "engine/compiler/func_var.h"
 #include "engine/errors/script_error.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/engine/compiler/compiler_fixture.h"
+
+using namespace platform::literals;
 
 namespace {
 
@@ -122,20 +125,10 @@ TEST(Compiler, WarningsForUnbalancedBlocks) {
         std::string code;
         std::vector<std::string> warnings;
     };
-    const std::string open =
-        ">> ERROR: \xCD\xE5\xEA\xEE\xF2\xEE\xF0\xFB\xE5 \xE1\xEB\xEE\xEA\xE8 \xE1\xFB\xEB\xE8 "
-        "\xEE\xEF\xE8\xF1\xE0\xED\xFB \xE1\xE5\xE7 \xEE\xEF\xF0\xE5\xE4\xE5\xEB\xE5\xED\xE8\xFF "
-        "\xE8\xF5 \xEA\xEE\xED\xF6\xE0";
-    const std::string autoEnd =
-        ">> \xC0\xE2\xF2\xEE\xEC\xE0\xF2\xE8\xF7\xE5\xF1\xEA\xEE\xE5 \xEE\xEF\xE8\xF1\xE0\xED\xE8"
-        "\xE5 \xEA\xEE\xED\xF6\xE0 \xE2\xF1\xE5\xF5 \xE1\xEB\xEE\xEA\xEE\xE2 (\xEA\xEE\xEB-\xE2\xEE "
-        "\xE2\xF1\xF2\xE0\xE2\xEE\xEA: ";
-    const std::string strayEnd =
-        ">> ERROR: \xCA\xEE\xED\xE5\xF6 \xE1\xEB\xEE\xEA\xE0 \xE1\xE5\xE7 \xE5\xE3\xEE "
-        "\xED\xE0\xF7\xE0\xEB\xE0";
-    const std::string noName =
-        " \xE1\xE5\xE7 \xE8\xEC\xE5\xED\xE8 \xEC\xE5\xF2\xEA\xE8 \xE2 \xEA\xEE\xED\xF6\xE5 "
-        "\xF2\xE5\xEA\xF1\xF2\xE0";
+    const std::string open{">> ERROR: Некоторые блоки были описаны без определения их конца"_cp1251};
+    const std::string autoEnd{">> Автоматическое описание конца всех блоков (кол-во вставок: "_cp1251};
+    const std::string strayEnd{">> ERROR: Конец блока без его начала"_cp1251};
+    const std::string noName{" без имени метки в конце текста"_cp1251};
     const Case cases[] = {
         {"block without end", "begin x; ", true, "64:3 3:x 0:1 65 255", {open, autoEnd + "1)"}},
         {"without a console the block warnings are silent", "begin x; ", false,

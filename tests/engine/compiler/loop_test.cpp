@@ -5,7 +5,10 @@
 
 #include "engine/compiler/func_var.h"
 #include "engine/errors/script_error.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/engine/compiler/compiler_fixture.h"
+
+using namespace platform::literals;
 
 namespace {
 
@@ -107,13 +110,9 @@ TEST(Loops, HiddenNamesCountAcrossLoops) {
 TEST(Loops, UnfinishedLoopsAreReported) {
     const std::string prefix = ">> ERROR: ";
     const std::string brokenCondition =
-        prefix +
-        "\xD6\xE8\xEA\xEB \xE1\xFB\xEB \xEE\xE1\xEE\xF0\xE2\xE0\xED \xE1\xE5\xE7 \xEE\xEA\xEE\xED"
-        "\xF7\xE0\xED\xE8\xFF \xEE\xEF\xE8\xF1\xE0\xED\xE8\xFF \xF3\xF1\xEB\xEE\xE2\xE8\xFF";
+        prefix + std::string("Цикл был оборван без окончания описания условия"_cp1251);
     const std::string loopsOpen =
-        prefix +
-        "\xCD\xE5 \xE2\xF1\xE5 \xF6\xE8\xEA\xEB\xFB \xE8\xEC\xE5\xFE\xF2 \xEA\xEE\xED\xE5\xF6 "
-        "\xEE\xEF\xE8\xF1\xE0\xED\xE8\xFF (\xEA\xEE\xEB-\xE2\xEE: ";
+        prefix + std::string("Не все циклы имеют конец описания (кол-во: "_cp1251);
     struct Case {
         const char* name;
         std::string source;

@@ -8,6 +8,9 @@
 #include "engine/values/engine_startup.h"
 #include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
+#include "platform/locale/cp1251_literal.h"
+
+using namespace platform::literals;
 
 namespace {
 
@@ -109,8 +112,8 @@ TEST_F(ShellTest, CallbacksOfAnotherFormOrNameAreIgnored) {
 }
 
 TEST_F(ShellTest, ShellLinesAreInCodePage866) {
-    // "run is" and a Cyrillic path: \xCF\xF0 (1251) is \x8F\xE0 (866).
-    const std::string out = Run("run \xCF\xF0.script");
+    // "run is" and a Cyrillic path: "Пр" is \x8F\xE0 in 866.
+    const std::string out = Run(std::string("run Пр.script"_cp1251));
     EXPECT_EQ(out.substr(0, 23), ">> run is \"\x8F\xE0.script\"\r\n");
 }
 

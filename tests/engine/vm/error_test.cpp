@@ -5,7 +5,10 @@
 
 #include "engine/compiler/opcodes.h"
 #include "engine/errors/run_error_text.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/engine/vm/vm_fixture.h"
+
+using namespace platform::literals;
 
 namespace {
 
@@ -107,14 +110,14 @@ TEST_F(ErrorChains, AFailingMemberCarriesItsLayerTwiceAndTheStatement) {
 TEST_F(ErrorChains, AFailingArgumentAddsALayerPerLevel) {
     EXPECT_EQ(Fails("Probe(1, y.z);"),
               "no such member\r\n<  eip: 5; " + Property("z") + "\r\n<  eip: 5; " + Property("z") +
-                  "\r\n<  eip: 5; " + Cp("переменная \"\" не существует") + "\r\n<  eip: 5; " +
+                  "\r\n<  eip: 5; " + std::string("переменная \"\" не существует"_cp1251) + "\r\n<  eip: 5; " +
                   Property("\x01") + "\r\n<  \";\"~>0: \r\n      Probe(1,y#=>.z<=# _])_ ");
 }
 
 TEST_F(ErrorChains, AFailingCallNamesTheValueCalled) {
     const std::string message = RunError("x = 1; y = Fail(x);");
     EXPECT_EQ(message.rfind("probe failed\r\n<  eip: 10; " +
-                                Cp("вызов функции \"System.<Fail>\" вызвало ошибку") +
+                                std::string("вызов функции \"System.<Fail>\" вызвало ошибку"_cp1251) +
                                 "\r\n<  eip: 10; ",
                             0),
               0u)
@@ -125,7 +128,7 @@ TEST_F(ErrorChains, AFailingCallNamesTheValueCalled) {
 
 TEST_F(ErrorChains, AFailingElementOfALiteralNamesItsKey) {
     const std::string message = Fails("x = [\"k\" :> y.z];");
-    EXPECT_NE(message.find("\r\n<  eip: 6; " + Cp("\"k :> y\" рушение ассоциации")), std::string::npos)
+    EXPECT_NE(message.find("\r\n<  eip: 6; " + std::string("\"k :> y\" рушение ассоциации"_cp1251)), std::string::npos)
         << message;
 }
 

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "engine/compiler/opcodes.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/engine/vm/vm_fixture.h"
+
+using namespace platform::literals;
 
 namespace {
 
@@ -232,7 +235,7 @@ TEST_F(MachineTest, WritesWithoutATargetFail) {
 }
 
 TEST_F(MachineTest, GotoAnUndefinedLabelFails) {
-    const std::string layer = "eip: 0; label \"nowhere\"" + vmtest::Cp(" не найдено");
+    const std::string layer = "eip: 0; label \"nowhere\"" + std::string(" не найдено"_cp1251);
     EXPECT_EQ(RunError("goto nowhere;"),
               "undefined label nowhere\r\n<  " + layer + "\r\n<  " + layer +
                   "\r\n<  \";\"~>0: \r\n      #=>goto nowhere<=#");

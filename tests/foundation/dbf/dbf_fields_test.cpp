@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "platform/locale/cp1251_literal.h"
 #include "platform/locale/number_text.h"
 #include "tests/foundation/dbf/dbf_test_util.h"
+
+using namespace platform::literals;
 
 using namespace dbftest;
 
@@ -96,10 +99,10 @@ TEST(Fields, ListHoldsAtMost255Fields) {
 
 TEST(Fields, Lookups) {
     // "Имя" in 1251 and its lower-case "имя"
-    TDBF_Fields f = MakeFields({{"NAME", 'C', 10, 0}, {"\xC8\xEC\xFF", 'C', 5, 0}});
+    TDBF_Fields f = MakeFields({{"NAME", 'C', 10, 0}, {"Имя"_cp1251.data(), 'C', 5, 0}});
     EXPECT_EQ(FindFieldIndex(f.Items, "name"), 0);
-    EXPECT_EQ(FindFieldIndex(f.Items, "\xC8\xEC\xFF"), 1);
-    EXPECT_EQ(FindFieldIndex(f.Items, "\xE8\xEC\xFF"), NoField);  // Latin letters only
+    EXPECT_EQ(FindFieldIndex(f.Items, std::string("Имя"_cp1251)), 1);
+    EXPECT_EQ(FindFieldIndex(f.Items, std::string("имя"_cp1251)), NoField);  // Latin letters only
     EXPECT_EQ(FindFieldIndex(f.Items, "NONE"), NoField);
     EXPECT_EQ(GetFieldDef(f, 1).Length, 5);
     EXPECT_EQ(GetFieldDef(f, 2).Type, 0);

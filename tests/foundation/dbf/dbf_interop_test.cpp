@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/locale/codepage.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/foundation/dbf/dbf_test_util.h"
 #include "tests/support/command_output.h"
 
+using namespace platform::literals;
 using namespace dbftest;
 using platform::Variant;
 
@@ -16,7 +18,7 @@ namespace {
 // Standard output of a shell command, with "<exit N>" after it when it failed.
 std::string RunCommand(const std::string& command) { return testsupport::RunCommand(command).Output; }
 
-const std::string kDom = "\xC4\xEE\xEC";  // "Дом" in 1251
+const std::string kDom{"Дом"_cp1251};
 
 // NAME C 10, SUM N 10.2, DAY D, OK L, MEMO M; two live records and a
 // deleted one.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/locale/cp1251_literal.h"
 #include "tests/foundation/dbf/dbf_test_util.h"
 
+using namespace platform::literals;
 using namespace dbftest;
 using platform::Variant;
 
@@ -141,12 +143,12 @@ TEST(Memo, FieldsHoldTheFirstBlock) {
     for (bool compact : {false, true}) {
         MemoTable m(compact);
         m.d.Append(true);
-        m.d.SetFieldByName("MEMO", Variant::FromString("\xC4\xEE\xEC"));  // 1251, stored in 866
+        m.d.SetFieldByName("MEMO", Variant::FromString(std::string("Дом"_cp1251)));  // 1251, stored in 866
         const ar_buf& b = m.d.GetBuffer();
         std::string field(b.begin() + 5, b.begin() + 5 + (compact ? 4 : 10));
         EXPECT_EQ(field, compact ? Bytes({1, 0, 0, 0}) : std::string("         1"));
         EXPECT_EQ(m.Dbt().substr(512, 4), "\x84\xAE\xAC\x1A");
-        EXPECT_EQ(m.d.GetFieldByName("memo").StringValue(), "\xC4\xEE\xEC");
+        EXPECT_EQ(m.d.GetFieldByName("memo").StringValue(), "Дом"_cp1251);
         // The same field again rewrites its memo in place.
         m.d.SetFieldByName("MEMO", Variant::FromString("two"));
         EXPECT_EQ(m.Last(), 1u);

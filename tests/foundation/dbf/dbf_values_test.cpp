@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "foundation/dbf/dbf_float.h"
+#include "platform/locale/cp1251_literal.h"
 #include "platform/locale/number_text.h"
 #include "tests/foundation/dbf/dbf_test_util.h"
+
+using namespace platform::literals;
 
 using namespace dbftest;
 using platform::Variant;
@@ -91,7 +94,7 @@ TEST(Values, StandardEncodings) {
             {"F keeps the text", 'F', 8, 0, D(12.5), "12,5    ", S("12,5    ")},
             {"C padded", 'C', 6, 0, S("ab"), "ab    ", S("ab    ")},
             {"C cut", 'C', 3, 0, S("abcdef"), "abc", S("abc")},
-            {"C code page", 'C', 5, 0, S("\xC4\xEE\xEC"), dom866 + "  ", S("\xC4\xEE\xEC  ")},
+            {"C code page", 'C', 5, 0, S("Дом"_cp1251.data()), dom866 + "  ", S("Дом  "_cp1251.data())},
             {"C integer", 'C', 4, 0, I(-7), "-7  ", S("-7  ")},
             {"C boolean", 'C', 2, 0, B(true), "T ", S("T ")},
             {"C date", 'C', 8, 0, Variant::FromDate(kJune28), "20120628", S("20120628")},
@@ -146,7 +149,7 @@ TEST(Values, CompactEncodings) {
             {"P scrambled", 'P', 10, 0, S("abc"), Bytes({3, 0x62, 0x61, 0x60}) + std::string(7, '\0'), S("abc")},
             {"C trimmed", 'C', 5, 0, S("  ab  "), Bytes({'a', 'b', 0, 0, 0}), S("ab")},
             {"C cut", 'C', 2, 0, S("abc"), "ab", S("ab")},
-            {"C code page", 'C', 3, 0, S("\xC4\xEE\xEC"), "\x84\xAE\xAC", S("\xC4\xEE\xEC")},
+            {"C code page", 'C', 3, 0, S("Дом"_cp1251.data()), "\x84\xAE\xAC", S("Дом"_cp1251.data())},
             {"C number", 'C', 4, 0, D(1.5), Bytes({'1', ',', '5', 0}), S("1,5")},
         },
         true);
@@ -245,7 +248,7 @@ TEST(Values, DateReads) {
 }
 
 TEST(Values, CodePageModes) {
-    const std::string dom1251 = "\xC4\xEE\xEC", dom866 = "\x84\xAE\xAC";
+    const std::string dom1251{"Дом"_cp1251}, dom866 = "\x84\xAE\xAC";
     struct Case {
         uint8_t strType;
         std::string written, stored;
@@ -264,18 +267,18 @@ TEST(Values, LookupByNameAndKey) {
     TempFolder t;
     DBFLogFlag = false;
     // "ИМЯ" in 1251
-    CreateBase(t / "v", MakeFields({{"NAME", 'C', 4, 0}, {"\xC8\xCC\xDF", 'C', 4, 0}}), false);
+    CreateBase(t / "v", MakeFields({{"NAME", 'C', 4, 0}, {"ИМЯ"_cp1251.data(), 'C', 4, 0}}), false);
     TDBF_Data d;
     ASSERT_TRUE(d.Open(t / "v", "rw", okOnce, true, true));
     d.SetFieldByName("name", S("n"));
-    d.SetFieldByName("\xE8\xEC\xFF", S("i"));  // "имя": Cyrillic letters match without case
+    d.SetFieldByName(std::string("имя"_cp1251), S("i"));  // "имя": Cyrillic letters match without case
     d.SetFieldByName("none", S("x"));
     EXPECT_EQ(d.GetFieldByName("Name").StringValue(), "n   ");
-    EXPECT_EQ(d.GetFieldByName("\xC8\xCC\xDF").StringValue(), "i   ");
+    EXPECT_EQ(d.GetFieldByName(std::string("ИМЯ"_cp1251)).StringValue(), "i   ");
     EXPECT_TRUE(d.GetFieldByName("none") == S(""));
     EXPECT_EQ(d.FieldIndex("name"), 0);
-    EXPECT_EQ(d.FieldIndex("\xE8\xEC\xFF"), NoField);  // the index lookup folds Latin letters only
-    EXPECT_EQ(d.FieldName(1), "\xC8\xCC\xDF");
+    EXPECT_EQ(d.FieldIndex(std::string("имя"_cp1251)), NoField);  // the index lookup folds Latin letters only
+    EXPECT_EQ(d.FieldName(1), "ИМЯ"_cp1251);
     EXPECT_EQ(d.FieldName(2), "");
 
     d.SetField(I(257), S("k"));  // 257 modulo 256 is field 1

@@ -9,7 +9,10 @@
 #include <regex>
 
 #include "foundation/tree/tree_store.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tree_test_util.h"
+
+using namespace platform::literals;
 
 using namespace treetest;
 
@@ -36,7 +39,7 @@ std::string GoldenPath(const std::string& name) {
 // name with a blank inside, a Cyrillic name ("Ёж"), an empty group and an
 // empty name.
 TreePtr SampleTree() {
-    auto tree = MakeTree("T", "A[x,y z,C[D[deep]],~],B,\xA8\xE6[1],E[]");
+    auto tree = MakeTree("T", std::string("A[x,y z,C[D[deep]],~],B,Ёж[1],E[]"_cp1251));
     tree->Add(new TTreeFile(tree.get(), ""));
     return tree;
 }
@@ -104,10 +107,10 @@ TEST(TreeTextFile, RoundTrip) {
 
     EXPECT_EQ(AutoCounter, 5000000000LL);  // read as 64 bits
     EXPECT_EQ(tree->Name, "T");
-    EXPECT_EQ(Shape(*tree), "A[x,y z,C[D[deep]],Null],B,\xA8\xE6[1],E[],");
+    EXPECT_EQ(Shape(*tree), "A[x,y z,C[D[deep]],Null],B,Ёж[1],E[],"_cp1251);
     EXPECT_EQ(Classes(*tree),
               "TTreeDir:A ( TTreeFile:x TTreeFile:y z TTreeDir:C ( TTreeDir:D ( TTreeFile:deep ) ) "
-              "TTreeFile:Null ) TTreeFile:B TTreeDir:\xA8\xE6 ( TTreeFile:1 ) TTreeDir:E ( ) TTreeFile: ");
+              "TTreeFile:Null ) TTreeFile:B TTreeDir:Ёж ( TTreeFile:1 ) TTreeDir:E ( ) TTreeFile: "_cp1251);
 
     // Written again, only the empty slot differs: it came back as a leaf.
     SaveTree(*tree, dir.File("again.tree"), 0, false);

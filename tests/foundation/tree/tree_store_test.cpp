@@ -8,7 +8,10 @@
 
 #include "foundation/tree/tree_file.h"
 #include "platform/canvas/recording_canvas.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tree_test_util.h"
+
+using namespace platform::literals;
 
 using namespace treetest;
 
@@ -115,7 +118,7 @@ TEST(TreeFilter, MaskTable) {
         {"\xBF", "@", false},  {"1", "@", false},       {"abcXdef", "*X", true}, {"abc", "*X", false},
         {"xay", "*a", true},   {"a*b", "a\\*b", true},  {"axb", "a\\*b", false}, {"\\", "\\\\", true},
         {"ABC", "abc", false}, {"abc", "a*#", false},   {"a1", "a*#", true},     {"abXc", "a*Xc", true},
-        {"\xC7\xE0\xE2\xEE\xE4", "\xC7\xE0\xE2", true}, {"\xE7\xE0\xE2", "\xC7\xE0\xE2", false},
+        {std::string("Завод"_cp1251), std::string("Зав"_cp1251), true}, {std::string("зав"_cp1251), std::string("Зав"_cp1251), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TreeClass::MatchMask(c.text, c.mask), c.want) << "'" << c.text << "' / '" << c.mask << "'";
@@ -123,21 +126,21 @@ TEST(TreeFilter, MaskTable) {
 
 TEST(TreeFilter, ApplyFilterShowsWholeMatchingGroups) {
     // "Зав..." names in code page 1251
-    auto tree = MakeTree("root", "\xC7\xE0\xE2\xEE\xE4[a,b],\xC7\xE0\xE2" "2,1abc,x[\xC7\xE0\xE2" "3,y],~");
+    auto tree = MakeTree("root", std::string("Завод[a,b],Зав2,1abc,x[Зав3,y],~"_cp1251));
     tree->Add(new TTreeFile(tree.get(), ""));
-    tree->ApplyFilter("\xC7\xE0\xE2");
+    tree->ApplyFilter(std::string("Зав"_cp1251));
     EXPECT_EQ(Matches(*tree),
-              "\xC7\xE0\xE2\xEE\xE4:1 [a:1 b:1 ] \xC7\xE0\xE2" "2:1 1abc:0 x:1 [\xC7\xE0\xE2" "3:1 y:0 ] :0 ");
+              "Завод:1 [a:1 b:1 ] Зав2:1 1abc:0 x:1 [Зав3:1 y:0 ] :0 "_cp1251);
     EXPECT_TRUE(tree->Matched);  // not by its own name: its children match
 
     tree->ApplyFilter("#");
-    EXPECT_EQ(Matches(*tree), "\xC7\xE0\xE2\xEE\xE4:0 [a:0 b:0 ] \xC7\xE0\xE2" "2:0 1abc:1 x:0 [\xC7\xE0\xE2" "3:0 y:0 ] :0 ");
+    EXPECT_EQ(Matches(*tree), "Завод:0 [a:0 b:0 ] Зав2:0 1abc:1 x:0 [Зав3:0 y:0 ] :0 "_cp1251);
     EXPECT_TRUE(tree->Matched);
 
     tree->ApplyFilter("nothing");
     EXPECT_FALSE(tree->Matched);
     tree->ApplyFilter("");
-    EXPECT_EQ(Matches(*tree), "\xC7\xE0\xE2\xEE\xE4:1 [a:1 b:1 ] \xC7\xE0\xE2" "2:1 1abc:1 x:1 [\xC7\xE0\xE2" "3:1 y:1 ] :1 ");
+    EXPECT_EQ(Matches(*tree), "Завод:1 [a:1 b:1 ] Зав2:1 1abc:1 x:1 [Зав3:1 y:1 ] :1 "_cp1251);
 }
 
 TEST(TreeChildren, NameSearchIgnoresLatinCaseOnly) {

@@ -13,8 +13,11 @@
 #include "frontends/common/program_lookup.h"
 #include "frontends/common/script_command.h"
 #include "platform/locale/codepage.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/file_bytes.h"
+
+using namespace platform::literals;
 
 namespace {
 
@@ -54,7 +57,7 @@ TEST(RunCaptured, OutputAsLines) {
 
 TEST(RunCaptured, ArgumentsArriveIntactInUtf8) {
     // Blanks, both quotes, an empty piece and Cyrillic in code page 1251.
-    const std::vector<std::string> args = {"a b", "\"q\"", "'EKOD,1,1101'", "", "\xC7\xE0\xE2\xEE\xE4 \xB8", "*"};
+    const std::vector<std::string> args = {"a b", "\"q\"", "'EKOD,1,1101'", "", std::string("Завод ё"_cp1251), "*"};
     ChildCommand cmd = Fake({"args"});
     Ars want;
     for (const std::string& a : args) {
@@ -63,7 +66,7 @@ TEST(RunCaptured, ArgumentsArriveIntactInUtf8) {
     }
     want.push_back("");
     EXPECT_EQ(Capture(cmd), want);
-    EXPECT_EQ(cmd.Text, "fake_child args \"a b\" \"\"q\"\" \"'EKOD,1,1101'\" \"\" \"\xC7\xE0\xE2\xEE\xE4 \xB8\" \"*\"");
+    EXPECT_EQ(cmd.Text, "fake_child args \"a b\" \"\"q\"\" \"'EKOD,1,1101'\" \"\" \"Завод ё\" \"*\""_cp1251);
 }
 
 TEST(RunCaptured, ProgramThatCannotStartLeavesTheLines) {
@@ -159,7 +162,7 @@ TEST(RunApplication, OpensTheFileWithTheDesktopViewer) {
 
     struct Case {
         std::string params, recorded;
-    } cases[] = {{"\"/tmp/a b.xlsx\"", "[/tmp/a b.xlsx]"}, {"", ""}, {"\"\xCE\xF2\xF7\xE5\xF2.xlsx\"", "[\xD0\x9E\xD1\x82\xD1\x87\xD0\xB5\xD1\x82.xlsx]"}};
+    } cases[] = {{"\"/tmp/a b.xlsx\"", "[/tmp/a b.xlsx]"}, {"", ""}, {std::string("\"Отчет.xlsx\""_cp1251), "[Отчет.xlsx]"}};
     for (const Case& c : cases) {
         std::filesystem::remove(record);
         EXPECT_TRUE(RunApplication("Excel.exe", c.params));

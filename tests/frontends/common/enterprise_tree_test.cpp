@@ -8,19 +8,15 @@
 #include "foundation/text/text_utils.h"
 #include "foundation/tree/tree_file.h"
 #include "frontends/common/selectable_nodes.h"
-#include "platform/locale/codepage.h"
+#include "platform/locale/cp1251_literal.h"
+#include "tests/support/code_pages.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/file_bytes.h"
 
+using namespace platform::literals;
 using platform::Variant;
 
 namespace {
-
-std::string W(const std::string& utf8) {
-    std::string out;
-    platform::Utf8ToCp1251(utf8, out);
-    return out;
-}
 
 struct Row {
     const char *ekod, *name;
@@ -67,11 +63,11 @@ struct Directory {
         for (const Row& r : kRows) {
             d.Append(true);
             d.SetFieldByName("EKOD", Variant::FromString(r.ekod));
-            d.SetFieldByName("NAME_SOKR2", Variant::FromString(W(r.name)));
-            d.SetFieldByName("ADR", Variant::FromString(W("ул. 1")));
-            d.SetFieldByName("DIR", Variant::FromString(W("Иванов")));
+            d.SetFieldByName("NAME_SOKR2", Variant::FromString(testsupport::Cp1251(r.name)));
+            d.SetFieldByName("ADR", Variant::FromString(std::string("ул. 1"_cp1251)));
+            d.SetFieldByName("DIR", Variant::FromString(std::string("Иванов"_cp1251)));
             d.SetFieldByName("WD", Variant::FromInt(r.wd));
-            d.SetFieldByName("GOS_SECTOR", Variant::FromString(W(r.gos)));
+            d.SetFieldByName("GOS_SECTOR", Variant::FromString(testsupport::Cp1251(r.gos)));
             d.SetFieldByName("KFS", Variant::FromInt(r.kfs));
             d.SetFieldByName("KOPF", Variant::FromInt(r.kopf));
             d.SetFieldByName("KOD_OKRUG", Variant::FromInt(r.okrug));
@@ -107,7 +103,7 @@ struct TreeOwner {
     }
 };
 
-const char* const kExpected = R"(+ Форма собственности(*f)
+constexpr std::string_view kExpected = R"(+ Форма собственности(*f)
 |+ ФКП(#f)
 ||- Завод(#f)
 |+ ФГУП(#f)
@@ -211,7 +207,7 @@ const char* const kExpected = R"(+ Форма собственности(*f)
 |- авиа(#f)
 |- бета(#f)
 |- омега(#f)
-)";
+)"_cp1251;
 
 }  // namespace
 
@@ -224,12 +220,12 @@ TEST(EnterpriseDirectory, TheWholeTreeInItsTextForm) {
     ASSERT_EQ(recs.size(), std::size(kRows));
 
     std::string want;
-    for (const std::string& line : SplitString(W(kExpected), "\n"))
+    for (const std::string& line : SplitString(std::string(kExpected), "\n"))
         if (!line.empty()) want += line + "\r\n";
     EXPECT_EQ(NodeLines(t.tree, table.dir.Path() + "/tree.txt"), want);
 
     // Equal names keep the file order; each leaf refers to its record.
-    auto* central = static_cast<TreeDir*>(t.tree.Find(W("Регионы\\Центральный ФО\\Белгородская область")));
+    auto* central = static_cast<TreeDir*>(t.tree.Find(std::string("Регионы\\Центральный ФО\\Белгородская область"_cp1251)));
     ASSERT_NE(central, nullptr);
     EXPECT_EQ(central->Items[0]->Data, &recs[0]);
     EXPECT_EQ(central->Items[1]->Data, &recs[8]);
@@ -261,18 +257,18 @@ TEST(EnterpriseDirectory, RecordFields) {
         EXPECT_EQ(r.FormGroup, want[i].form) << i;
         EXPECT_EQ(r.IS, want[i].is) << i;
         EXPECT_EQ(r.KOD_OKRUG, want[i].okrug) << i;
-        EXPECT_EQ(r.ADR, W("ул. 1")) << i;
-        EXPECT_EQ(r.DIR, W("Иванов")) << i;
+        EXPECT_EQ(r.ADR, "ул. 1"_cp1251) << i;
+        EXPECT_EQ(r.DIR, "Иванов"_cp1251) << i;
         // Every code in the tables has a text, those outside none.
         EXPECT_EQ(r.KFSText.empty(), kRows[i].kfs == 99) << i;
         EXPECT_EQ(r.KOPFText.empty(), kRows[i].kopf == 99 || kRows[i].kopf == 0 || kRows[i].kopf == 39) << i;
     }
-    EXPECT_EQ(recs[11].NAME_SOKR2, W("омега"));  // read trimmed
-    EXPECT_EQ(recs[0].KFSText, W("государственная собственность"));
-    EXPECT_EQ(recs[10].KFSText, W("смешанная российская собственность с долями федеральной собственности и "
-                                  "собственности субъектов Российской Федерации"));
-    EXPECT_EQ(recs[0].KOPFText, W("унитарное предприятие, основанное на праве оперативного управления"));
-    EXPECT_EQ(recs[5].KOPFText, W("унитарное предприятие"));
+    EXPECT_EQ(recs[11].NAME_SOKR2, "омега"_cp1251);  // read trimmed
+    EXPECT_EQ(recs[0].KFSText, "государственная собственность"_cp1251);
+    EXPECT_EQ(recs[10].KFSText, "смешанная российская собственность с долями федеральной собственности и "
+                                  "собственности субъектов Российской Федерации"_cp1251);
+    EXPECT_EQ(recs[0].KOPFText, "унитарное предприятие, основанное на праве оперативного управления"_cp1251);
+    EXPECT_EQ(recs[5].KOPFText, "унитарное предприятие"_cp1251);
     EXPECT_EQ(recs[8].KOPFText, "");
 }
 
@@ -280,7 +276,7 @@ TEST(EnterpriseDirectory, TickedLeavesGiveTheirRecords) {
     Directory table;
     TreeOwner t;
     std::vector<TRec> recs = LoadEnterpriseTree(t.tree, table.base);
-    TreeClass* leaf = t.tree.Find(W("Регионы\\Уральский ФО\\Челябинская область>1"));
+    TreeClass* leaf = t.tree.Find(std::string("Регионы\\Уральский ФО\\Челябинская область>1"_cp1251));
     ASSERT_NE(leaf, nullptr);
     leaf->ClickAt(0, 0);
     VPArray data;

@@ -3,8 +3,10 @@
 #include "foundation/dbf/dbf_tables.h"
 #include "frontends/common/split_one_char.h"
 #include "frontends/common/trimmed_field.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/support/temp_folder.h"
 
+using namespace platform::literals;
 using platform::Variant;
 
 TEST(SplitStringOneChar, KeepsTheRestOfALongDelimiter) {
@@ -34,11 +36,11 @@ TEST(GetFieldByNameTrimmed, TextsTrimmedOtherValuesAsRead) {
     TDBF_Data d;
     ASSERT_TRUE(d.Open(base, "rw", okOnce, true, true));
     d.Append(true);
-    d.SetFieldByName("NAME", Variant::FromString("  \xC7\xE0\xE2\xEE\xE4\t "));
+    d.SetFieldByName("NAME", Variant::FromString(std::string("  Завод\t "_cp1251)));
     d.SetFieldByName("N", Variant::FromDouble(12.5));
     ASSERT_TRUE(d.WriteCurrent(true, false));
     d.First(true);
-    EXPECT_EQ(GetFieldByNameTrimmed(d, "name"), Variant::FromString("\xC7\xE0\xE2\xEE\xE4"));
+    EXPECT_EQ(GetFieldByNameTrimmed(d, "name"), Variant::FromString(std::string("Завод"_cp1251)));
     EXPECT_EQ(GetFieldByNameTrimmed(d, "N"), d.GetFieldByName("N"));
     EXPECT_EQ(GetFieldByNameTrimmed(d, "N").Kind(), platform::VarKind::Double);
     EXPECT_EQ(GetFieldByNameTrimmed(d, "NOFIELD"), Variant::FromString(""));

@@ -7,11 +7,13 @@
 
 #include "frontends/common/text_bits.h"
 #include "frontends/picker/script_catalogue.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/file_bytes.h"
 
+using namespace platform::literals;
+
 using namespace picker;
-using frontends::Cp1251;
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,7 +30,7 @@ protected:
     void SetUp() override {
         WriteFileBytes(t / "b.script", "#$year\n");
         WriteFileBytes(t / "A.SCRIPT", "#$mes\n");
-        WriteFileBytes(t / "c.Script", Cp1251("#:Описание ABC\n"));
+        WriteFileBytes(t / "c.Script", std::string("#:Описание ABC\n"_cp1251));
         WriteFileBytes(t / "empty.script", "");
         WriteFileBytes(t / "note.txt", "#$year\n");
         WriteFileBytes(t / "script", "#$year\n");
@@ -51,7 +53,7 @@ TEST_F(Catalogue, RegularNonEmptyScriptFilesInNameOrderAnyCase) {
         ASSERT_NE(c.Find("A"), nullptr);
         EXPECT_EQ(c.Find("A")->MesPos, 2);
         EXPECT_EQ(c.Find("b")->YearPos, 2);
-        EXPECT_EQ(c.Find("c")->Description, Cp1251("Описание abc\r\n"));
+        EXPECT_EQ(c.Find("c")->Description, "Описание abc\r\n"_cp1251);
         EXPECT_EQ(c.Find("a"), nullptr);
     }
 }
@@ -70,10 +72,10 @@ TEST_F(Catalogue, DotIsTheCurrentFolder) {
 
 TEST_F(Catalogue, CyrillicNamesAreCp1251AndFolderCaseIsResolved) {
     fs::create_directory(t / "Scripts");
-    WriteFileBytes(t / "Scripts/\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.script", "#$kv\n");  // "Отчёт"
+    WriteFileBytes(t / "Scripts/Отчёт.script", "#$kv\n");
     ScriptCatalogue c;
     c.Build(t.Path() + "\\SCRIPTS\\");
-    EXPECT_EQ(Names(c), (std::vector<std::string>{Cp1251("Отчёт")}));
+    EXPECT_EQ(Names(c), (std::vector<std::string>{std::string("Отчёт"_cp1251)}));
 }
 
 TEST_F(Catalogue, AnUnreadableScriptIsReportedAndSkipped) {

@@ -5,9 +5,11 @@
 
 #include "frontends/common/text_bits.h"
 #include "frontends/picker/command_line.h"
+#include "platform/locale/cp1251_literal.h"
+
+using namespace platform::literals;
 
 using namespace picker;
-using frontends::Cp1251;
 using Args = std::vector<std::string>;
 
 namespace {
@@ -97,7 +99,7 @@ TEST(CommandLine, QuotesInPathsAndExtraArgumentsAddNoArguments) {
 }
 
 TEST(CommandLine, Enterprises) {
-    PredRecord a{"00012", Cp1251("ОАО \"Заря\""), 3, 2, 1110, 3};
+    PredRecord a{"00012", std::string("ОАО \"Заря\""_cp1251), 3, 2, 1110, 3};
     PredRecord b{"00034", "B", 255, 0, 4402, 0};
     struct Case {
         const char* header;
@@ -105,8 +107,8 @@ TEST(CommandLine, Enterprises) {
         const char* protocol;
     } cases[] = {
         {"#$pred\n", {"'00012'", "'00034'"}, "rep Pred:3 ( 00012 00034 )"},
-        {"#$pred wd name\n", {Cp1251("'00012,3,ОАО 'Заря''"), "'00034,255,B'"}, "rep Pred:3 ( 00012 00034 )"},
-        {"#$pred fs region gos\n", {Cp1251("'00012,ОАО,1110,2'"), Cp1251("'00034,Форма собственности,4402,0'")},
+        {"#$pred wd name\n", {std::string("'00012,3,ОАО 'Заря''"_cp1251), "'00034,255,B'"}, "rep Pred:3 ( 00012 00034 )"},
+        {"#$pred fs region gos\n", {std::string("'00012,ОАО,1110,2'"_cp1251), std::string("'00034,Форма собственности,4402,0'"_cp1251)},
          "rep Pred:3 ( 00012 00034 )"},
         {"#$countpred\n#$pred gos\n", {"3", "'00012,2'", "'00034,0'"}, "rep 3 Pred:3 ( 00012 00034 )"},
         // wd keeps its last place, 4; gos at place 5 is not passed

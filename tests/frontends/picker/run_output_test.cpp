@@ -6,10 +6,12 @@
 #include "frontends/common/text_bits.h"
 #include "frontends/picker/run_output.h"
 #include "platform/locale/codepage.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/support/code_pages.h"
 
+using namespace platform::literals;
+
 using namespace picker;
-using frontends::Cp1251;
 
 namespace {
 
@@ -27,7 +29,7 @@ TScript Allowing(bool excel, bool message) {
 TEST(RunOutput, ProtocolAndResultLog) {
     EXPECT_EQ(ProtocolLine("01.02.2025 9:05:00", "rep 02 Pred:1 ( 00012 )"),
               "01.02.2025 9:05:00 rep 02 Pred:1 ( 00012 )\r\n");
-    EXPECT_EQ(ResultLogText({Cp866("Готово"), "", "b"}), Cp1251("Готово\r\n\r\nb"));
+    EXPECT_EQ(ResultLogText({Cp866("Готово"), "", "b"}), "Готово\r\n\r\nb"_cp1251);
     EXPECT_EQ(ResultLogText({}), "");
 }
 
@@ -46,7 +48,7 @@ TEST(RunOutput, DirectivesBetweenTheFirstLineAndTheLastTwo) {
     };
     const RunDirectives all = ReadDirectives(lines, Allowing(true, true), true, true);
     EXPECT_EQ(all.Workbooks, (std::vector<std::string>{"c:\\reports\\book.xlsx"}));
-    EXPECT_EQ(all.Messages, Cp1251("Итог abc\r\n\r\n"));
+    EXPECT_EQ(all.Messages, "Итог abc\r\n\r\n"_cp1251);
 
     struct Case {
         bool allowExcel, allowMessage, boxExcel, boxMessage;

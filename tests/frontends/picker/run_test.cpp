@@ -29,6 +29,7 @@
 #include "frontends/picker/picker_window.h"
 #include "frontends/picker/process_runner.h"
 #include "platform/locale/codepage.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/frontends/common/shown_tree_checks.h"
 #include "tests/support/code_pages.h"
 #include "tests/support/offscreen_app.h"
@@ -36,8 +37,9 @@
 #include "tests/support/wait_until.h"
 #include "tests/support/file_bytes.h"
 
+using namespace platform::literals;
+
 using namespace picker;
-using frontends::Cp1251;
 using frontends::FromCp1251;
 using frontends::Notifier;
 using platform::Variant;
@@ -91,9 +93,9 @@ protected:
         for (const Row& r : rows) {
             d.Append(true);
             d.SetFieldByName("EKOD", Variant::FromString(r.ekod));
-            d.SetFieldByName("NAME_SOKR2", Variant::FromString(Cp1251(r.name)));
+            d.SetFieldByName("NAME_SOKR2", Variant::FromString(testsupport::Cp1251(r.name)));
             d.SetFieldByName("WD", Variant::FromInt(r.wd));
-            d.SetFieldByName("GOS_SECTOR", Variant::FromString(Cp1251("Г")));
+            d.SetFieldByName("GOS_SECTOR", Variant::FromString(std::string("Г"_cp1251)));
             d.SetFieldByName("KOPF", Variant::FromInt(r.kopf));
             d.SetFieldByName("KOD_OKRUG", Variant::FromInt(r.okrug));
             ASSERT_TRUE(d.WriteCurrent(true, false));
@@ -127,7 +129,7 @@ protected:
     // Ticks the enterprises at these places of the "Отрасль" group (sorted by name).
     static void Tick(TForm1& w, std::initializer_list<int> places) {
         for (int p : places) {
-            TreeClass* leaf = w.Tree().Find(Cp1251("Отрасль>") + std::to_string(p));
+            TreeClass* leaf = w.Tree().Find(std::string("Отрасль>"_cp1251) + std::to_string(p));
             ASSERT_NE(leaf, nullptr);
             leaf->ClickAt(0, 0);
         }
@@ -163,8 +165,8 @@ TEST_F(PickerFolder, FakeChildGetsItsArgumentsAndItsDirectivesAreActedOn) {
     EXPECT_EQ(ReadFileBytes("args.txt"), "scripts/picker_list.script\n./\nscripts/\n'03'\n2025\n2\n-v\ntwo words\n"
                                  "'00012,7,Альфа'\n'00034,2,Бета 'Б''\n--\n");
     EXPECT_EQ(ReadFileBytes("protocol.log"), "16.12.2026 1:02:03 picker_list 03 2025 2 Pred:2 ( 00012 00034 )\r\n");
-    EXPECT_EQ(ReadFileBytes("result.log"), Cp1251("Programm Run\r\nout:excel: ") + t.Path() + "/BOOK.XLSX\r\n" +
-                                       Cp1251("out:message:Готово\r\n\r\n"));
+    EXPECT_EQ(ReadFileBytes("result.log"), "Programm Run\r\nout:excel: " + t.Path() + "/BOOK.XLSX\r\n" +
+                                       std::string("out:message:Готово\r\n\r\n"_cp1251));
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0], "Готово\r\n");
     // The script's header does not allow workbooks: the viewer is not asked.
@@ -219,8 +221,8 @@ TEST_F(PickerFolder, TheInterpreterRunsTheExampleScript) {
     w->RunBtnClick();
     ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 60000)) << "the run did not end";
     EXPECT_EQ(Status(*w), "Выполнение скрипта завершено");
-    EXPECT_EQ(ReadFileBytes("result.log"), Cp1251("Programm Run\r\nМесяц 03, год 2025, предприятий 2\r\n"
-                                          "out:message:00012,7,Альфа\r\nout:message:00034,2,Бета 'Б'\r\n\r\n"));
+    EXPECT_EQ(ReadFileBytes("result.log"), "Programm Run\r\nМесяц 03, год 2025, предприятий 2\r\n"
+                                          "out:message:00012,7,Альфа\r\nout:message:00034,2,Бета 'Б'\r\n\r\n"_cp1251);
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0], "00012,7,Альфа\r\n00034,2,Бета 'Б'\r\n");
 }
@@ -228,7 +230,7 @@ TEST_F(PickerFolder, TheInterpreterRunsTheExampleScript) {
 namespace {
 
 uint8_t ValueOf(TForm1& w, const char* utf8Path) {
-    TreeClass* n = w.Tree().Find(Cp1251(utf8Path));
+    TreeClass* n = w.Tree().Find(testsupport::Cp1251(utf8Path));
     if (auto* g = dynamic_cast<TTreeDirSys*>(n)) return g->Value;
     if (auto* l = dynamic_cast<TTreeSys*>(n)) return l->Value;
     ADD_FAILURE() << "no selectable node " << utf8Path;
@@ -240,7 +242,7 @@ bool RowOf(TForm1& w, const char* utf8Name, int& x, int& y) {
     auto* image = w.findChild<QWidget*>("TreeCanvas");
     for (y = 1; y < image->height(); y += 2) {
         w.Tree().MouseUp(1, y);
-        if (w.Tree().Selected != nullptr && w.Tree().Selected->Name == Cp1251(utf8Name)) {
+        if (w.Tree().Selected != nullptr && w.Tree().Selected->Name == testsupport::Cp1251(utf8Name)) {
             x = w.Tree().SelectedX + 2;
             return true;
         }
@@ -295,7 +297,7 @@ TEST_F(PickerFolder, TheWheelScrollsTheTreeOnlyWhileTheMouseIsOverIt) {
 TEST_F(PickerFolder, TheTreeShownFollowsItsScrollBarAndTheWheel) {
     auto w = Open();
     auto* image = w->findChild<QWidget*>("TreeCanvas");
-    static_cast<TreeDir*>(w->Tree().Find(Cp1251("Отрасль")))->SetExpanded(true);
+    static_cast<TreeDir*>(w->Tree().Find(std::string("Отрасль"_cp1251)))->SetExpanded(true);
     w->Tree().Refresh();
     image->update();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)));
@@ -306,8 +308,8 @@ TEST_F(PickerFolder, TheTreeShownFollowsItsScrollBarAndTheWheel) {
 TEST_F(PickerFolder, KeysInTheFilterNarrowTheTree) {
     auto w = Open();
     auto* filter = w->findChild<QLineEdit*>("E");
-    TreeClass* first = w->Tree().Find(Cp1251("Отрасль>1"));
-    TreeClass* last = w->Tree().Find(Cp1251("Отрасль>3"));
+    TreeClass* first = w->Tree().Find(std::string("Отрасль>1"_cp1251));
+    TreeClass* last = w->Tree().Find(std::string("Отрасль>3"_cp1251));
     ASSERT_TRUE(first && last);
     filter->setText(FromCp1251(last->Name));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");

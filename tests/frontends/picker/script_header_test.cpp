@@ -5,9 +5,9 @@
 
 #include "frontends/common/text_bits.h"
 #include "frontends/picker/script_header.h"
+#include "tests/support/code_pages.h"
 
 using namespace picker;
-using frontends::Cp1251;
 
 namespace {
 
@@ -49,7 +49,7 @@ const HeaderCase kHeaders[] = {
 TEST(ScriptHeader, Table) {
     for (const HeaderCase& c : kHeaders) {
         SCOPED_TRACE(c.what);
-        const TScript s = ParseScriptHeader(Cp1251(c.text));
+        const TScript s = ParseScriptHeader(testsupport::Cp1251(c.text));
         EXPECT_EQ(s.MesPos, c.mes);
         EXPECT_EQ(s.YearPos, c.year);
         EXPECT_EQ(s.KvPos, c.kv);
@@ -59,7 +59,7 @@ TEST(ScriptHeader, Table) {
         EXPECT_EQ(s.AllowExcel, c.excel);
         EXPECT_EQ(s.AllowMessage, c.message);
         EXPECT_EQ(s.AllowScript, c.script);
-        EXPECT_EQ(s.Description, Cp1251(c.description));
+        EXPECT_EQ(s.Description, testsupport::Cp1251(c.description));
     }
 }
 

@@ -22,14 +22,16 @@
 #include "frontends/common/text_bits.h"
 #include "frontends/picker/picker_window.h"
 #include "platform/locale/codepage.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/support/code_pages.h"
 #include "tests/support/offscreen_app.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/file_bytes.h"
 
+using namespace platform::literals;
+
 using namespace picker;
-using frontends::Cp1251;
 using frontends::Notifier;
 namespace fs = std::filesystem;
 
@@ -90,7 +92,7 @@ protected:
 
     void SetUp() override {
         fs::create_directory(t / "scripts");
-        WriteFileBytes(t / "scripts/report.script", Cp1251("#$year\r\n#$mes\r\n#$kv\r\n#>excel\r\n#>message\r\n#:Отчёт за месяц\r\n"));
+        WriteFileBytes(t / "scripts/report.script", std::string("#$year\r\n#$mes\r\n#$kv\r\n#>excel\r\n#>message\r\n#:Отчёт за месяц\r\n"_cp1251));
         WriteFileBytes(t / "scripts/firms.script", "#$countpred\r\n#$pred wd name\r\n");
         WriteFileBytes(t / "scripts/broken.script", "#$year\r\n");
         WriteFileBytes(t / "setting.ini", "[Def]\r\nScript=" + t.Path() + "/scripts\r\nResult=" + t.Path() + "\r\n");
@@ -299,8 +301,8 @@ TEST_F(Window, WholeRun) {
     EXPECT_EQ(runner.runs[0].Args,
               (Ars{s + "report.script", t.Path() + "/", s, "2025", "'03'", "'1'", "-x", "a b"}));
     EXPECT_EQ(ReadFileBytes(t / "protocol.log"), "16.12.2026 1:02:03 report 2025 03 1\r\n");
-    EXPECT_EQ(ReadFileBytes(t / "result.log"), Cp1251("Начало\r\nOUT:EXCEL: ") + t.Path() + "/BOOK.XLSX \r\n" +
-                                           Cp1251("out:message: Готово\r\nout:excel:") + t.Path() +
+    EXPECT_EQ(ReadFileBytes(t / "result.log"), std::string("Начало\r\nOUT:EXCEL: "_cp1251) + t.Path() + "/BOOK.XLSX \r\n" +
+                                           std::string("out:message: Готово\r\nout:excel:"_cp1251) + t.Path() +
                                            "/missing.xlsx\r\nout:message:end 1\r\nout:message:end 2");
     // The lower-cased path is found as spelt on disk; the missing book is an error.
     ASSERT_EQ(opened.size(), 2u);
@@ -402,11 +404,11 @@ TEST_F(Window, EnterprisesAreNeededWhenTheScriptAsks) {
     EXPECT_EQ(runner.Runs(), 0u);
     EXPECT_FALSE(fs::exists(t / "protocol.log"));
 
-    ticked = {PredRecord{"00012", Cp1251("Завод \"Восток\""), 7, 1, 1110, 2}};
+    ticked = {PredRecord{"00012", std::string("Завод \"Восток\""_cp1251), 7, 1, 1110, 2}};
     w->RunBtnClick();
     ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 10000)) << "the run did not end";
     ASSERT_EQ(runner.runs.size(), 1u);
     const Ars& args = runner.runs[0].Args;
-    EXPECT_EQ(Ars(args.begin() + 3, args.end()), (Ars{"1", Cp1251("'00012,7,Завод 'Восток''")}));
+    EXPECT_EQ(Ars(args.begin() + 3, args.end()), (Ars{"1", std::string("'00012,7,Завод 'Восток''"_cp1251)}));
     EXPECT_EQ(ReadFileBytes(t / "protocol.log"), "16.12.2026 1:02:03 firms 1 Pred:1 ( 00012 )\r\n");
 }

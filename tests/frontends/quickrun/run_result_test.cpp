@@ -6,15 +6,17 @@
 #include <fstream>
 
 #include "platform/locale/codepage.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/support/code_pages.h"
 #include "tests/support/temp_folder.h"
+
+using namespace platform::literals;
 
 using namespace quickrun;
 
 namespace {
 
 using testsupport::Cp866;
-using testsupport::Cp1251;
 
 }  // namespace
 
@@ -30,7 +32,7 @@ TEST(RunResult, ResultLogAndWorkbookLine) {
         {"Programm Run\r\n\r\n", "Programm Run\n\n", "Programm Run"},
         // two lines: LF breaks only, the last line without its LF
         {"Programm Run\r\n" + Cp866("отчёт") + "\r\n" + Cp866("/tmp/Книга.xlsx") + "\r\n\r\n",
-         "Programm Run\n" + Cp1251("отчёт") + "\n" + Cp1251("/tmp/Книга.xlsx") + "\n\n", Cp1251("/tmp/Книга.xlsx")},
+         "Programm Run\n" + std::string("отчёт"_cp1251) + "\n" + std::string("/tmp/Книга.xlsx"_cp1251) + "\n\n", std::string("/tmp/Книга.xlsx"_cp1251)},
         // an earlier line that looks like a path does not count
         {"Programm Run\r\n/a.xlsx\r\nlast\r\n\r\n", "Programm Run\n/a.xlsx\nlast\n\n", "last"},
         // blanks are kept, only the LF goes
@@ -52,7 +54,7 @@ TEST(RunResult, ExistingWorkbookNamesOnlyRegularFiles) {
     testsupport::TempFolder t;
     namespace fs = std::filesystem;
     std::ofstream(t / "Book.xlsx") << "x";
-    std::ofstream(t / platform::Cp1251ToUtf8(Cp1251("Отчёт.xlsx"))) << "x";
+    std::ofstream(t / platform::Cp1251ToUtf8(std::string("Отчёт.xlsx"_cp1251))) << "x";
     fs::create_directory(t / "folder.xlsx");
     const std::string book = t / "Book.xlsx";
     struct Case {
@@ -62,7 +64,7 @@ TEST(RunResult, ExistingWorkbookNamesOnlyRegularFiles) {
         {t / "Book.xlsx", book},
         {t / "BOOK.XLSX", book},                       // letter case as Windows ignores it
         {t / "./Book.xlsx", book},                      // made plain
-        {t / Cp1251("ОТЧЁТ.xlsx"), t / platform::Cp1251ToUtf8(Cp1251("Отчёт.xlsx"))},
+        {t / std::string("ОТЧЁТ.xlsx"_cp1251), t / platform::Cp1251ToUtf8(std::string("Отчёт.xlsx"_cp1251))},
         {t / "folder.xlsx", ""},
         {t / "missing.xlsx", ""},
         {"Programm Run", ""},

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/locale/cp1251_literal.h"
 #include "tests/support/temp_folder.h"
+
+using namespace platform::literals;
 
 // Whatever is named like a script is listed, without looking inside: empty
 // files and folders too; the extension in any letter case.
@@ -16,12 +19,12 @@ TEST(ScriptList, EveryEntryNamedLikeAScript) {
     std::ofstream(t / "A.SCRIPT") << "x";
     std::ofstream(t / "empty.script");
     fs::create_directory(t / "folder.Script");
-    std::ofstream(t / "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.script") << "x";  // "отчёт" in UTF-8
+    std::ofstream(t / "отчёт.script") << "x";  // in UTF-8
     std::ofstream(t / "notes.txt") << "x";
     std::ofstream(t / "b.script.bak") << "x";
     std::ofstream(t / "x.scripts") << "x";
     const std::vector<std::string> expected = {"A.SCRIPT", "b.script", "empty.script", "folder.Script",
-                                               "\xEE\xF2\xF7\xB8\xF2.script"};
+                                               std::string("отчёт.script"_cp1251)};
     EXPECT_EQ(quickrun::ListScripts(t.Path()), expected);
     EXPECT_EQ(quickrun::ListScripts(t.Path() + "/"), expected);
     EXPECT_TRUE(quickrun::ListScripts(t / "missing").empty());

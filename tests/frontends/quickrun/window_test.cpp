@@ -27,14 +27,16 @@
 #include "frontends/common/text_bits.h"
 #include "frontends/quickrun/quickrun_window.h"
 #include "platform/locale/codepage.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/frontends/common/shown_tree_checks.h"
 #include "tests/support/code_pages.h"
 #include "tests/support/offscreen_app.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/file_bytes.h"
 
+using namespace platform::literals;
+
 using namespace quickrun;
-using frontends::Cp1251;
 using platform::Variant;
 namespace fs = std::filesystem;
 
@@ -98,7 +100,7 @@ protected:
                  {"00001", "Завод", 1, 1101}, {"00002", "Альфа", 2, 2206}, {"00003", "Бета", 8, 0}}) {
             d.Append(true);
             d.SetFieldByName("EKOD", Variant::FromString(ekod));
-            d.SetFieldByName("NAME_SOKR2", Variant::FromString(Cp1251(name)));
+            d.SetFieldByName("NAME_SOKR2", Variant::FromString(testsupport::Cp1251(name)));
             d.SetFieldByName("WD", Variant::FromInt(wd));
             d.SetFieldByName("KOD_OKRUG", Variant::FromInt(okrug));
             ASSERT_TRUE(d.WriteCurrent(true, false));
@@ -133,7 +135,7 @@ protected:
     // Ticks an enterprise in the group that lists every one, as a click on
     // its mark does.
     static void Tick(TForm1& w, const char* name) {
-        TreeClass* leaf = w.Tree().FindByPath(Cp1251("Отрасль") + "\\" + Cp1251(name));
+        TreeClass* leaf = w.Tree().FindByPath(std::string("Отрасль"_cp1251) + "\\" + testsupport::Cp1251(name));
         ASSERT_NE(leaf, nullptr) << name;
         leaf->ClickAt(0, 0);
     }
@@ -209,17 +211,17 @@ TEST_F(Window, NothingRunsWithoutAnEnterprise) {
 TEST_F(Window, TreeEvents) {
     auto w = Open();
     TTree& tree = w->Tree();
-    const std::string industry = Cp1251("Отрасль");
+    const std::string industry{"Отрасль"_cp1251};
     static_cast<TreeDir*>(tree.FindByPath(industry))->SetExpanded(true);
     tree.Refresh();
 
     Child<QLineEdit>(*w, "E")->setText("Завод");
     QTest::keyClick(Child<QLineEdit>(*w, "E"), Qt::Key_End);  // applied when the key is released
-    EXPECT_TRUE(tree.FindByPath(industry + "\\" + Cp1251("Завод"))->Matched);
-    EXPECT_FALSE(tree.FindByPath(industry + "\\" + Cp1251("Альфа"))->Matched);
+    EXPECT_TRUE(tree.FindByPath(industry + "\\" + std::string("Завод"_cp1251))->Matched);
+    EXPECT_FALSE(tree.FindByPath(industry + "\\" + std::string("Альфа"_cp1251))->Matched);
     Child<QLineEdit>(*w, "E")->clear();
     QTest::keyClick(Child<QLineEdit>(*w, "E"), Qt::Key_End);
-    EXPECT_TRUE(tree.FindByPath(industry + "\\" + Cp1251("Альфа"))->Matched);
+    EXPECT_TRUE(tree.FindByPath(industry + "\\" + std::string("Альфа"_cp1251))->Matched);
 
     auto* sby = Child<QScrollBar>(*w, "SBY");
     ASSERT_EQ(sby->value(), 0);
@@ -243,7 +245,7 @@ TEST_F(Window, TreeEvents) {
 // The wheel turns the tree wherever the mouse is.
 TEST_F(Window, TheTreeShownFollowsItsScrollBarAndTheWheel) {
     auto w = Open();
-    static_cast<TreeDir*>(w->Tree().FindByPath(Cp1251("Отрасль")))->SetExpanded(true);
+    static_cast<TreeDir*>(w->Tree().FindByPath(std::string("Отрасль"_cp1251)))->SetExpanded(true);
     w->Tree().Refresh();
     testsupport::ExpectShownTreeFollowsTheBar(*Child<QWidget>(*w, "TreeCanvas"), *Child<QScrollBar>(*w, "SBY"),
                                               *Child<QListWidget>(*w, "LB")->viewport());
@@ -265,7 +267,7 @@ TEST_F(Window, Runs) {
         std::string status;
     } cases[] = {
         {"the last line names the workbook", "Programm Run\r\n" + Cp866("итог") + "\r\n" + book + "\r\n\r\n", false,
-         true, "", {"00002,2,2206", "00001,1,1101"}, "Programm Run\n" + Cp1251("итог") + "\n" + book + "\n\n", book,
+         true, "", {"00002,2,2206", "00001,1,1101"}, "Programm Run\n" + std::string("итог"_cp1251) + "\n" + book + "\n\n", book,
          "Выполнение скрипта завершено"},
         {"the workbook's name in another letter case", "Programm Run\r\n" + t.Path() + "/BOOK.XLSX\r\n\r\n", true,
          true, "", {}, "Programm Run\n" + t.Path() + "/BOOK.XLSX\n\n", book, "Выполнение скрипта завершено"},
@@ -386,8 +388,8 @@ TEST_F(Window, RealInterpreterOpensTheWorkbookTheScriptWrote) {
     EXPECT_EQ(Status(*w), "Выполнение скрипта завершено");
     std::string backslashed = book;
     std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
-    EXPECT_EQ(ReadFileBytes(t / "result.log"), "Programm Run\nCreating Excel: " + backslashed + "\n" + Cp1251("Предприятие") +
-                                           " 00003\n" + Cp1251("Предприятие") + " 00001\n" + Cp1251("Предприятий") +
+    EXPECT_EQ(ReadFileBytes(t / "result.log"), "Programm Run\nCreating Excel: " + backslashed + "\n" + std::string("Предприятие"_cp1251) +
+                                           " 00003\n" + std::string("Предприятие"_cp1251) + " 00001\n" + std::string("Предприятий"_cp1251) +
                                            ": 2\n" + book + "\n\n");
     EXPECT_EQ(Opened(true), book);
     EXPECT_EQ(ReadFileBytes(book).substr(0, 2), "PK");

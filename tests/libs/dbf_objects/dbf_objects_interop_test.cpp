@@ -9,9 +9,12 @@
 #include <iterator>
 #include <string>
 
+#include "platform/locale/cp1251_literal.h"
 #include "tests/support/command_output.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/file_bytes.h"
+
+using namespace platform::literals;
 
 namespace {
 
@@ -19,8 +22,8 @@ using testsupport::TempFolder;
 
 std::string RunCommand(const std::string& command) { return testsupport::RunCommand(command).Output; }
 
-const std::string kDom1251 = "\xC4\xEE\xEC";  // "Дом"
-const std::string kDomUtf8 = "\xD0\x94\xD0\xBE\xD0\xBC";
+const std::string kDom1251{"Дом"_cp1251};
+const std::string kDomUtf8 = "Дом";
 const std::string kLong = std::string(290, 'x') + "end";
 
 // Runs TEXT (code page 1251) with the script program in FOLDER.

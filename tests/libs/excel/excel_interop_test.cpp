@@ -14,11 +14,13 @@
 #include "libs/excel/excel_format.h"
 #include "libs/excel/excel_tools.h"
 #include "platform/locale/codepage.h"
+#include "platform/locale/cp1251_literal.h"
 #include "platform/locale/number_text.h"
 #include "platform/workbook/dispatch.h"
 #include "tests/support/command_output.h"
 #include "tests/support/temp_folder.h"
 
+using namespace platform::literals;
 using platform::Variant;
 using platform::VarKind;
 using ::testing::Contains;
@@ -61,10 +63,10 @@ std::map<std::string, std::string> Facts(const std::string& path) {
 std::string U(const std::string& text1251) { return platform::Cp1251ToUtf8(text1251); }
 Variant S(const std::string& s) { return Variant::FromString(s); }
 
-const std::string kBook = "\xCA\xED\xE8\xE3\xE0" "1";     // Книга1
-const std::string kSheet1 = "\xCB\xE8\xF1\xF2" "1";       // Лист1
-const std::string kData = "\xC4\xE0\xED\xED\xFB\xE5";     // Данные
-const std::string kTotals = "\xC8\xF2\xEE\xE3\xE8";       // Итоги
+const std::string kBook{"Книга1"_cp1251};
+const std::string kSheet1{"Лист1"_cp1251};
+const std::string kData{"Данные"_cp1251};
+const std::string kTotals{"Итоги"_cp1251};
 
 }  // namespace
 
@@ -74,24 +76,24 @@ TEST(ExcelInterop, AWorkbookMadeThroughTheLayerReadsRightElsewhere) {
     TExcelTools tools;
     ASSERT_TRUE(tools.Connect());
     ASSERT_TRUE(tools.AddBook());
-    tools.Narrow(S(kBook)).Narrow(S("\xCB\xE8\xF1\xF2" "2")).SetName(kData);
+    tools.Narrow(S(kBook)).Narrow(S(std::string("Лист2"_cp1251))).SetName(kData);
     ASSERT_TRUE(tools.Narrow(S(kBook)).AddSheet(kTotals));
-    ASSERT_TRUE(tools.Narrow(S(kBook)).DeleteSheet(S("\xCB\xE8\xF1\xF2" "3")));
+    ASSERT_TRUE(tools.Narrow(S(kBook)).DeleteSheet(S(std::string("Лист3"_cp1251))));
     auto at = [&]() -> TExcelTools& { return tools.Narrow(S(kBook)).Narrow(S(kData)); };
     double leap = *platform::EncodeDate(2024, 2, 29);
     at().SetRangeValue("A1", Variant::FromInt(42, VarKind::Int32));
     at().SetRangeValue("A2", Variant::FromDouble(12.5));
-    at().SetRangeValue("A3", S("\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0"));  // Привет, мир
+    at().SetRangeValue("A3", S(std::string("Привет, мир"_cp1251)));
     at().SetRangeValue("A4", Variant::FromBool(true));
     at().SetRangeValue("A5", Variant::FromDate(leap));
     at().SetRangeValue("A6", Variant::FromDate(*platform::EncodeDate(1999, 12, 31) + 0.5 + 1.0 / 48));
     at().SetRangeValue("A7", S(""));
-    at().SetRangeValue("A8", S("  \xE4\xE2\xE0\n\xF1\xF2\xF0\xEE\xEA\xE8"));  // "  два\nстроки"
+    at().SetRangeValue("A8", S(std::string("  два\nстроки"_cp1251)));
     at().SetCellValue(9, 1, Variant::FromDouble(-0.001));
 
     auto b1 = at().GetFormat("B1");
     ASSERT_TRUE(b1);
-    b1->SetValue(S("\xD8\xF0\xE8\xF4\xF2"));  // Шрифт
+    b1->SetValue(S(std::string("Шрифт"_cp1251)));
     b1->SetBold(true);
     b1->SetItalic(true);
     b1->SetStrikethrough(true);
@@ -161,13 +163,13 @@ TEST(ExcelInterop, AnotherProgramsWorkbookKeepsWhatWasNotTouched) {
     TExcelTools tools;
     ASSERT_TRUE(tools.Connect());
     ASSERT_TRUE(tools.OpenBook(path));
-    const std::string report = "\xCE\xF2\xF7\xB8\xF2";  // Отчёт
+    const std::string report{"Отчёт"_cp1251};
     auto at = [&]() -> TExcelTools& { return tools.Narrow(S("SAMPLE.xlsx")).Narrow(S(report)); };
     // What the layer reads of it.
     EXPECT_TRUE(at().GetRangeValue("B2") == Variant::FromDouble(1250.5));
     EXPECT_TRUE(at().GetRangeValue("D2") == Variant::FromDate(*platform::EncodeDate(2024, 2, 29)));
     EXPECT_TRUE(at().GetRangeValue("E2") == Variant::FromBool(true));
-    EXPECT_EQ(at().GetRangeValue("A1").StringValue(), "\xCD\xE0\xE8\xEC\xE5\xED\xEE\xE2\xE0\xED\xE8\xE5");
+    EXPECT_EQ(at().GetRangeValue("A1").StringValue(), "Наименование"_cp1251);
     EXPECT_TRUE(at().GetRangeValue("B5").IsEmpty());  // a formula nobody has calculated yet
     auto a1 = at().GetFormat("A1");
     EXPECT_TRUE(a1->GetBold());

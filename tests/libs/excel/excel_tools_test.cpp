@@ -6,9 +6,11 @@
 #include <iterator>
 
 #include "libs/excel/excel_format.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/libs/excel/layer_fixture.h"
 #include "tests/support/temp_folder.h"
 
+using namespace platform::literals;
 using namespace layertest;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -181,7 +183,7 @@ TEST(ExcelTools, SavingClosingAndQuittingAreBracketedByAlerts) {
 
 TEST(ExcelTools, SheetsAddedRenamedAndDeleted) {
     TwoBooks l;
-    const std::string totals = "\xC8\xF2\xEE\xE3\xE8";  // Итоги
+    const std::string totals{"Итоги"_cp1251};
     EXPECT_TRUE(l.tools.Narrow(S(kBook1)).AddSheet(totals));
     EXPECT_EQ(l.tools.Narrow(S(kBook1)).SheetNameByIndex(1), totals);
     // A name the program refuses: the sheet stays with its default name.

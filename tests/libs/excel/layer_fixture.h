@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "libs/excel/excel_tools.h"
+#include "platform/locale/cp1251_literal.h"
 #include "platform/workbook/dispatch.h"
 #include "platform/workbook/variant_block.h"
 
 namespace layertest {
 
+using namespace platform::literals;
 using platform::CallKind;
 using platform::Variant;
 using platform::VarKind;
@@ -19,9 +21,9 @@ using platform::VarKind;
 inline Variant S(const std::string& s) { return Variant::FromString(s); }
 inline Variant I(int32_t v) { return Variant::FromInt(v, VarKind::Int32); }
 
-inline const std::string kBook1 = "\xCA\xED\xE8\xE3\xE0" "1";  // Книга1
-inline const std::string kBook2 = "\xCA\xED\xE8\xE3\xE0" "2";
-inline std::string Sheet(int n) { return "\xCB\xE8\xF1\xF2" + std::to_string(n); }  // ЛистN
+inline const std::string kBook1{"Книга1"_cp1251};
+inline const std::string kBook2{"Книга2"_cp1251};
+inline std::string Sheet(int n) { return std::string("Лист"_cp1251) + std::to_string(n); }  // ЛистN
 
 using Log = std::vector<std::string>;
 

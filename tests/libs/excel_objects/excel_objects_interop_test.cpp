@@ -5,8 +5,11 @@
 #include <map>
 
 #include "platform/locale/codepage.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/libs/excel_objects/workbook_fixture.h"
 #include "tests/support/command_output.h"
+
+using namespace platform::literals;
 
 namespace {
 
@@ -16,9 +19,9 @@ const std::string kHelpers = PROJECT_SOURCE_DIR "/tests/libs/excel/";
 
 std::string U(const std::string& text1251) { return platform::Cp1251ToUtf8(text1251); }
 
-const std::string kReport = "\xCE\xF2\xF7\xB8\xF2";                  // Отчёт
-const std::string kTitle = "\xC7\xE0\xE3\xEE\xEB\xEE\xE2\xEE\xEA";   // Заголовок
-const std::string kName = "\xC8\xE2\xE0\xED\xEE\xE2";                // Иванов
+const std::string kReport{"Отчёт"_cp1251};
+const std::string kTitle{"Заголовок"_cp1251};
+const std::string kName{"Иванов"_cp1251};
 
 std::map<std::string, std::string> Facts(const std::string& path) {
     const testsupport::CommandResult r =
@@ -52,7 +55,7 @@ TEST_F(WorkbookScripts, AWorkbookFilledByAScriptReadsRightElsewhere) {
     std::map<std::string, std::string> f = Facts(In("r.xlsx"));
     const std::string s = U(kReport) + "!";
     const std::map<std::string, std::string> expected = {
-        {"sheets", "Second|" + U(kReport) + "|\xD0\x9B\xD0\xB8\xD1\x81\xD1\x82" "2|\xD0\x9B\xD0\xB8\xD1\x81\xD1\x82" "3"},
+        {"sheets", "Second|" + U(kReport) + "|Лист2|Лист3"},
         {U(kReport) + ".merges", "A1:C1"},
         {s + "A1.value", "str:" + U(kTitle)},
         {s + "A1.font", "Arial|10.0|b=True|i=False|s=False|u=None|none"},
@@ -84,7 +87,7 @@ TEST_F(WorkbookScripts, AWorkbookFromElsewhereIsReadAndChanged) {
     ASSERT_TRUE(made.Ok) << made.Output;
     EXPECT_EQ(Body("w = Excel(" + Q("made.xlsx") + "); Output(w.ShName, ' ', w['B2'], ' ', w['A7']);"
                    "w['Z1'] = 'added'; w.Save;"),
-              kReport + " 1250,5 \xC8\xF2\xEE\xE3\xEE\n");  // Итого
+              kReport + std::string(" 1250,5 Итого\n"_cp1251));
     EXPECT_EQ(Facts(path)[U(kReport) + "!Z1.value"], "str:added");
 }
 

@@ -12,15 +12,18 @@
 #include <vector>
 
 #include "libs/excel/excel_tools.h"
+#include "platform/locale/cp1251_literal.h"
 #include "platform/workbook/dispatch.h"
 #include "tests/libs/data_libraries/data_script_fixture.h"
 
 namespace exceltest {
 
+using namespace platform::literals;
+
 // Code page 1251 texts.
-inline const std::string kSheet1 = "\xCB\xE8\xF1\xF2" "1";  // Лист1
-inline const std::string kSheet2 = "\xCB\xE8\xF1\xF2" "2";
-inline const std::string kSheet3 = "\xCB\xE8\xF1\xF2" "3";
+inline const std::string kSheet1{"Лист1"_cp1251};
+inline const std::string kSheet2{"Лист2"_cp1251};
+inline const std::string kSheet3{"Лист3"_cp1251};
 
 // Forwards every call, except those to the members in REFUSED, which fail
 // as a refusing application's calls do; the calls made are logged.

@@ -6,11 +6,13 @@
 
 #include "engine/values/object_type.h"
 #include "engine/vm/excel_sheet.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/engine/vm/vm_fixture.h"
+
+using namespace platform::literals;
 
 namespace {
 
-using vmtest::Cp;
 using vmtest::MachineTest;
 
 // A workbook value type as the data libraries will have one: its storage is
@@ -91,14 +93,14 @@ TEST_F(LastSheet, OnlyOpenWorkbookValuesHaveARecord) {
 }
 
 TEST_F(LastSheet, OnlyWorkbookValuesAreRemembered) {
-    AddBook("$w", &book, Cp("Лист2"));
+    AddBook("$w", &book, std::string("Лист2"_cp1251));
     RunText("$w[1] = 5;");
-    EXPECT_EQ(LastExcelSheet(), Cp("Лист2"));
+    EXPECT_EQ(LastExcelSheet(), "Лист2"_cp1251);
 
     GlobalTable->Add("$o", new _VAR_(&plain, false));
     AddClosedBook("$c");
     RunText("$n = 5; $n[1] = 6; $o[1] = 7; $c[1] = 8; $a = Array; $a[1] = 9;");
-    EXPECT_EQ(LastExcelSheet(), Cp("Лист2"));
+    EXPECT_EQ(LastExcelSheet(), "Лист2"_cp1251);
 
     AddBook("$d", &derived, "Data");
     RunText("$d[1] = 5;");

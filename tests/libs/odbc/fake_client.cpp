@@ -35,8 +35,7 @@ const std::u16string& WideMemo() {
 
 // " narrow: узкий текст " in UTF-8.
 const std::string& Narrow() {
-    static const std::string text = " narrow: \xD1\x83\xD0\xB7\xD0\xBA\xD0\xB8\xD0\xB9 "
-                                    "\xD1\x82\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82 ";
+    static const std::string text = " narrow: узкий текст ";
     return text;
 }
 
@@ -45,8 +44,7 @@ const std::string& Memo() {
     static const std::string text = [] {
         std::string s;
         while (s.size() < 100000)
-            s += "\xD0\xBA\xD1\x83\xD1\x81\xD0\xBE\xD0\xBA \xD0\xB7\xD0\xB0 "
-                 "\xD0\xBA\xD1\x83\xD1\x81\xD0\xBA\xD0\xBE\xD0\xBC ";
+            s += "кусок за куском ";
         return s;
     }();
     return text;

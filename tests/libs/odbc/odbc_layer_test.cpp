@@ -8,7 +8,9 @@
 
 #include "libs/odbc/odbc_cmd.h"
 #include "platform/locale/codepage.h"
+#include "platform/locale/cp1251_literal.h"
 
+using namespace platform::literals;
 using platform::Variant;
 using platform::VarKind;
 
@@ -41,7 +43,7 @@ TEST(ODBCConnectionString, BracesValuesThatWouldBreakTheString) {
         {"close}brace", "{close}}brace}"},
         {"{SET x TO 'y'}", "{{SET x TO 'y'}}}"},
         {"what?", "what?"},
-        {"\xCF\xE0\xF0\xEE\xEB\xFC", "\xCF\xE0\xF0\xEE\xEB\xFC"},
+        {"Пароль"_cp1251.data(), "Пароль"_cp1251.data()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ODBCBraceValue(c.value), c.sent) << c.value;
@@ -103,12 +105,12 @@ TEST_F(ScriptedClient, LongWideAndNarrowTextArriveWholeIn1251) {
     // letters: "кусок за куском ", " narrow: узкий текст ".
     std::string utf8, memo;
     while (utf8.size() < 100000) {
-        utf8 += platform::Cp1251ToUtf8("\xEA\xF3\xF1\xEE\xEA \xE7\xE0 \xEA\xF3\xF1\xEA\xEE\xEC ");
-        memo += "\xEA\xF3\xF1\xEE\xEA \xE7\xE0 \xEA\xF3\xF1\xEA\xEE\xEC ";
+        utf8 += platform::Cp1251ToUtf8(std::string("кусок за куском "_cp1251));
+        memo += "кусок за куском "_cp1251;
     }
     memo.pop_back();
     std::string wideMemo;
-    while (wideMemo.size() < 50000) wideMemo += "\xA8\xE6 ";
+    while (wideMemo.size() < 50000) wideMemo += "Ёж "_cp1251;
     while (wideMemo.back() == ' ') wideMemo.pop_back();
 
     auto r = ODBCQuery(ctx, "SELECT * FROM T");
@@ -119,9 +121,9 @@ TEST_F(ScriptedClient, LongWideAndNarrowTextArriveWholeIn1251) {
     EXPECT_EQ(r->Columns[4].Kind, fkString);
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(r->GetValue(1, row).StringValue(), memo) << row;
-        EXPECT_EQ(r->GetValue(2, row), Variant::FromString("\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0")) << row;
+        EXPECT_EQ(r->GetValue(2, row), Variant::FromString(std::string("Привет, мир"_cp1251))) << row;
         EXPECT_EQ(r->GetValue(3, row).StringValue(), wideMemo) << row;
-        EXPECT_EQ(r->GetValue(4, row), Variant::FromString("narrow: \xF3\xE7\xEA\xE8\xE9 \xF2\xE5\xEA\xF1\xF2")) << row;
+        EXPECT_EQ(r->GetValue(4, row), Variant::FromString(std::string("narrow: узкий текст"_cp1251))) << row;
     }
 }
 

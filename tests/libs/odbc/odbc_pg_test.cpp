@@ -5,11 +5,13 @@
 #include <string>
 
 #include "libs/odbc/odbc_cmd.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/libs/odbc/odbc_fixture.h"
 #include "tests/libs/odbc/pg_server.h"
 #include "platform/locale/codepage.h"
 #include "platform/locale/number_text.h"
 
+using namespace platform::literals;
 using platform::Variant;
 using platform::VarKind;
 using pgtest::kPassword;
@@ -114,7 +116,7 @@ TEST_F(Postgres, TextWithAndWithoutLongVarchar) {
 
 TEST_F(Postgres, CyrillicNamesAndABracedConnSettings) {
     // A column named "Имя" in code page 1251, and a setting in braces.
-    const std::string name = "\xC8\xEC\xFF";
+    const std::string name{"Имя"_cp1251};
     for (const char* driver : {"PostgreSQL Unicode", "PostgreSQL ANSI"}) {
         SCOPED_TRACE(driver);
         Connect(ctx, driver);

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "libs/odbc/odbc_cmd.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/libs/odbc/odbc_fixture.h"
 #include "platform/locale/number_text.h"
 #include "tests/support/temp_folder.h"
 
+using namespace platform::literals;
 using platform::Variant;
 using platform::VarKind;
 
@@ -82,8 +84,8 @@ TEST_F(SQLite, IntegersKeepTheirSixtyFourBits) {
 TEST_F(SQLite, CyrillicBytesRoundTripAndSurviveTrimming) {
     // "Ёлка и ёж я" and "Яблоко": letters at both ends, among them the
     // bytes A8, B8 and FF that a signed comparison would take for blanks.
-    const std::string a = "\xA8\xEB\xEA\xE0 \xE8 \xB8\xE6 \xFF";
-    const std::string b = "\xDF\xE1\xEB\xEE\xEA\xEE";
+    const std::string a{"Ёлка и ёж я"_cp1251};
+    const std::string b{"Яблоко"_cp1251};
     std::string longText;
     while (longText.size() < 100000) longText += b + " " + a + " ";
     longText = a + longText + b;

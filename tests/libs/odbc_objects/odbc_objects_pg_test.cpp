@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "platform/locale/cp1251_literal.h"
 #include "tests/libs/data_libraries/data_script_fixture.h"
 #include "tests/libs/odbc/pg_server.h"
 #include "tests/libs/odbc_objects/utf8_database.h"
+
+using namespace platform::literals;
 
 namespace {
 
@@ -63,7 +66,7 @@ TEST_F(PostgresScript, ParameterValuesCannotAddAttributes) {
 
 TEST_F(PostgresScript, TextLongerThanItsReportedSizeArrivesWhole) {
     // "Рабочий день ёя" in code page 1251.
-    const std::string cyr = "\xD0\xE0\xE1\xEE\xF7\xE8\xE9 \xE4\xE5\xED\xFC \xB8\xFF";
+    const std::string cyr{"Рабочий день ёя"_cp1251};
     Sql("CREATE TABLE letters(v VARCHAR(20))");
     Sql("INSERT INTO letters VALUES('" + cyr + "')");
     for (const char* driver : {"PostgreSQL Unicode", "PostgreSQL ANSI"}) {

@@ -7,9 +7,12 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/locale/cp1251_literal.h"
 #include "tests/libs/data_libraries/data_script_fixture.h"
 #include "tests/libs/odbc_objects/utf8_database.h"
 #include "tests/support/command_output.h"
+
+using namespace platform::literals;
 
 namespace {
 
@@ -142,7 +145,7 @@ TEST_F(SQLiteScript, ValuesKeepTheirTypesAndWidth) {
 
 TEST_F(SQLiteScript, CyrillicTextBothWays) {
     // "Ёлка и ёж" in code page 1251, into a table and back.
-    const std::string cyr = "\xA8\xEB\xEA\xE0 \xE8 \xB8\xE6";
+    const std::string cyr{"Ёлка и ёж"_cp1251};
     Sql({"CREATE TABLE w(v VARCHAR(20))", "INSERT INTO w VALUES('" + cyr + "')"});
     EXPECT_EQ(Run("r = ODBC(\"SELECT v, length(v) AS n FROM w WHERE v = '" + cyr + "'\");"
                   "Output(r.Rows, ' ', r.v, ' ', r.n);"),

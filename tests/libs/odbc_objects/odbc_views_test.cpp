@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "platform/locale/cp1251_literal.h"
 #include "tests/libs/data_libraries/data_script_fixture.h"
+
+using namespace platform::literals;
 
 namespace {
 
@@ -69,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ResultViews, CopiedThroughAViewIntoADBaseTable) {
     // "Ёлка" in code page 1251: dBase keeps code page 866 in its file.
-    const std::string cyr = "\xA8\xEB\xEA\xE0";
+    const std::string cyr{"Ёлка"_cp1251};
     const std::string path = In("firms");
     EXPECT_EQ(Run("ODBC(\"INSERT INTO firms VALUES(6, '" + cyr + "', 60)\");"
                   "DBF.Create('" + path + "', ['ID' :> 'N,5', 'NAME' :> 'C,10', 'T' :> 'N,5']);"

@@ -6,16 +6,19 @@
 #include <string>
 
 #include "platform/locale/codepage.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/libs/excel_objects/workbook_fixture.h"
 #include "tests/support/command_output.h"
+
+using namespace platform::literals;
 
 namespace {
 
 // Code page 1251 texts.
-const std::string kFirms = "\xD4\xE8\xF0\xEC\xFB";                          // Фирмы
-const std::string kYolka = "\xA8\xEB\xEA\xE0 \xE8 \xB8\xE6";                 // Ёлка и ёж
-const std::string kMill = "\xCC\xE5\xEB\xFC\xED\xE8\xF6\xE0 \xB9" "2";       // Мельница №2
-const std::string kHeader = "\xC8\xF2\xEE\xE3\xEE";                         // Итого
+const std::string kFirms{"Фирмы"_cp1251};
+const std::string kYolka{"Ёлка и ёж"_cp1251};
+const std::string kMill{"Мельница №2"_cp1251};
+const std::string kHeader{"Итого"_cp1251};
 
 std::string U(const std::string& text1251) { return platform::Cp1251ToUtf8(text1251); }
 

@@ -9,17 +9,20 @@
 #include <string>
 
 #include "platform/locale/codepage.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/support/command_output.h"
 
 namespace utf8db {
 
+using namespace platform::literals;
+
 // Code page 1251 texts: "Ёлка и ёж", "Мир", "«Ромашка» №5" and the long
 // text's piece "«Ёлка» №1;" (ten letters). The dBase copy takes only
 // letters the table's code page 866 shares with 1251: not « » №.
-inline const std::string kYolka = "\xA8\xEB\xEA\xE0 \xE8 \xB8\xE6";
-inline const std::string kMir = "\xCC\xE8\xF0";
-inline const std::string kQuoted = "\xAB\xD0\xEE\xEC\xE0\xF8\xEA\xE0\xBB \xB9" "5";
-inline const std::string kPiece = "\xAB\xA8\xEB\xEA\xE0\xBB \xB9" "1;";
+inline const std::string kYolka{"Ёлка и ёж"_cp1251};
+inline const std::string kMir{"Мир"_cp1251};
+inline const std::string kQuoted{"«Ромашка» №5"_cp1251};
+inline const std::string kPiece{"«Ёлка» №1;"_cp1251};
 inline constexpr int kPieces = 10000;
 
 inline std::string Memo() {

@@ -12,7 +12,10 @@
 
 #include "platform/files/file_ops.h"
 #include "platform/files/os_path.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/support/temp_folder.h"
+
+using namespace platform::literals;
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -35,21 +38,21 @@ std::string Slurp(const std::string& p) {
 TEST(OsPath, BackslashesAndCodePage) {
     EXPECT_EQ(OsPathLiteral("a\\b\\c.dbf"), "a/b/c.dbf");
     // "Дом" in 1251 becomes UTF-8.
-    EXPECT_EQ(OsPathLiteral("x\\\xC4\xEE\xEC"), "x/\xD0\x94\xD0\xBE\xD0\xBC");
+    EXPECT_EQ(OsPathLiteral(std::string("x\\Дом"_cp1251)), "x/Дом");
     EXPECT_EQ(OsPath(""), "");
 }
 
 TEST(OsPath, ResolvesLetterCaseComponentByComponent) {
     TempFolder t;
-    fs::create_directories(t / "Data/\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82");  // "Отчёт"
-    Touch(t / "Data/\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82/SPRPR.DBF");
+    fs::create_directories(t / "Data/Отчёт");
+    Touch(t / "Data/Отчёт/SPRPR.DBF");
     Touch(t / "Data/X.DBT");
 
     // A path that exists as written is returned unchanged.
     EXPECT_EQ(OsPath(t / "Data/X.DBT"), t / "Data/X.DBT");
     // Latin and Cyrillic letters in any case, "\" separators; "оТЧЁт" in 1251.
-    EXPECT_EQ(OsPath(t.Path() + "\\data\\\xEE\xD2\xD7\xA8\xF2\\sprpr.dbf"),
-              t / "Data/\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82/SPRPR.DBF");
+    EXPECT_EQ(OsPath(t.Path() + std::string("\\data\\оТЧЁт\\sprpr.dbf"_cp1251)),
+              t / "Data/Отчёт/SPRPR.DBF");
     EXPECT_EQ(OsPath(t / "DATA/x.dbt"), t / "Data/X.DBT");
     // A component that matches nothing is kept as written, with all after it.
     EXPECT_EQ(OsPath(t / "data/New.dbf"), t / "Data/New.dbf");

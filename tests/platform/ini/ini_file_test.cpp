@@ -4,28 +4,31 @@
 #include <gtest/gtest.h>
 
 #include "platform/ini/ini_file.h"
+#include "platform/locale/cp1251_literal.h"
 #include "tests/support/temp_folder.h"
+
+using namespace platform::literals;
 
 using platform::IniFile;
 
 TEST(IniFile, ReadsWithoutRegardToCase) {
     // "[Деф]" in 1251 with a key in capitals, LF ends, blanks around.
-    const IniFile ini(
+    const IniFile ini(std::string(
         "; comment\n"
         "[Def]\n"
         "  SPRPR =  C:\\data\\sprpr  \n"
         "Script=\r\n"
-        "[\xC4\xE5\xF4]\r\n"
-        "\xCA\xEB\xFE\xF7=\xE4\r\n"
+        "[Деф]\r\n"
+        "Ключ=д\r\n"
         "[Other]\n"
-        "Result=elsewhere");
+        "Result=elsewhere"_cp1251));
     struct Case {
         const char *section, *key, *value;
     } cases[] = {
         {"def", "sprpr", "C:\\data\\sprpr"},
         {"DEF", "Script", ""},                  // present but empty
         {"Def", "Result", "default"},           // only in another section
-        {"\xE4\xC5\xD4", "\xEA\xCB\xDE\xD7", "\xE4"},  // Cyrillic case
+        {"дЕФ"_cp1251.data(), "кЛЮЧ"_cp1251.data(), "д"_cp1251.data()},  // Cyrillic case
         {"Other", "RESULT", "elsewhere"},
         {"Missing", "SPRPR", "default"},
     };
@@ -64,13 +67,13 @@ TEST(IniFile, LoadAndSave) {
     EXPECT_FALSE(ini.Load(t / "none.ini"));
     EXPECT_FALSE(ini.Load(t.Path()));  // a folder
     EXPECT_EQ(ini.ReadString("Def", "SPRPR", "SPRPR"), "SPRPR");
-    ini.WriteString("Def", "SPRPR", "\xD1\xEF\xF0");  // 1251 bytes stay bytes
+    ini.WriteString("Def", "SPRPR", std::string("Спр"_cp1251));  // 1251 bytes stay bytes
     ini.WriteString("Def", "Script", ".");
     ASSERT_TRUE(ini.Save(t / "setting.ini"));
     std::ifstream in(t / "setting.ini", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Def]\r\nSPRPR=\xD1\xEF\xF0\r\nScript=.\r\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Def]\r\nSPRPR=Спр\r\nScript=.\r\n"_cp1251);
     IniFile again;
     ASSERT_TRUE(again.Load(t / "setting.ini"));
-    EXPECT_EQ(again.ReadString("Def", "sprpr", ""), "\xD1\xEF\xF0");
+    EXPECT_EQ(again.ReadString("Def", "sprpr", ""), "Спр"_cp1251);
     EXPECT_FALSE(ini.Save(t / "no/such/folder/setting.ini"));
 }

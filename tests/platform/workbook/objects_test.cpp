@@ -3,10 +3,13 @@
 #include <functional>
 #include <limits>
 
+#include "platform/locale/codepage.h"
+#include "platform/locale/cp1251_literal.h"
 #include "platform/locale/number_text.h"
 #include "platform/workbook/variant_block.h"
 #include "tests/platform/workbook/stand_in.h"
 
+using namespace platform::literals;
 using namespace wbtest;
 using platform::AutomationError;
 using platform::VariantBlock;
@@ -50,7 +53,7 @@ TEST(StandIn, NewBooksAndSheetsGetDefaultNames) {
     Ref b1 = app.Get("Workbooks").Call("Add");
     Ref b2 = app.Get("Workbooks").Call("Add");
     EXPECT_EQ(b1.Get("Name").Text(), kBook1);
-    EXPECT_EQ(b2.Get("Name").Text(), "\xCA\xED\xE8\xE3\xE0" "2");
+    EXPECT_EQ(b2.Get("Name").Text(), "Книга2"_cp1251);
     EXPECT_EQ(app.Get("ActiveWorkbook").Get("Name").Text(), b2.Get("Name").Text());
     Ref sheets = b1.Get("Sheets");
     ASSERT_EQ(sheets.Get("Count").Int(), 3);
@@ -67,8 +70,8 @@ TEST(StandIn, NewBooksAndSheetsGetDefaultNames) {
 TEST(StandIn, BookAndSheetNamesMatchWithoutCase) {
     Fixture f;
     f.sheet.Put("Name", S(kData));
-    EXPECT_EQ(f.book.Get("Sheets", {S("\xC4\xC0\xCD\xCD\xDB\xC5")}).Get("Name").Text(), kData);  // ДАННЫЕ
-    EXPECT_EQ(f.app.Get("Workbooks", {S("\xEA\xED\xE8\xE3\xE0" "1")}).Get("Name").Text(), kBook1);  // книга1
+    EXPECT_EQ(f.book.Get("Sheets", {S(std::string("ДАННЫЕ"_cp1251))}).Get("Name").Text(), kData);
+    EXPECT_EQ(f.app.Get("Workbooks", {S(std::string("книга1"_cp1251))}).Get("Name").Text(), kBook1);
     EXPECT_EQ(ErrorOf([&] { f.book.Get("Sheets", {S("Nothing")}); }), "Invalid index");
     EXPECT_EQ(ErrorOf([&] { f.app.Get("Workbooks", {I(2)}); }), "Invalid index");
 }
@@ -104,7 +107,7 @@ TEST(StandIn, KeysNameWhatIsThereAtEachCall) {
         {"Workbooks.Item(key)",
          [](const Fixture& f, const Variant& k) { return f.app.Get("Workbooks").Get("Item", {k}); }},
     };
-    const std::string book2 = "\xCA\xED\xE8\xE3\xE0" "2";  // Книга2
+    const std::string book2{"Книга2"_cp1251};
     for (const auto& [way, bookOf] : bookWays) {
         Fixture f;
         f.app.Get("Workbooks").Call("Add");
@@ -146,7 +149,7 @@ TEST(StandIn, SheetNamesThatAreRefused) {
     EXPECT_EQ(f.sheet.Get("Name").Text(), longest);
     for (const std::string& bad : {std::string(32, 'x'), std::string("a[b"), std::string("a]b"), std::string("a:b"),
                                    std::string("a*b"), std::string("a?b"), std::string("a/b"), std::string("a\\b"),
-                                   std::string(""), std::string("'quoted"), std::string("\xEB\xE8\xF1\xF2" "2")}) {
+                                   std::string(""), std::string("'quoted"), std::string("лист2"_cp1251)}) {
         EXPECT_NE(ErrorOf([&] { f.sheet.Put("Name", S(bad)); }), "<no error>") << bad;
         EXPECT_EQ(f.sheet.Get("Name").Text(), longest);
     }
@@ -167,7 +170,7 @@ TEST(StandIn, ValuesComeBackAsTheProgramGivesThem) {
         {Variant::FromInt(-7, VarKind::Int8), VarKind::Double, D(-7)},
         {D(2.5), VarKind::Double, D(2.5)},
         {Variant::FromCurrency(125000), VarKind::Double, D(12.5)},
-        {S("\xCF\xF0\xE8\xE2\xE5\xF2"), VarKind::String, S("\xCF\xF0\xE8\xE2\xE5\xF2")},
+        {S(std::string("Привет"_cp1251)), VarKind::String, S(std::string("Привет"_cp1251))},
         {B(true), VarKind::Bool, B(true)},
         {Variant::FromDate(day), VarKind::Date, Variant::FromDate(day)},
         {Variant::FromDate(day + 0.75), VarKind::Date, Variant::FromDate(day + 0.75)},

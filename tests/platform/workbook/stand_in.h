@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/locale/cp1251_literal.h"
 #include "platform/workbook/dispatch.h"
 #include "tests/support/temp_folder.h"
 
 namespace wbtest {
 
+using namespace platform::literals;
 using platform::CallKind;
 using platform::Variant;
 using platform::VarKind;
@@ -23,9 +25,9 @@ inline Variant B(bool v) { return Variant::FromBool(v); }
 inline Variant D(double v) { return Variant::FromDouble(v); }
 
 // Code page 1251 texts used across the tests.
-inline const std::string kBook1 = "\xCA\xED\xE8\xE3\xE0" "1";  // Книга1
-inline const std::string kSheet = "\xCB\xE8\xF1\xF2";           // Лист
-inline const std::string kData = "\xC4\xE0\xED\xED\xFB\xE5";     // Данные
+inline const std::string kBook1{"Книга1"_cp1251};
+inline const std::string kSheet{"Лист"_cp1251};
+inline const std::string kData{"Данные"_cp1251};
 
 class Ref {
 public:

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/locale/codepage.h"
+#include "platform/locale/cp1251_literal.h"
 #include "platform/locale/number_text.h"
 #include "platform/xlsx/workbook_model.h"
 #include "platform/xlsx/xlsx_reader.h"
@@ -16,6 +17,7 @@
 #include "tests/platform/workbook/stand_in.h"
 #include "tests/platform/xlsx/stray_parts.h"
 
+using namespace platform::literals;
 using namespace wbtest;
 using platform::AutomationError;
 
@@ -84,7 +86,7 @@ TEST(Package, RoundTripKeepsValuesFormatsMergesAndSheets) {
         Ref s2 = sheets.Get("Item", {I(2)});
         s2.Put("Name", S(kData));
         At(s2, "A1").Put("Value", D(12.5));
-        At(s2, "A2").Put("Value", S("\xCF\xF0\xE8\xE2\xE5\xF2"));
+        At(s2, "A2").Put("Value", S(std::string("Привет"_cp1251)));
         At(s2, "A3").Put("Value", B(false));
         At(s2, "A4").Put("Value", Variant::FromDate(day));
         At(s2, "A5").Put("Value", Variant::FromDate(day + 0.5));
@@ -116,7 +118,7 @@ TEST(Package, RoundTripKeepsValuesFormatsMergesAndSheets) {
     EXPECT_EQ(book.Get("ActiveSheet").Get("Name").Text(), kData);
     Ref s2 = book.Get("Sheets", {S(kData)});
     EXPECT_TRUE(At(s2, "A1").Get("Value").V() == D(12.5));
-    EXPECT_TRUE(At(s2, "A2").Get("Value").V() == S("\xCF\xF0\xE8\xE2\xE5\xF2"));
+    EXPECT_TRUE(At(s2, "A2").Get("Value").V() == S(std::string("Привет"_cp1251)));
     EXPECT_TRUE(At(s2, "A3").Get("Value").V() == B(false));
     EXPECT_TRUE(At(s2, "A4").Get("Value").V() == Variant::FromDate(day));
     EXPECT_TRUE(At(s2, "A5").Get("Value").V() == Variant::FromDate(day + 0.5));
@@ -239,7 +241,7 @@ TEST(Package, LargeSheetsReadBackCellForCell) {
                 cell.kind = CellKind::Number, cell.number = r * 0.25 + c;
             } else {
                 cell.kind = CellKind::Text;
-                cell.text = c % 3 == 1 ? "a<&>\xD0\xB6 " + std::to_string(r * 100 + c) : "same " + std::to_string(c);
+                cell.text = c % 3 == 1 ? "a<&>ж " + std::to_string(r * 100 + c) : "same " + std::to_string(c);
             }
         }
     book->sheets[1]->cells.Get(3, 3).kind = CellKind::Bool;
@@ -308,7 +310,7 @@ TEST(Package, LineStyleAndWeightPairsThroughTheFile) {
 
 TEST(Package, TextsThatXmlCannotHoldAsTheyAre) {
     const std::string texts[] = {std::string("a\0b", 3), "\x01\x1F", "line\r\nnext", "_x0041_", "  blanks  ",
-                                 "<&>\"'", "\xC0\xFF\xA8\xB8"};
+                                 "<&>\"'", std::string("АяЁё"_cp1251)};
     TempFolder dir;
     std::string path = dir.File("texts.xlsx");
     {
@@ -624,7 +626,7 @@ TEST(Package, PathsTakeBackslashesAndCyrillicNames) {
     std::filesystem::create_directory(dir.File("sub"));
     Ref app = NewApp();
     Ref book = app.Get("Workbooks").Call("Add");
-    const std::string name = "\xCE\xF2\xF7\xB8\xF2.xlsx";  // Отчёт.xlsx
+    const std::string name{"Отчёт.xlsx"_cp1251};
     book.Call("SaveAs", {S("sub\\" + name)});
     EXPECT_TRUE(std::filesystem::exists(dir.File("sub/" + platform::Cp1251ToUtf8(name))));
     EXPECT_EQ(book.Get("Name").Text(), name);

@@ -7,11 +7,13 @@
 #include <iterator>
 #include <random>
 
+#include "platform/locale/cp1251_literal.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/xlsx_writer.h"
 #include "platform/zip/package_zip.h"
 #include "tests/platform/workbook/stand_in.h"
 
+using namespace platform::literals;
 using namespace wbtest;
 
 namespace {
@@ -23,7 +25,7 @@ std::string MadeHere(const TempFolder& dir) {
     sheet.Put("Name", S(kData));
     for (int r = 1; r <= 6; ++r) {
         sheet.Get("Cells", {I(r), I(1)}).Put("Value", D(r * 1.5));
-        sheet.Get("Cells", {I(r), I(2)}).Put("Value", S("\xD2\xE5\xEA\xF1\xF2 " + std::to_string(r)));
+        sheet.Get("Cells", {I(r), I(2)}).Put("Value", S(std::string("Текст "_cp1251) + std::to_string(r)));
     }
     sheet.Get("Range", {S("C1")}).Put("Value", Variant::FromDate(45000.25));
     sheet.Get("Range", {S("A1:B2")}).Get("Font").Put("Bold", B(true));

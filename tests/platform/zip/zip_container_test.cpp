@@ -48,7 +48,7 @@ TEST(ZipContainer, PartsReadBackAsTheyWereBuilt) {
         {"piece-and-one.xml", Repeating(kMiB + 1)},
         {"xl/worksheets/sheet1.xml", Repeating(3 * kMiB + kMiB / 2)},
         {"noise.bin", Noise(2 * kMiB + 123)},
-        {"\xD0\xBB\xD0\xB8\xD1\x81\xD1\x82.xml", "<a/>"},  // a name in UTF-8
+        {"лист.xml", "<a/>"},  // a name in UTF-8
     };
     const std::string zip = platform::xlsx::BuildZip(parts);
     const platform::xlsx::PartMap back = platform::xlsx::ReadZip(zip);

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/locale/cp1251_literal.h"
 #include "run_script.h"
+
+using namespace platform::literals;
 
 namespace fs = std::filesystem;
 
@@ -36,9 +39,9 @@ protected:
 };
 
 // "Привет" in code page 1251 and in 866.
-const std::string k1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
+const std::string k1251{"Привет"_cp1251};
 const std::string k866 = "\x8F\xE0\xA8\xA2\xA5\xE2";
-const std::string kUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+const std::string kUtf8 = "Привет";
 
 TEST_F(ScriptProgram, BatchOutputIsFramedForTheFrontEnds) {
     Script("out.script",
@@ -105,14 +108,13 @@ TEST_F(ScriptProgram, AFailedRunWritesTheErrorLogBesideTheProgram) {
     const std::string param = "<3/4:False> 0 => Str:[ " + exe_.string() +
                               " ]; 1 => Str:[ fail.script ]; 2 => Int:[ 12 ]; 3 => Str:[ two words ]; ";
     EXPECT_EQ(Log(),
-              "ERROR: Division by zero\r\n"
-              "<  Math operation Error\r\n"
-              "<  eip: 14; \";\" \xEE\xF8\xE8\xE1\xEA\xE0 \xEF\xF0\xE8 \xEE\xF7\xE8\xF1\xF2\xEA\xE5 "
-              "\xE1\xF3\xF4\xF4\xE5\xF0\xE0\r\n"
-              "<  \";\"~>2: \r\n"
-              "      y=x/0#=>;<=#Output(\"after\" _])_ \r\n"
-              "\r\n"
-              "Param: " + exe_.string() + " fail.script 12 two words\r\n"
+              std::string("ERROR: Division by zero\r\n"
+                          "<  Math operation Error\r\n"
+                          "<  eip: 14; \";\" ошибка при очистке буффера\r\n"
+                          "<  \";\"~>2: \r\n"
+                          "      y=x/0#=>;<=#Output(\"after\" _])_ \r\n"
+                          "\r\n"
+                          "Param: "_cp1251) + exe_.string() + " fail.script 12 two words\r\n"
               "ActArs: <2/3:False> Param => Obj:[ " + param + " ]; x => Int:[ 1 ]; y => Nil:[ Null ]; \r\n"
               "Global: <-1/0:False> \r\n");
 }

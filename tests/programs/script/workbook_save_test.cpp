@@ -34,7 +34,7 @@ const char kWriteColumn[] =
 // Opens the book Param[2], puts Param[3] into A1 and saves it.
 const char kPutA1[] = "book = Excel(Param[2]);\nbook['A1'] = Param[3];\nbook.Save;\nOutput('saved');\n";
 
-const std::string kSheet1 = "\xD0\x9B\xD0\xB8\xD1\x81\xD1\x82" "1";  // "Лист1" in UTF-8
+const std::string kSheet1 = "Лист1";
 
 class WorkbookSaves : public ::testing::Test {
 protected:

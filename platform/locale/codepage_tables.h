@@ -1,5 +1,17 @@
+// The tables of the 8-bit code pages met inside (1251, 866) and the two
+// steps of every conversion from UTF-8: reading one character and finding
+// its byte. All constant expressions, so that texts of the sources are
+// converted with the same table while compiling (cp1251_literal.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace platform::codepage {
+
 // Unicode code points of the bytes 0x80..0xFF; a byte with no character maps to the C1 control of its own value.
-static const char16_t kCp1251High[128] = {
+inline constexpr char16_t kCp1251High[128] = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
     0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
@@ -18,7 +30,7 @@ static const char16_t kCp1251High[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-static const char16_t kCp866High[128] = {
+inline constexpr char16_t kCp866High[128] = {
     0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
     0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
     0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
@@ -36,3 +48,52 @@ static const char16_t kCp866High[128] = {
     0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 };
+
+// Reads the character of the UTF-8 text S that starts at I into CP and moves
+// I past it. False for a malformed sequence, an overlong form, a surrogate
+// or a code point past U+10FFFF.
+constexpr bool NextUtf8(std::string_view s, size_t& i, uint32_t& cp) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    int extra;
+    if (c < 0x80) {
+        cp = c;
+        extra = 0;
+    } else if ((c & 0xE0) == 0xC0) {
+        cp = c & 0x1F;
+        extra = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+        cp = c & 0x0F;
+        extra = 2;
+    } else if ((c & 0xF8) == 0xF0) {
+        cp = c & 0x07;
+        extra = 3;
+    } else {
+        return false;
+    }
+    if (i + extra >= s.size() && extra > 0) return false;
+    for (int k = 1; k <= extra; ++k) {
+        const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    constexpr uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += extra + 1;
+    return true;
+}
+
+// The byte of code point CP in the page whose high half is HIGH; -1 when the
+// page has no such character.
+constexpr int ByteOf(uint32_t cp, const char16_t* high) {
+    if (cp < 0x80) return static_cast<int>(cp);
+    // Both pages keep А..п in one run; most Cyrillic text needs no search.
+    if (cp >= 0x410 && cp <= 0x43F) {
+        const int start = high == kCp1251High ? 0x40 : 0x00;
+        return 0x80 + start + static_cast<int>(cp - 0x410);
+    }
+    for (int i = 0; i < 128; ++i)
+        if (high[i] == cp) return 0x80 + i;
+    return -1;
+}
+
+}  // namespace platform::codepage
