@@ -66,7 +66,6 @@ void TraceLog::Close() {
     }
     try {
         WriteOut();
-        CutToWritten();
     } catch (...) {
         ::close(fd_);
         fd_ = -1;
@@ -79,8 +78,10 @@ void TraceLog::Close() {
 }
 
 void TraceLog::CutToWritten() {
-    if (!regular_ || written_ >= keptBytes_ || ::ftruncate(fd_, static_cast<off_t>(written_)) == 0) return;
-    RaiseIoError("Cannot write the trace log", CurrentPath(), errno);
+    if (!regular_ || written_ >= keptBytes_) return;
+    if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0)
+        RaiseIoError("Cannot write the trace log", CurrentPath(), errno);
+    keptBytes_ = written_;
 }
 
 void TraceLog::Flush() {
@@ -96,26 +97,16 @@ void TraceLog::OpenFile() {
     const std::string path = CurrentPath();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) RaiseIoError("Cannot create the trace log", path, errno);
-    // The file is rewritten. A file system may write the blocks of a file
-    // cut to nothing out to the disk when it is closed (to keep a replaced
-    // file whole across a crash), which a log that rolls over every few
-    // hundred kilobytes pays for again and again. So an old file is cut to
-    // one byte, which the first write replaces, and to what was written
-    // when it is closed.
+    // The file is rewritten in place: its old bytes are written over, and
+    // what is left of them is cut off after each write. Cutting an
+    // old file first would free its pages only for the writes to take new
+    // ones, and a file system may write the blocks of a file cut to nothing
+    // out to the disk when it is closed (to keep a replaced file whole across
+    // a crash), which a log that rolls over every few hundred kilobytes pays
+    // for again and again.
     struct stat st {};
     regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     keptBytes_ = regular_ ? static_cast<std::size_t>(st.st_size) : 0;
-    if (regular_ && st.st_size > 1) {
-        keptBytes_ = 1;
-        if (::ftruncate(fd, 1) != 0) {
-            keptBytes_ = 0;
-            if (::ftruncate(fd, 0) != 0) {
-                const int err = errno;
-                ::close(fd);
-                RaiseIoError("Cannot create the trace log", path, err);
-            }
-        }
-    }
     fd_ = fd;
     written_ = 0;
 }
@@ -151,6 +142,7 @@ void TraceLog::WriteOut() {
         total_ += static_cast<uint64_t>(n);
     }
     buffer_.clear();
+    CutToWritten();
 }
 
 void TraceLog::RollOver() {

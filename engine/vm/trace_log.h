@@ -93,7 +93,8 @@ private:
 
     void EnsureOpen();
     void OpenFile();
-    // Cuts a regular file to the bytes written into it.
+    // Cuts a regular file to the bytes written into it, when its old bytes
+    // reach further.
     void CutToWritten();
     void RollOver();
     void WriteOut();
@@ -104,9 +105,8 @@ private:
     std::string memory_;
     int fd_ = -1;
     bool regular_ = false;  // the file is a regular one (not a device or a pipe)
-    // The bytes of the old file left when it was opened (none, or the one
-    // byte it was cut to): the file needs cutting at the end only when
-    // fewer bytes than these were written.
+    // The bytes of the old file that were not yet written over: after a
+    // write the file is cut to what was written when they are more.
     std::size_t keptBytes_ = 0;
     uint8_t number_ = 0;
     bool rolled_ = false;  // a roll-over happened: the name carries the number
