@@ -41,6 +41,8 @@ public:
     bool DumpTo(std::string& out);
     // The last dump's text while it is still the table's dump, otherwise none.
     const std::string* KeptDump() const { return dump_ && dump_->Holds(*this) ? &dump_->Text() : nullptr; }
+    // The number of the last dump made (DumpCache::Number), 0 before the first.
+    uint64_t DumpNumber() const { return dump_ ? dump_->Number() : 0; }
 
     std::unique_ptr<GrafArray> Clone() override;
     // Clone with its own type: a table of copies of all values.
