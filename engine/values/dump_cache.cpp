@@ -96,12 +96,6 @@ bool DumpCache::Holds(const GrafVarArray& Table) const {
     return true;
 }
 
-bool DumpCache::AppendDump(GrafVarArray& Table, std::string& Out) {
-    if (!Holds(Table)) Remake(Table);
-    Out += text_;
-    return allKept_;
-}
-
 void DumpCache::Remake(GrafVarArray& Table) {
     std::vector<Item>& items = spareItems_;
     std::string& text = spareText_;

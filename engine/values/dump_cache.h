@@ -72,14 +72,19 @@ TextSource AppendText(std::string& Out, _VAR_* V);
 class DumpCache {
 public:
     // The dump of TABLE: "<cursor/count:True|False> ", then
-    // "name => Tag:[ text ]; " per item, appended to OUT; made again where
-    // TABLE changed since the last dump. Returns whether the dump may be
-    // kept (then Holds is true until TABLE changes).
-    bool AppendDump(GrafVarArray& Table, std::string& Out);
+    // "name => Tag:[ text ]; " per item, made again where TABLE changed
+    // since the last dump.
+    const std::string& Refresh(GrafVarArray& Table) {
+        if (!Holds(Table)) Remake(Table);
+        return text_;
+    }
     // Whether the dump kept is still TABLE's dump.
     bool Holds(const GrafVarArray& Table) const;
     // The dump kept.
     const std::string& Text() const { return text_; }
+    // Whether the dump last made may be kept (then Holds is true until
+    // the table changes).
+    bool Kept() const { return allKept_; }
     // A number given to each dump made, never given twice.
     uint64_t Number() const { return number_; }
 

@@ -248,6 +248,7 @@ private:
     std::vector<uint8_t> yieldsAt_;
     std::vector<EntryTail> tails_;  // by code position
     RegisterTexts registerTexts_;
+    std::string parLines_;  // an entry's "Par" lines, made before it is written
     std::vector<Found> found_;
     std::vector<_VAR_*> constants_;  // owned here
     std::vector<int64_t> gotoTargets_;  // by position: -2 not looked up yet

@@ -37,14 +37,16 @@ struct EntryPieces {
     std::string eip;       // line end, the empty line, "-> eip: "
     // The size of the pieces from resA on, with the flag digits and blanks.
     std::size_t fixed = 0;
+    // The size of the pieces from head to par.
+    std::size_t labels = 0;
 
     explicit EntryPieces(uint16_t depth) : indent(3 * static_cast<std::size_t>(depth), ' ') {
         const std::string next = "\r\n" + indent;
         head = indent + "-------------------" + next + "Local: {";
         global = "}" + next + "Global: {";
         resA = "}" + next + "-> registres" + next + "ResA: ";
-        const char* labels[5] = {"ResZ: ", "R1: ", "R2: ", "R3: ", "R4: "};
-        for (int i = 0; i < 5; ++i) reg[i] = next + labels[i];
+        const char* names[5] = {"ResZ: ", "R1: ", "R2: ", "R3: ", "R4: "};
+        for (int i = 0; i < 5; ++i) reg[i] = next + names[i];
         par = next + "Par: \r\n";
         parItem = indent + "  ";
         resP = indent + "resP: ";
@@ -55,6 +57,8 @@ struct EntryPieces {
         fixed = resA.size() + par.size() + resP.size() + strFlags.size() + 3 + opFlags.size() + 1 +
                 regFlag.size() + eip.size();
         for (const std::string& r : reg) fixed += r.size();
+        labels = head.size() + global.size() + resA.size() + par.size();
+        for (const std::string& r : reg) labels += r.size();
     }
 };
 
@@ -195,25 +199,37 @@ void Machine::WriteTraceEntry(Buf& b) {
     if (!t.Enabled() || eip_ >= size_) return;
     t.BeginEntry();
     const EntryPieces& p = PiecesFor(t.Depth);
-    std::string& o = t.Buffer();
-    o += p.head;
-    locals_->DumpTo(o);
-    o += p.global;
-    if (GlobalTable) GlobalTable->DumpTo(o);
 
-    // The registers' part has a known size once their texts are there: it
-    // is written straight into the buffer (the size counts the tail's
-    // pieces as well, and is cut to what was written).
+    // Every text of the entry is made (or found kept) first; then the
+    // entry, of a known size by then, is written straight into the buffer.
+    static const std::string kNoTable;
+    const std::string& local = locals_->DumpText();
+    const std::string& global = GlobalTable ? GlobalTable->DumpText() : kNoTable;
     _VAR_* regs[RegisterTexts::kSlots] = {b.ResA, b.ResZ, b.R1, b.R2, b.R3, b.R4};
     const std::string* texts[RegisterTexts::kSlots];
-    std::size_t size = p.fixed;
+    std::size_t size = p.labels + local.size() + global.size();
     for (std::size_t i = 0; i < RegisterTexts::kSlots; ++i) {
         texts[i] = &registerTexts_.Of(i, regs[i]);
         size += texts[i]->size();
     }
-    const std::size_t at = o.size();
-    o.resize(at + size);
-    Writer w(o.data() + at);
+    parLines_.clear();
+    for (std::size_t i = 0; i < b.Par.size(); ++i) {
+        parLines_ += p.parItem;
+        AppendDecimal(parLines_, i);
+        parLines_ += ": "sv;
+        AppendRegisterText(parLines_, b.Par[i]);
+        parLines_ += "\r\n"sv;
+    }
+    if (tails_.empty()) tails_.resize(size_);
+    EntryTail& tail = tails_[eip_];
+    if (!tail.Holds(b, t.Depth)) tail.Make(b, p, t.Depth, InstructionLine(eip_));
+    size += parLines_.size() + tail.Text.size();
+
+    Writer w(t.Reserve(size));
+    w.Put(p.head);
+    w.Put(local);
+    w.Put(p.global);
+    w.Put(global);
     w.Put(p.resA);
     w.Put(*texts[0]);
     for (std::size_t i = 1; i < RegisterTexts::kSlots; ++i) {
@@ -221,18 +237,9 @@ void Machine::WriteTraceEntry(Buf& b) {
         w.Put(*texts[i]);
     }
     w.Put(p.par);
-    o.resize(static_cast<std::size_t>(w.End() - o.data()));
-    for (std::size_t i = 0; i < b.Par.size(); ++i) {
-        o += p.parItem;
-        AppendDecimal(o, i);
-        o += ": "sv;
-        AppendRegisterText(o, b.Par[i]);
-        o += "\r\n"sv;
-    }
-    if (tails_.empty()) tails_.resize(size_);
-    EntryTail& tail = tails_[eip_];
-    if (!tail.Holds(b, t.Depth)) tail.Make(b, p, t.Depth, InstructionLine(eip_));
-    o += tail.Text;
+    w.Put(parLines_);
+    w.Put(tail.Text);
+    t.Commit(w.End());
     t.EndEntry();
 }
 

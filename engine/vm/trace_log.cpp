@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -61,7 +62,7 @@ void TraceLog::Close() {
         return;
     }
     if (fd_ < 0) {
-        buffer_.clear();
+        used_ = 0;
         return;
     }
     try {
@@ -69,7 +70,7 @@ void TraceLog::Close() {
     } catch (...) {
         ::close(fd_);
         fd_ = -1;
-        buffer_.clear();
+        used_ = 0;
         throw;
     }
     ::close(fd_);
@@ -113,27 +114,27 @@ void TraceLog::OpenFile() {
 
 void TraceLog::EnsureOpen() {
     if (fd_ < 0 && sink_ == Sink::Files) {
-        buffer_.clear();
+        used_ = 0;
         OpenFile();
     }
 }
 
 void TraceLog::WriteOut() {
     if (sink_ == Sink::Memory) {
-        memory_ += buffer_;
-        written_ += buffer_.size();
-        total_ += buffer_.size();
-        buffer_.clear();
+        if (used_ > 0) memory_.append(buffer_.get(), used_);
+        written_ += used_;
+        total_ += used_;
+        used_ = 0;
         return;
     }
-    const char* p = buffer_.data();
-    std::size_t left = buffer_.size();
+    const char* p = buffer_.get();
+    std::size_t left = used_;
     while (left > 0) {
         const ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
-            buffer_.clear();
+            used_ = 0;
             RaiseIoError("Cannot write the trace log", CurrentPath(), err);
         }
         p += n;
@@ -141,7 +142,7 @@ void TraceLog::WriteOut() {
         written_ += static_cast<std::size_t>(n);
         total_ += static_cast<uint64_t>(n);
     }
-    buffer_.clear();
+    used_ = 0;
     CutToWritten();
 }
 
@@ -152,24 +153,39 @@ void TraceLog::RollOver() {
     OpenFile();
 }
 
-void TraceLog::Indent() { buffer_.append(3 * static_cast<std::size_t>(Depth), ' '); }
-
-void TraceLog::Line(std::string_view text) {
-    if (!enabled_) return;
-    EnsureOpen();
-    Indent();
-    buffer_ += text;
-    EndLine();
-    EndEntry();
+void TraceLog::Grow(std::size_t n) {
+    // Beyond the flush size the buffer holds one large entry at most.
+    const std::size_t capacity = std::max({used_ + n, 2 * capacity_, kFlushSize + 64 * 1024});
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
 }
+
+void TraceLog::Append(std::string_view text) {
+    if (text.empty()) return;
+    char* at = Reserve(text.size());
+    std::memcpy(at, text.data(), text.size());
+    Commit(at + text.size());
+}
+
+void TraceLog::Indent() {
+    const std::size_t n = 3 * static_cast<std::size_t>(Depth);
+    if (n == 0) return;
+    char* at = Reserve(n);
+    std::memset(at, ' ', n);
+    Commit(at + n);
+}
+
+void TraceLog::Line(std::string_view text) { Line(text, std::string_view()); }
 
 void TraceLog::Line(std::string_view a, std::string_view b) {
     if (!enabled_) return;
     EnsureOpen();
     Indent();
-    buffer_ += a;
-    buffer_ += b;
-    EndLine();
+    Append(a);
+    Append(b);
+    Append("\r\n");
     EndEntry();
 }
 

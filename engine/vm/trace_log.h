@@ -7,13 +7,14 @@
 // Every executed instruction writes an entry, so the writer is built for
 // speed: entries are appended to one reused buffer that is written out in
 // large pieces (mostly a whole file at once); the size of the current file
-// is counted in memory. The
-// buffer is written out at every roll-over, on Flush (the machine flushes
-// before it reports "ERROR!!!"), on Close and when the process ends.
+// is counted in memory. The buffer is written out at every roll-over, on
+// Flush (the machine flushes before it reports "ERROR!!!"), on Close and
+// when the process ends.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -65,7 +66,7 @@ public:
         rolled_ = rolled_ || n != 0;
     }
     // Bytes in the current file, the buffered ones included.
-    std::size_t FileBytes() const { return written_ + buffer_.size(); }
+    std::size_t FileBytes() const { return written_ + used_; }
     // Bytes written out to all files since the process started.
     uint64_t TotalBytes() const { return total_; }
     // The path of the current (or next) file.
@@ -76,15 +77,20 @@ public:
     void Line(std::string_view a, std::string_view b);
 
     // Entry writing, for the machine: BeginEntry rolls over when the file
-    // has passed the limit and opens the file when needed; then the
-    // entry's lines are appended with Indent + text + EndLine; EndEntry
-    // writes the buffer out once it is large.
+    // has passed the limit and opens the file when needed; then the entry
+    // is written into room taken with Reserve, the end of what was written
+    // given to Commit; EndEntry writes the buffer out once it is large.
     void BeginEntry();
-    std::string& Buffer() { return buffer_; }
-    void Indent();
-    void EndLine() { buffer_ += "\r\n"; }
+    // Room for N more bytes at the end of the buffer, until the next Commit.
+    char* Reserve(std::size_t n) {
+        if (capacity_ - used_ < n) Grow(n);
+        return buffer_.get() + used_;
+    }
+    // The bytes up to END (within the room last reserved) are the buffer's.
+    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+    void Append(std::string_view text);
     void EndEntry() {
-        if (buffer_.size() >= kFlushSize) Flush();
+        if (used_ >= kFlushSize) Flush();
     }
 
 private:
@@ -98,6 +104,8 @@ private:
     void CutToWritten();
     void RollOver();
     void WriteOut();
+    void Grow(std::size_t n);
+    void Indent();
 
     std::string folder_;
     bool enabled_ = true;
@@ -112,7 +120,10 @@ private:
     bool rolled_ = false;  // a roll-over happened: the name carries the number
     std::size_t written_ = 0;
     uint64_t total_ = 0;
-    std::string buffer_;
+    // The entries not yet written out: used_ of capacity_ bytes.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 // The process-wide trace log of the machine.
