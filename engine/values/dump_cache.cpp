@@ -5,83 +5,83 @@
 
 #include "engine/values/name_tables.h"
 
-namespace {
-
-// Dump numbers: one count for all tables, so that no two dumps share one.
-uint64_t LastDumpNumber = 0;
-
-}  // namespace
-
 bool TextSource::ArrayHolds(const _VAR_* V) const {
     // V is an array, so its storage is a live table: Table is alive when
     // it is that table.
     return V->Data == Table && Table->DumpNumber() == Key && Table->KeptDump();
 }
 
-TextSource SourceOf(const _VAR_* V) {
-    using Kind = TextSource::Kind;
+namespace {
+
+using Kind = TextSource::Kind;
+
+// Dump numbers: one count for all tables, so that no two dumps share one.
+uint64_t LastDumpNumber = 0;
+
+// How a text of a value of type T is kept.
+Kind KindOfType(const _Type_* T) {
+    if (!T) return Kind::NotKept;
+    if (T == BuiltinTypeObject(BuiltinType::Int)) return Kind::Int;
+    if (T == BuiltinTypeObject(BuiltinType::String)) return Kind::Text;
+    if (T == BuiltinTypeObject(BuiltinType::Array)) return Kind::Array;
+    if (T == BuiltinTypeObject(BuiltinType::Bool)) return Kind::Bool;
+    if (T == BuiltinTypeObject(BuiltinType::Float)) return Kind::Float;
+    if (T == BuiltinTypeObject(BuiltinType::Nil)) return Kind::Nil;
+    return Kind::NotKept;
+}
+
+// The source of the text of V, a value of kind HOW, just made; for an
+// array, KEPT tells whether its table's dump just made may be kept.
+TextSource SourceFor(const _VAR_* V, Kind How, bool Kept) {
     TextSource s;
-    if (!V) {
-        s.How = Kind::NoValue;
-        return s;
-    }
-    const _Type_* t = V->ValueType;
-    if (!t) return s;
-    s.Type = t;
-    if (t == BuiltinTypeObject(BuiltinType::Int)) {
-        s.How = Kind::Int;
-    } else if (t == BuiltinTypeObject(BuiltinType::Float)) {
-        s.How = Kind::Float;
-    } else if (t == BuiltinTypeObject(BuiltinType::Bool)) {
-        s.How = Kind::Bool;
-    } else if (t == BuiltinTypeObject(BuiltinType::Nil)) {
-        s.How = Kind::Nil;
-    } else if (t == BuiltinTypeObject(BuiltinType::String)) {
-        s.How = Kind::Text;
+    if (How == Kind::NotKept || (How == Kind::Array && (!V->Data || !Kept))) return s;
+    s.How = How;
+    s.Type = V->ValueType;
+    if (How == Kind::Text) {
         s.Key = V->Stamp();
-        return s;
-    } else if (t == BuiltinTypeObject(BuiltinType::Array) && V->Data) {
-        const auto* table = static_cast<const GrafVarArray*>(V->Data);
-        if (!table->KeptDump()) return TextSource{};
-        s.How = Kind::Array;
-        s.Table = table;
-        s.Key = table->DumpNumber();
-        return s;
+    } else if (How == Kind::Array) {
+        s.Table = static_cast<const GrafVarArray*>(V->Data);
+        s.Key = s.Table->DumpNumber();
     } else {
-        return TextSource{};
+        s.Key = s.StorageBits(V);
     }
-    s.Key = s.StorageBits(V);
     return s;
 }
 
+}  // namespace
+
+TextSource SourceOf(const _VAR_* V) {
+    if (!V) {
+        TextSource s;
+        s.How = Kind::NoValue;
+        return s;
+    }
+    const Kind how = KindOfType(V->ValueType);
+    const bool kept = how == Kind::Array && V->Data && static_cast<const GrafVarArray*>(V->Data)->KeptDump();
+    return SourceFor(V, how, kept);
+}
+
 TextSource AppendText(std::string& Out, _VAR_* V) {
-    const _Type_* t = V->ValueType;
+    const Kind how = KindOfType(V->ValueType);
+    bool kept = false;
     // The texts of integers, booleans and texts are read straight from
     // their storage (none stands for 0, False and the empty text), as their
-    // types' text slots make them.
-    if (t == BuiltinTypeObject(BuiltinType::Int)) {
+    // types' text slots make them; an array's is its table's dump, made
+    // straight into OUT (the array type's text slot makes the same dump).
+    if (how == Kind::Int) {
         char digits[24];
         const int64_t n = V->Data ? *static_cast<const int64_t*>(V->Data) : 0;
         Out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
-    } else if (t == BuiltinTypeObject(BuiltinType::Bool)) {
+    } else if (how == Kind::Bool) {
         Out += V->Data && *static_cast<const bool*>(V->Data) ? "True" : "False";
-    } else if (t == BuiltinTypeObject(BuiltinType::String)) {
+    } else if (how == Kind::Text) {
         if (V->Data) Out += *static_cast<const std::string*>(V->Data);
-    } else if (t == BuiltinTypeObject(BuiltinType::Array) && V->Data) {
-        // The dump just made is still the table's dump exactly when all its
-        // items may be kept.
-        auto* table = static_cast<GrafVarArray*>(V->Data);
-        if (!table->DumpTo(Out)) return TextSource{};
-        TextSource s;
-        s.How = TextSource::Kind::Array;
-        s.Type = t;
-        s.Table = table;
-        s.Key = table->DumpNumber();
-        return s;
+    } else if (how == Kind::Array && V->Data) {
+        kept = static_cast<GrafVarArray*>(V->Data)->DumpTo(Out);
     } else {
         Out += V->AsStr();
     }
-    return SourceOf(V);
+    return SourceFor(V, how, kept);
 }
 
 bool DumpCache::Holds(const GrafVarArray& Table) const {
