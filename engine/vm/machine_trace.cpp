@@ -2,10 +2,9 @@
 //
 // An entry is written for every instruction, so it is put together from
 // pieces made once: the fixed lines with their indentation (one set per
-// trace depth) and the instruction line of each code position (which
-// depends on the position only). The tables' and the registers' texts are
-// kept while their values do not change (dump_cache.h, register_texts.h);
-// the flags are formatted each time, straight into the trace buffer.
+// trace depth) and the entry's end at each code position, kept with the
+// flags it shows. The tables' and the registers' texts are kept while
+// their values' texts do not change (dump_cache.h, register_texts.h).
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -35,9 +34,10 @@ struct EntryPieces {
     std::string opFlags;   // line end, "Operator Flags: "
     std::string regFlag;   // line end, "Register Flag: "
     std::string eip;       // line end, the empty line, "-> eip: "
-    // The size of the pieces from resA on, with the flag digits and blanks.
+    // The size of the tail's pieces (from par on), with the flag digits
+    // and blanks.
     std::size_t fixed = 0;
-    // The size of the pieces from head to par.
+    // The size of the pieces before the registers' lines.
     std::size_t labels = 0;
 
     explicit EntryPieces(uint16_t depth) : indent(3 * static_cast<std::size_t>(depth), ' ') {
@@ -54,11 +54,8 @@ struct EntryPieces {
         opFlags = next + "Operator Flags: ";
         regFlag = next + "Register Flag: ";
         eip = next + next + "-> eip: ";
-        fixed = resA.size() + par.size() + resP.size() + strFlags.size() + 3 + opFlags.size() + 1 +
-                regFlag.size() + eip.size();
-        for (const std::string& r : reg) fixed += r.size();
-        labels = head.size() + global.size() + resA.size() + par.size();
-        for (const std::string& r : reg) labels += r.size();
+        fixed = par.size() + resP.size() + strFlags.size() + 3 + opFlags.size() + 1 + regFlag.size() + eip.size();
+        labels = head.size() + global.size();
     }
 };
 
@@ -170,6 +167,8 @@ bool EntryTail::Holds(const Buf& b, uint16_t depth) const {
 void EntryTail::Make(const Buf& b, const EntryPieces& p, uint16_t depth, const std::string& line) {
     Text.resize(p.fixed + 3 * Writer::kNumber + b.resP.size() + line.size());
     Writer w(Text.data());
+    w.Put(p.par);
+    ParEnd = p.par.size();
     w.Put(p.resP);
     w.Put(b.resP);
     w.Put(p.strFlags);
@@ -205,11 +204,13 @@ void Machine::WriteTraceEntry(Buf& b) {
     static const std::string kNoTable;
     const std::string& local = locals_->DumpText();
     const std::string& global = GlobalTable ? GlobalTable->DumpText() : kNoTable;
+    if (t.Depth >= registerTexts_.size()) registerTexts_.resize(static_cast<std::size_t>(t.Depth) + 1);
+    RegisterTexts& held = registerTexts_[t.Depth];
     _VAR_* regs[RegisterTexts::kSlots] = {b.ResA, b.ResZ, b.R1, b.R2, b.R3, b.R4};
     const std::string* texts[RegisterTexts::kSlots];
     std::size_t size = p.labels + local.size() + global.size();
     for (std::size_t i = 0; i < RegisterTexts::kSlots; ++i) {
-        texts[i] = &registerTexts_.Of(i, regs[i]);
+        texts[i] = &held.Of(i, regs[i], i == 0 ? p.resA : p.reg[i - 1]);
         size += texts[i]->size();
     }
     parLines_.clear();
@@ -230,15 +231,15 @@ void Machine::WriteTraceEntry(Buf& b) {
     w.Put(local);
     w.Put(p.global);
     w.Put(global);
-    w.Put(p.resA);
-    w.Put(*texts[0]);
-    for (std::size_t i = 1; i < RegisterTexts::kSlots; ++i) {
-        w.Put(p.reg[i - 1]);
-        w.Put(*texts[i]);
+    for (const std::string* text : texts) w.Put(*text);
+    if (parLines_.empty()) {
+        w.Put(tail.Text);
+    } else {
+        const std::string_view text = tail.Text;
+        w.Put(text.substr(0, tail.ParEnd));
+        w.Put(parLines_);
+        w.Put(text.substr(tail.ParEnd));
     }
-    w.Put(p.par);
-    w.Put(parLines_);
-    w.Put(tail.Text);
     t.Commit(w.End());
     t.EndEntry();
 }

@@ -18,9 +18,9 @@ TextSource AppendRegisterText(std::string& Out, _VAR_* V) {
     return source;
 }
 
-const std::string& RegisterTexts::Make(std::size_t Index, _VAR_* V) {
+const std::string& RegisterTexts::Make(std::size_t Index, _VAR_* V, std::string_view Label) {
     Held& s = held_[Index];
-    s.Text.clear();
+    s.Text.assign(Label);
     s.Source = AppendRegisterText(s.Text, V);
     s.Temp = V && V->IsTemp();
     return s.Text;

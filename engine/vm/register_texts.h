@@ -1,11 +1,13 @@
-// The trace's texts of the registers ResA to R4, each kept while its
-// register holds a value of the same text (dump_cache.h tells when a text
-// still holds), so that an entry copies them instead of making them again.
+// The trace's lines of the registers ResA to R4 at one trace depth (each
+// depth has its own registers), each kept while its register holds a value
+// of the same text (dump_cache.h tells when a text still holds), so that an
+// entry copies them instead of making them again.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/values/dump_cache.h"
 #include "engine/values/var.h"
@@ -16,13 +18,15 @@ class RegisterTexts {
 public:
     static constexpr std::size_t kSlots = 6;
 
-    // The text after the label of register INDEX (ResA, ResZ, R1 ... R4) holding V: " nil" for
-    // none, otherwise the value's text (or "ERROR" when making it fails)
-    // and " ;@del: TRUE" for a temporary, " ;@del: FALSE" for an owned one.
-    const std::string& Of(std::size_t Index, _VAR_* V) {
+    // The line of register INDEX (ResA, ResZ, R1 ... R4) holding V: LABEL,
+    // the text before the register's (always the same at one depth), then
+    // " nil" for none, otherwise the value's text (or "ERROR" when making it
+    // fails) and " ;@del: TRUE" for a temporary, " ;@del: FALSE" for an
+    // owned one.
+    const std::string& Of(std::size_t Index, _VAR_* V, std::string_view Label) {
         const Held& s = held_[Index];
         if (s.Source.Holds(V) && (!V || V->IsTemp() == s.Temp)) return s.Text;
-        return Make(Index, V);
+        return Make(Index, V, Label);
     }
 
 private:
@@ -31,7 +35,7 @@ private:
         bool Temp = false;
         std::string Text;
     };
-    const std::string& Make(std::size_t Index, _VAR_* V);
+    const std::string& Make(std::size_t Index, _VAR_* V, std::string_view Label);
     Held held_[kSlots];
 };
 
