@@ -5,66 +5,83 @@
 
 #include "engine/values/name_tables.h"
 
-bool TextMayBeKept(const _VAR_* V) {
-    if (!V) return true;
-    const _Type_* t = V->ValueType;
-    if (!t) return false;
-    if (t == BuiltinTypeObject(BuiltinType::Array)) return KeptArrayText(V) != nullptr;
-    return t == BuiltinTypeObject(BuiltinType::Int) || t == BuiltinTypeObject(BuiltinType::String) ||
-           t == BuiltinTypeObject(BuiltinType::Bool) || t == BuiltinTypeObject(BuiltinType::Float) ||
-           t == BuiltinTypeObject(BuiltinType::Nil);
+bool TextSource::ArrayHolds(const _VAR_* V) const {
+    // V is an array, so its storage is a live table: Table is alive when
+    // it is that table.
+    return V->Data == Table && Table->DumpNumber() == Key && Table->KeptDump();
 }
 
-bool TextStillHolds(const _VAR_* V, uint64_t Stamp) {
-    if (!V) return true;
-    // The type was one of those above when the text was made, and a value
-    // is retyped only while it is current, which moves its stamp.
-    if (V->Stamp() != Stamp) return false;
-    return V->ValueType != BuiltinTypeObject(BuiltinType::Array) || KeptArrayText(V);
+namespace {
+
+using Kind = TextSource::Kind;
+
+// Dump numbers: one count for all tables, so that no two dumps share one.
+uint64_t LastDumpNumber = 0;
+
+// How a text of a value of type T is kept.
+Kind KindOfType(const _Type_* T) {
+    if (!T) return Kind::NotKept;
+    if (T == BuiltinTypeObject(BuiltinType::Int)) return Kind::Int;
+    if (T == BuiltinTypeObject(BuiltinType::String)) return Kind::Text;
+    if (T == BuiltinTypeObject(BuiltinType::Array)) return Kind::Array;
+    if (T == BuiltinTypeObject(BuiltinType::Bool)) return Kind::Bool;
+    if (T == BuiltinTypeObject(BuiltinType::Float)) return Kind::Float;
+    if (T == BuiltinTypeObject(BuiltinType::Nil)) return Kind::Nil;
+    return Kind::NotKept;
 }
 
-const GrafVarArray* ArrayTable(const _VAR_* V) {
-    return V && V->ValueType == BuiltinTypeObject(BuiltinType::Array) ? static_cast<const GrafVarArray*>(V->Data)
-                                                                      : nullptr;
+// The source of the text of V, a value of kind HOW, just made; for an
+// array, KEPT tells whether its table's dump just made may be kept.
+TextSource SourceFor(const _VAR_* V, Kind How, bool Kept) {
+    TextSource s;
+    if (How == Kind::NotKept || (How == Kind::Array && (!V->Data || !Kept))) return s;
+    s.How = How;
+    s.Type = V->ValueType;
+    if (How == Kind::Text) {
+        s.Key = V->Stamp();
+    } else if (How == Kind::Array) {
+        s.Table = static_cast<const GrafVarArray*>(V->Data);
+        s.Key = s.Table->DumpNumber();
+    } else {
+        s.Key = s.StorageBits(V);
+    }
+    return s;
 }
 
-const std::string* KeptArrayText(const _VAR_* V) {
-    const GrafVarArray* table = ArrayTable(V);
-    return table ? table->KeptDump() : nullptr;
+}  // namespace
+
+TextSource SourceOf(const _VAR_* V) {
+    if (!V) {
+        TextSource s;
+        s.How = Kind::NoValue;
+        return s;
+    }
+    const Kind how = KindOfType(V->ValueType);
+    const bool kept = how == Kind::Array && V->Data && static_cast<const GrafVarArray*>(V->Data)->KeptDump();
+    return SourceFor(V, how, kept);
 }
 
-bool AppendText(std::string& Out, _VAR_* V) {
-    const _Type_* t = V->ValueType;
+TextSource AppendText(std::string& Out, _VAR_* V) {
+    const Kind how = KindOfType(V->ValueType);
+    bool kept = false;
     // The texts of integers, booleans and texts are read straight from
     // their storage (none stands for 0, False and the empty text), as their
-    // types' text slots make them.
-    if (t == BuiltinTypeObject(BuiltinType::Int)) {
+    // types' text slots make them; an array's is its table's dump, made
+    // straight into OUT (the array type's text slot makes the same dump).
+    if (how == Kind::Int) {
         char digits[24];
         const int64_t n = V->Data ? *static_cast<const int64_t*>(V->Data) : 0;
         Out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
-        return true;
-    }
-    if (t == BuiltinTypeObject(BuiltinType::Bool)) {
+    } else if (how == Kind::Bool) {
         Out += V->Data && *static_cast<const bool*>(V->Data) ? "True" : "False";
-        return true;
-    }
-    if (t == BuiltinTypeObject(BuiltinType::String)) {
+    } else if (how == Kind::Text) {
         if (V->Data) Out += *static_cast<const std::string*>(V->Data);
-        return true;
+    } else if (how == Kind::Array && V->Data) {
+        kept = static_cast<GrafVarArray*>(V->Data)->DumpTo(Out);
+    } else {
+        Out += V->AsStr();
     }
-    if (t == BuiltinTypeObject(BuiltinType::Array) && V->Data) {
-        // The dump just made is still the table's dump exactly when all its items may be kept.
-        return static_cast<GrafVarArray*>(V->Data)->DumpTo(Out);
-    }
-    Out += V->AsStr();
-    return TextMayBeKept(V);
-}
-
-bool DumpCache::ItemHolds(const Item& Kept, const TGraf* Node) {
-    if (!Kept.Kept || Kept.Node != Node || Kept.Value != Node->Value) return false;
-    // As TextStillHolds, with the array's table found when the text was made.
-    const _VAR_* v = Kept.Value;
-    return !v || (v->Stamp() == Kept.Stamp && (!Kept.Table || (v->Data == Kept.Table && Kept.Table->KeptDump())));
+    return SourceFor(V, how, kept);
 }
 
 bool DumpCache::Holds(const GrafVarArray& Table) const {
@@ -73,16 +90,10 @@ bool DumpCache::Holds(const GrafVarArray& Table) const {
         return false;
     const TGraf* n = Table.Head;
     for (const Item& item : items_) {
-        if (!ItemHolds(item, n)) return false;
+        if (item.Node != n || !item.Source.Holds(static_cast<const _VAR_*>(n->Value))) return false;
         n = n->Next;
     }
     return true;
-}
-
-bool DumpCache::AppendDump(GrafVarArray& Table, std::string& Out) {
-    if (!Holds(Table)) Remake(Table);
-    Out += text_;
-    return allKept_;
 }
 
 void DumpCache::Remake(GrafVarArray& Table) {
@@ -105,30 +116,25 @@ void DumpCache::Remake(GrafVarArray& Table) {
         const TGraf* n = Table.Cursor;
         auto* v = static_cast<_VAR_*>(n->Value);
         const auto index = static_cast<std::size_t>(i);
-        Item item{n, v, nullptr, 0, 0, false};
-        if (index < items_.size() && ItemHolds(items_[index], n)) {
+        Item item{n, TextSource{}, 0};
+        if (index < items_.size() && items_[index].Node == n && items_[index].Source.Holds(v)) {
             const std::size_t begin = index == 0 ? headSize_ : items_[index - 1].End;
             text.append(text_, begin, items_[index].End - begin);
-            item.Table = items_[index].Table;
-            item.Stamp = items_[index].Stamp;
-            item.Kept = true;
+            item.Source = items_[index].Source;
         } else {
             text += n->Name;
             text += " => ";
             text += VarTypeTag(v);
             text += ":[ ";
             try {
-                const bool kept = !v || AppendText(text, v);
+                item.Source = v ? AppendText(text, v) : SourceOf(nullptr);
                 text += " ]; ";
-                item.Stamp = v ? v->Stamp() : 0;
-                item.Table = ArrayTable(v);
-                item.Kept = kept;
             } catch (...) {
                 text += "ERROR ];";
             }
         }
         item.End = text.size();
-        allKept = allKept && item.Kept;
+        allKept = allKept && item.Source.How != TextSource::Kind::NotKept;
         items.push_back(item);
         Table.Next();
     }
@@ -144,4 +150,5 @@ void DumpCache::Remake(GrafVarArray& Table) {
     wrapped_ = Table.Wrapped;
     headSize_ = headSize;
     allKept_ = allKept;
+    number_ = ++LastDumpNumber;
 }

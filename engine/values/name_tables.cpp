@@ -89,8 +89,13 @@ std::string GrafVarArray::Dump() {
 }
 
 bool GrafVarArray::DumpTo(std::string& out) {
+    out += DumpText();
+    return dump_->Kept();
+}
+
+const std::string& GrafVarArray::DumpText() {
     if (!dump_) dump_ = std::make_unique<DumpCache>();
-    return dump_->AppendDump(*this, out);
+    return dump_->Refresh(*this);
 }
 
 std::unique_ptr<GrafArray> GrafVarArray::Clone() { return CloneVars(); }

@@ -39,8 +39,12 @@ public:
     // only where the table changed, at the next dump (dump_cache.h).
     // Returns whether the text is kept (KeptDump holds it).
     bool DumpTo(std::string& out);
+    // The same text, made again where needed and kept by the table.
+    const std::string& DumpText();
     // The last dump's text while it is still the table's dump, otherwise none.
     const std::string* KeptDump() const { return dump_ && dump_->Holds(*this) ? &dump_->Text() : nullptr; }
+    // The number of the last dump made (DumpCache::Number), 0 before the first.
+    uint64_t DumpNumber() const { return dump_ ? dump_->Number() : 0; }
 
     std::unique_ptr<GrafArray> Clone() override;
     // Clone with its own type: a table of copies of all values.

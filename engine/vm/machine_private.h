@@ -88,12 +88,14 @@ constexpr OpSet kBranchEnd{OpStatementEnd, OpEnd, OpElse, OpHalt};
 // The fixed text of the trace entries at one depth (machine_trace.cpp).
 struct EntryPieces;
 
-// The end of the trace entry at a code position, from "resP: " on: the
-// flags and the instruction line, kept with what it was made from, as an
-// instruction mostly finds the same flags each time it runs.
+// The end of the trace entry at a code position, from the "Par: " line on:
+// the flags and the instruction line, kept with what it was made from, as
+// an instruction mostly finds the same flags each time it runs. The
+// arguments' lines, when there are any, go at ParEnd.
 struct EntryTail {
     std::string Line;  // the instruction line, made once (InstructionLine)
     std::string Text;
+    std::size_t ParEnd = 0;
     std::string ResP;
     uint16_t Depth = 0;
     uint16_t AssignOp = 0;
@@ -248,7 +250,8 @@ private:
     enum class Yields : uint8_t { Unknown, No, Yes };
     std::vector<Yields> yieldsAt_;
     std::vector<EntryTail> tails_;  // by code position
-    RegisterTexts registerTexts_;
+    std::vector<RegisterTexts> registerTexts_;  // by trace depth
+    std::string parLines_;  // an entry's "Par" lines, made before it is written
     std::vector<Found> found_;
     std::vector<_VAR_*> constants_;  // owned here
     std::vector<std::optional<int64_t>> gotoTargets_;  // GotoTarget by position, once looked up

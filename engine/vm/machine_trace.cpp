@@ -2,10 +2,9 @@
 //
 // An entry is written for every instruction, so it is put together from
 // pieces made once: the fixed lines with their indentation (one set per
-// trace depth) and the instruction line of each code position (which
-// depends on the position only). The tables' and the registers' texts are
-// kept while their values do not change (dump_cache.h, register_texts.h);
-// the flags are formatted each time, straight into the trace buffer.
+// trace depth) and the entry's end at each code position, kept with the
+// flags it shows. The tables' and the registers' texts are kept while
+// their values' texts do not change (dump_cache.h, register_texts.h).
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -35,16 +34,19 @@ struct EntryPieces {
     std::string opFlags;   // line end, "Operator Flags: "
     std::string regFlag;   // line end, "Register Flag: "
     std::string eip;       // line end, the empty line, "-> eip: "
-    // The size of the pieces from resA on, with the flag digits and blanks.
+    // The size of the tail's pieces (from par on), with the flag digits
+    // and blanks.
     std::size_t fixed = 0;
+    // The size of the pieces before the registers' lines.
+    std::size_t labels = 0;
 
     explicit EntryPieces(uint16_t depth) : indent(3 * static_cast<std::size_t>(depth), ' ') {
         const std::string next = "\r\n" + indent;
         head = indent + "-------------------" + next + "Local: {";
         global = "}" + next + "Global: {";
         resA = "}" + next + "-> registres" + next + "ResA: ";
-        const char* labels[5] = {"ResZ: ", "R1: ", "R2: ", "R3: ", "R4: "};
-        for (int i = 0; i < 5; ++i) reg[i] = next + labels[i];
+        const char* names[5] = {"ResZ: ", "R1: ", "R2: ", "R3: ", "R4: "};
+        for (int i = 0; i < 5; ++i) reg[i] = next + names[i];
         par = next + "Par: \r\n";
         parItem = indent + "  ";
         resP = indent + "resP: ";
@@ -52,9 +54,8 @@ struct EntryPieces {
         opFlags = next + "Operator Flags: ";
         regFlag = next + "Register Flag: ";
         eip = next + next + "-> eip: ";
-        fixed = resA.size() + par.size() + resP.size() + strFlags.size() + 3 + opFlags.size() + 1 +
-                regFlag.size() + eip.size();
-        for (const std::string& r : reg) fixed += r.size();
+        fixed = par.size() + resP.size() + strFlags.size() + 3 + opFlags.size() + 1 + regFlag.size() + eip.size();
+        labels = head.size() + global.size();
     }
 };
 
@@ -166,6 +167,8 @@ bool EntryTail::Holds(const Buf& b, uint16_t depth) const {
 void EntryTail::Make(const Buf& b, const EntryPieces& p, uint16_t depth, const std::string& line) {
     Text.resize(p.fixed + 3 * Writer::kNumber + b.resP.size() + line.size());
     Writer w(Text.data());
+    w.Put(p.par);
+    ParEnd = p.par.size();
     w.Put(p.resP);
     w.Put(b.resP);
     w.Put(p.strFlags);
@@ -195,44 +198,49 @@ void Machine::WriteTraceEntry(Buf& b) {
     if (!t.Enabled() || eip_ >= size_) return;
     t.BeginEntry();
     const EntryPieces& p = PiecesFor(t.Depth);
-    std::string& o = t.Buffer();
-    o += p.head;
-    locals_->DumpTo(o);
-    o += p.global;
-    if (GlobalTable) GlobalTable->DumpTo(o);
 
-    // The registers' part has a known size once their texts are there: it
-    // is written straight into the buffer (the size counts the tail's
-    // pieces as well, and is cut to what was written).
+    // Every text of the entry is made (or found kept) first; then the
+    // entry, of a known size by then, is written straight into the buffer.
+    static const std::string kNoTable;
+    const std::string& local = locals_->DumpText();
+    const std::string& global = GlobalTable ? GlobalTable->DumpText() : kNoTable;
+    if (t.Depth >= registerTexts_.size()) registerTexts_.resize(static_cast<std::size_t>(t.Depth) + 1);
+    RegisterTexts& held = registerTexts_[t.Depth];
     _VAR_* regs[RegisterTexts::kSlots] = {b.ResA, b.ResZ, b.R1, b.R2, b.R3, b.R4};
     const std::string* texts[RegisterTexts::kSlots];
-    std::size_t size = p.fixed;
+    std::size_t size = p.labels + local.size() + global.size();
     for (std::size_t i = 0; i < RegisterTexts::kSlots; ++i) {
-        texts[i] = &registerTexts_.Of(i, regs[i]);
+        texts[i] = &held.Of(i, regs[i], i == 0 ? p.resA : p.reg[i - 1]);
         size += texts[i]->size();
     }
-    const std::size_t at = o.size();
-    o.resize(at + size);
-    Writer w(o.data() + at);
-    w.Put(p.resA);
-    w.Put(*texts[0]);
-    for (std::size_t i = 1; i < RegisterTexts::kSlots; ++i) {
-        w.Put(p.reg[i - 1]);
-        w.Put(*texts[i]);
-    }
-    w.Put(p.par);
-    o.resize(static_cast<std::size_t>(w.End() - o.data()));
+    parLines_.clear();
     for (std::size_t i = 0; i < b.Par.size(); ++i) {
-        o += p.parItem;
-        AppendDecimal(o, i);
-        o += ": "sv;
-        AppendRegisterText(o, b.Par[i]);
-        o += "\r\n"sv;
+        parLines_ += p.parItem;
+        AppendDecimal(parLines_, i);
+        parLines_ += ": "sv;
+        AppendRegisterText(parLines_, b.Par[i]);
+        parLines_ += "\r\n"sv;
     }
     if (tails_.empty()) tails_.resize(size_);
     EntryTail& tail = tails_[eip_];
     if (!tail.Holds(b, t.Depth)) tail.Make(b, p, t.Depth, InstructionLine(eip_));
-    o += tail.Text;
+    size += parLines_.size() + tail.Text.size();
+
+    Writer w(t.Reserve(size));
+    w.Put(p.head);
+    w.Put(local);
+    w.Put(p.global);
+    w.Put(global);
+    for (const std::string* text : texts) w.Put(*text);
+    if (parLines_.empty()) {
+        w.Put(tail.Text);
+    } else {
+        const std::string_view text = tail.Text;
+        w.Put(text.substr(0, tail.ParEnd));
+        w.Put(parLines_);
+        w.Put(text.substr(tail.ParEnd));
+    }
+    t.Commit(w.End());
     t.EndEntry();
 }
 

@@ -1,36 +1,28 @@
 #include "engine/vm/register_texts.h"
 
-#include "engine/values/dump_cache.h"
-#include "engine/values/var.h"
 
 namespace vm {
 
-bool AppendRegisterText(std::string& Out, _VAR_* V) {
+TextSource AppendRegisterText(std::string& Out, _VAR_* V) {
     if (!V) {
         Out += " nil";
-        return true;
+        return SourceOf(nullptr);
     }
-    bool kept = false;
+    TextSource source;
     try {
-        kept = AppendText(Out, V);
+        source = AppendText(Out, V);
     } catch (...) {
         Out += "ERROR";
     }
     Out += V->IsTemp() ? " ;@del: TRUE" : " ;@del: FALSE";
-    return kept;
+    return source;
 }
 
-const std::string& RegisterTexts::Make(std::size_t Index, _VAR_* V) {
+const std::string& RegisterTexts::Make(std::size_t Index, _VAR_* V, std::string_view Label) {
     Held& s = held_[Index];
-    const bool temp = V && V->IsTemp();
-    if (s.Kept && s.Value == V && s.Temp == temp && TextStillHolds(V, s.Stamp)) return s.Text;
-    s.Text.clear();
-    const bool kept = AppendRegisterText(s.Text, V);
-    s.Value = V;
-    s.Temp = temp;
-    s.Stamp = V ? V->Stamp() : 0;
-    s.Kept = kept;
-    s.Table = ArrayTable(V);
+    s.Text.assign(Label);
+    s.Source = AppendRegisterText(s.Text, V);
+    s.Temp = V && V->IsTemp();
     return s.Text;
 }
 

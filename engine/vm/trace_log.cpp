@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -61,16 +62,15 @@ void TraceLog::Close() {
         return;
     }
     if (fd_ < 0) {
-        buffer_.clear();
+        used_ = 0;
         return;
     }
     try {
         WriteOut();
-        CutToWritten();
     } catch (...) {
         ::close(fd_);
         fd_ = -1;
-        buffer_.clear();
+        used_ = 0;
         throw;
     }
     ::close(fd_);
@@ -79,8 +79,10 @@ void TraceLog::Close() {
 }
 
 void TraceLog::CutToWritten() {
-    if (!regular_ || written_ >= keptBytes_ || ::ftruncate(fd_, static_cast<off_t>(written_)) == 0) return;
-    RaiseIoError("Cannot write the trace log", CurrentPath(), errno);
+    if (!regular_ || written_ >= keptBytes_) return;
+    if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0)
+        RaiseIoError("Cannot write the trace log", CurrentPath(), errno);
+    keptBytes_ = written_;
 }
 
 void TraceLog::Flush() {
@@ -96,53 +98,43 @@ void TraceLog::OpenFile() {
     const std::string path = CurrentPath();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) RaiseIoError("Cannot create the trace log", path, errno);
-    // The file is rewritten. A file system may write the blocks of a file
-    // cut to nothing out to the disk when it is closed (to keep a replaced
-    // file whole across a crash), which a log that rolls over every few
-    // hundred kilobytes pays for again and again. So an old file is cut to
-    // one byte, which the first write replaces, and to what was written
-    // when it is closed.
+    // The file is rewritten in place: its old bytes are written over, and
+    // what is left of them is cut off after each write. Cutting an
+    // old file first would free its pages only for the writes to take new
+    // ones, and a file system may write the blocks of a file cut to nothing
+    // out to the disk when it is closed (to keep a replaced file whole across
+    // a crash), which a log that rolls over every few hundred kilobytes pays
+    // for again and again.
     struct stat st {};
     regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     keptBytes_ = regular_ ? static_cast<std::size_t>(st.st_size) : 0;
-    if (regular_ && st.st_size > 1) {
-        keptBytes_ = 1;
-        if (::ftruncate(fd, 1) != 0) {
-            keptBytes_ = 0;
-            if (::ftruncate(fd, 0) != 0) {
-                const int err = errno;
-                ::close(fd);
-                RaiseIoError("Cannot create the trace log", path, err);
-            }
-        }
-    }
     fd_ = fd;
     written_ = 0;
 }
 
 void TraceLog::EnsureOpen() {
     if (fd_ < 0 && sink_ == Sink::Files) {
-        buffer_.clear();
+        used_ = 0;
         OpenFile();
     }
 }
 
 void TraceLog::WriteOut() {
     if (sink_ == Sink::Memory) {
-        memory_ += buffer_;
-        written_ += buffer_.size();
-        total_ += buffer_.size();
-        buffer_.clear();
+        if (used_ > 0) memory_.append(buffer_.get(), used_);
+        written_ += used_;
+        total_ += used_;
+        used_ = 0;
         return;
     }
-    const char* p = buffer_.data();
-    std::size_t left = buffer_.size();
+    const char* p = buffer_.get();
+    std::size_t left = used_;
     while (left > 0) {
         const ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
-            buffer_.clear();
+            used_ = 0;
             RaiseIoError("Cannot write the trace log", CurrentPath(), err);
         }
         p += n;
@@ -150,7 +142,8 @@ void TraceLog::WriteOut() {
         written_ += static_cast<std::size_t>(n);
         total_ += static_cast<uint64_t>(n);
     }
-    buffer_.clear();
+    used_ = 0;
+    CutToWritten();
 }
 
 void TraceLog::RollOver() {
@@ -160,24 +153,39 @@ void TraceLog::RollOver() {
     OpenFile();
 }
 
-void TraceLog::Indent() { buffer_.append(3 * static_cast<std::size_t>(Depth), ' '); }
-
-void TraceLog::Line(std::string_view text) {
-    if (!enabled_) return;
-    EnsureOpen();
-    Indent();
-    buffer_ += text;
-    EndLine();
-    EndEntry();
+void TraceLog::Grow(std::size_t n) {
+    // Beyond the flush size the buffer holds one large entry at most.
+    const std::size_t capacity = std::max({used_ + n, 2 * capacity_, kFlushSize + 64 * 1024});
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
 }
+
+void TraceLog::Append(std::string_view text) {
+    if (text.empty()) return;
+    char* at = Reserve(text.size());
+    std::memcpy(at, text.data(), text.size());
+    Commit(at + text.size());
+}
+
+void TraceLog::Indent() {
+    const std::size_t n = 3 * static_cast<std::size_t>(Depth);
+    if (n == 0) return;
+    char* at = Reserve(n);
+    std::memset(at, ' ', n);
+    Commit(at + n);
+}
+
+void TraceLog::Line(std::string_view text) { Line(text, std::string_view()); }
 
 void TraceLog::Line(std::string_view a, std::string_view b) {
     if (!enabled_) return;
     EnsureOpen();
     Indent();
-    buffer_ += a;
-    buffer_ += b;
-    EndLine();
+    Append(a);
+    Append(b);
+    Append("\r\n");
     EndEntry();
 }
 

@@ -7,13 +7,14 @@
 // Every executed instruction writes an entry, so the writer is built for
 // speed: entries are appended to one reused buffer that is written out in
 // large pieces (mostly a whole file at once); the size of the current file
-// is counted in memory. The
-// buffer is written out at every roll-over, on Flush (the machine flushes
-// before it reports "ERROR!!!"), on Close and when the process ends.
+// is counted in memory. The buffer is written out at every roll-over, on
+// Flush (the machine flushes before it reports "ERROR!!!"), on Close and
+// when the process ends.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -64,7 +65,7 @@ public:
         rolled_ = rolled_ || n != 0;
     }
     // Bytes in the current file, the buffered ones included.
-    std::size_t FileBytes() const { return written_ + buffer_.size(); }
+    std::size_t FileBytes() const { return written_ + used_; }
     // Bytes written out to all files since the process started.
     uint64_t TotalBytes() const { return total_; }
     // The path of the current (or next) file.
@@ -75,15 +76,20 @@ public:
     void Line(std::string_view a, std::string_view b);
 
     // Entry writing, for the machine: BeginEntry rolls over when the file
-    // has passed the limit and opens the file when needed; then the
-    // entry's lines are appended with Indent + text + EndLine; EndEntry
-    // writes the buffer out once it is large.
+    // has passed the limit and opens the file when needed; then the entry
+    // is written into room taken with Reserve, the end of what was written
+    // given to Commit; EndEntry writes the buffer out once it is large.
     void BeginEntry();
-    std::string& Buffer() { return buffer_; }
-    void Indent();
-    void EndLine() { buffer_ += "\r\n"; }
+    // Room for N more bytes at the end of the buffer, until the next Commit.
+    char* Reserve(std::size_t n) {
+        if (capacity_ - used_ < n) Grow(n);
+        return buffer_.get() + used_;
+    }
+    // The bytes up to END (within the room last reserved) are the buffer's.
+    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+    void Append(std::string_view text);
     void EndEntry() {
-        if (buffer_.size() >= kFlushSize) Flush();
+        if (used_ >= kFlushSize) Flush();
     }
 
 private:
@@ -92,10 +98,13 @@ private:
 
     void EnsureOpen();
     void OpenFile();
-    // Cuts a regular file to the bytes written into it.
+    // Cuts a regular file to the bytes written into it, when its old bytes
+    // reach further.
     void CutToWritten();
     void RollOver();
     void WriteOut();
+    void Grow(std::size_t n);
+    void Indent();
 
     std::string folder_;
     bool enabled_ = true;
@@ -103,15 +112,17 @@ private:
     std::string memory_;
     int fd_ = -1;
     bool regular_ = false;  // the file is a regular one (not a device or a pipe)
-    // The bytes of the old file left when it was opened (none, or the one
-    // byte it was cut to): the file needs cutting at the end only when
-    // fewer bytes than these were written.
+    // The bytes of the old file that were not yet written over: after a
+    // write the file is cut to what was written when they are more.
     std::size_t keptBytes_ = 0;
     uint8_t number_ = 0;
     bool rolled_ = false;  // a roll-over happened: the name carries the number
     std::size_t written_ = 0;
     uint64_t total_ = 0;
-    std::string buffer_;
+    // The entries not yet written out: used_ of capacity_ bytes.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 // The process-wide trace log of the machine.
