@@ -5,6 +5,7 @@
 // trace depth) and the entry's end at each code position, kept with the
 // flags it shows. The tables' and the registers' texts are kept while
 // their values' texts do not change (dump_cache.h, register_texts.h).
+#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -226,7 +227,8 @@ void Machine::WriteTraceEntry(Buf& b) {
     if (!tail.Holds(b, t.Depth)) tail.Make(b, p, t.Depth, InstructionLine(eip_));
     size += parLines_.size() + tail.Text.size();
 
-    Writer w(t.Reserve(size));
+    char* const room = t.Reserve(size);
+    Writer w(room);
     w.Put(p.head);
     w.Put(local);
     w.Put(p.global);
@@ -240,6 +242,7 @@ void Machine::WriteTraceEntry(Buf& b) {
         w.Put(parLines_);
         w.Put(text.substr(tail.ParEnd));
     }
+    assert(static_cast<std::size_t>(w.End() - room) == size);  // the room taken is the room used
     t.Commit(w.End());
     t.EndEntry();
 }
