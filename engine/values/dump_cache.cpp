@@ -50,17 +50,6 @@ TextSource SourceFor(const _VAR_* V, Kind How, bool Kept) {
 
 }  // namespace
 
-TextSource SourceOf(const _VAR_* V) {
-    if (!V) {
-        TextSource s;
-        s.How = Kind::NoValue;
-        return s;
-    }
-    const Kind how = KindOfType(V->ValueType);
-    const bool kept = how == Kind::Array && V->Data && static_cast<const GrafVarArray*>(V->Data)->KeptDump();
-    return SourceFor(V, how, kept);
-}
-
 TextSource AppendText(std::string& Out, _VAR_* V) {
     const Kind how = KindOfType(V->ValueType);
     bool kept = false;
@@ -127,7 +116,7 @@ void DumpCache::Remake(GrafVarArray& Table) {
             text += VarTypeTag(v);
             text += ":[ ";
             try {
-                item.Source = v ? AppendText(text, v) : SourceOf(nullptr);
+                item.Source = v ? AppendText(text, v) : TextSource::OfNoValue();
                 text += " ]; ";
             } catch (...) {
                 text += "ERROR ];";
