@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/values/name_tables.h"
+#include "engine/values/scalar_storage.h"
 
 bool TextSource::ArrayHolds(const _VAR_* V) const {
     // V is an array, so its storage is a live table: Table is alive when
@@ -59,10 +60,10 @@ TextSource AppendText(std::string& Out, _VAR_* V) {
     // straight into OUT (the array type's text slot makes the same dump).
     if (how == Kind::Int) {
         char digits[24];
-        const int64_t n = V->Data ? *static_cast<const int64_t*>(V->Data) : 0;
+        const int64_t n = ScalarIn<int64_t>(V->Data);
         Out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
     } else if (how == Kind::Bool) {
-        Out += V->Data && *static_cast<const bool*>(V->Data) ? "True" : "False";
+        Out += ScalarIn<bool>(V->Data) ? "True" : "False";
     } else if (how == Kind::Text) {
         if (V->Data) Out += *static_cast<const std::string*>(V->Data);
     } else if (how == Kind::Array && V->Data) {
