@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/values/name_tables.h"
+#include "engine/values/scalar_storage.h"
 
 bool TextSource::ArrayHolds(const _VAR_* V) const {
     // V is an array, so its storage is a live table: Table is alive when
@@ -50,17 +51,6 @@ TextSource SourceFor(const _VAR_* V, Kind How, bool Kept) {
 
 }  // namespace
 
-TextSource SourceOf(const _VAR_* V) {
-    if (!V) {
-        TextSource s;
-        s.How = Kind::NoValue;
-        return s;
-    }
-    const Kind how = KindOfType(V->ValueType);
-    const bool kept = how == Kind::Array && V->Data && static_cast<const GrafVarArray*>(V->Data)->KeptDump();
-    return SourceFor(V, how, kept);
-}
-
 TextSource AppendText(std::string& Out, _VAR_* V) {
     const Kind how = KindOfType(V->ValueType);
     bool kept = false;
@@ -70,10 +60,10 @@ TextSource AppendText(std::string& Out, _VAR_* V) {
     // straight into OUT (the array type's text slot makes the same dump).
     if (how == Kind::Int) {
         char digits[24];
-        const int64_t n = V->Data ? *static_cast<const int64_t*>(V->Data) : 0;
+        const int64_t n = ScalarIn<int64_t>(V->Data);
         Out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
     } else if (how == Kind::Bool) {
-        Out += V->Data && *static_cast<const bool*>(V->Data) ? "True" : "False";
+        Out += ScalarIn<bool>(V->Data) ? "True" : "False";
     } else if (how == Kind::Text) {
         if (V->Data) Out += *static_cast<const std::string*>(V->Data);
     } else if (how == Kind::Array && V->Data) {
@@ -127,7 +117,7 @@ void DumpCache::Remake(GrafVarArray& Table) {
             text += VarTypeTag(v);
             text += ":[ ";
             try {
-                item.Source = v ? AppendText(text, v) : SourceOf(nullptr);
+                item.Source = v ? AppendText(text, v) : TextSource::OfNoValue();
                 text += " ]; ";
             } catch (...) {
                 text += "ERROR ];";

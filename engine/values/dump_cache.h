@@ -34,6 +34,13 @@ struct TextSource {
     const GrafVarArray* Table = nullptr;
     uint64_t Key = 0;
 
+    // The source of the text of no value.
+    static TextSource OfNoValue() {
+        TextSource s;
+        s.How = Kind::NoValue;
+        return s;
+    }
+
     // Whether V's text is still the one this source was taken of.
     bool Holds(const _VAR_* V) const {
         if (How == Kind::NoValue) return !V;
@@ -62,8 +69,6 @@ private:
     bool ArrayHolds(const _VAR_* V) const;
 };
 
-// The source of the text of V just made.
-TextSource SourceOf(const _VAR_* V);
 // V's text appended to OUT: for an array its table's dump, made straight
 // into OUT (the array type's text slot makes the same dump). Returns the
 // source of the text.

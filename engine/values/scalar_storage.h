@@ -6,6 +6,12 @@
 #include "engine/values/block_pool.h"
 #include "engine/values/var.h"
 
+// The T in a scalar's storage DATA, zero for none.
+template <class T>
+T ScalarIn(const void* Data) {
+    return Data ? *static_cast<const T*>(Data) : T{};
+}
+
 // The value's T, storage made (zero) when it has none yet.
 template <class T>
 T& ScalarOf(_VAR_* v) {
@@ -27,7 +33,7 @@ void FreeScalarData(void*& Data) {
 // Destination := Source's T (zero when Source is none), made when absent.
 template <class T>
 void CopyScalarData(void* Source, void*& Destination) {
-    const T v = Source ? *static_cast<T*>(Source) : T{};
+    const T v = ScalarIn<T>(Source);
     if (Destination)
         *static_cast<T*>(Destination) = v;
     else

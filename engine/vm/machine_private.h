@@ -91,11 +91,10 @@ struct EntryPieces;
 // The end of the trace entry at a code position, from the "Par: " line on:
 // the flags and the instruction line, kept with what it was made from, as
 // an instruction mostly finds the same flags each time it runs. The
-// arguments' lines, when there are any, go at ParEnd.
+// arguments' lines, when there are any, go after the "Par: " line.
 struct EntryTail {
     std::string Line;  // the instruction line, made once (InstructionLine)
     std::string Text;
-    std::size_t ParEnd = 0;
     std::string ResP;
     uint16_t Depth = 0;
     uint16_t AssignOp = 0;

@@ -169,7 +169,6 @@ void EntryTail::Make(const Buf& b, const EntryPieces& p, uint16_t depth, const s
     Text.resize(p.fixed + 3 * Writer::kNumber + b.resP.size() + line.size());
     Writer w(Text.data());
     w.Put(p.par);
-    ParEnd = p.par.size();
     w.Put(p.resP);
     w.Put(b.resP);
     w.Put(p.strFlags);
@@ -238,9 +237,9 @@ void Machine::WriteTraceEntry(Buf& b) {
         w.Put(tail.Text);
     } else {
         const std::string_view text = tail.Text;
-        w.Put(text.substr(0, tail.ParEnd));
+        w.Put(text.substr(0, p.par.size()));
         w.Put(parLines_);
-        w.Put(text.substr(tail.ParEnd));
+        w.Put(text.substr(p.par.size()));
     }
     assert(static_cast<std::size_t>(w.End() - room) == size);  // the room taken is the room used
     t.Commit(w.End());

@@ -6,7 +6,7 @@ namespace vm {
 TextSource AppendRegisterText(std::string& Out, _VAR_* V) {
     if (!V) {
         Out += " nil";
-        return SourceOf(nullptr);
+        return TextSource::OfNoValue();
     }
     TextSource source;
     try {
