@@ -6,12 +6,13 @@
 #include "frontends/common/enterprise_tree.h"
 #include "frontends/common/text_bits.h"
 #include "frontends/common/windows_args.h"
+#include "platform/locale/trim_text.h"
 
 namespace picker {
 
 using frontends::FolderPrefix;
 using frontends::SplitWindowsArgs;
-using frontends::Trim;
+using platform::Trim;
 
 int QuarterValue(int kvIndex, int monthIndex) {
     return kvIndex != 0 ? kvIndex : (monthIndex + 1) / 3;
