@@ -4,7 +4,7 @@
 
 #include "foundation/text/text_utils.h"
 #include "frontends/common/enterprise_tree.h"
-#include "frontends/common/text_bits.h"
+#include "frontends/common/folder_prefix.h"
 #include "frontends/common/windows_args.h"
 #include "platform/locale/trim_text.h"
 

@@ -24,7 +24,6 @@
 #include "platform/qt_canvas/qt_text.h"
 #include "frontends/common/qt/window_parts.h"
 #include "frontends/common/selectable_nodes.h"
-#include "frontends/common/text_bits.h"
 #include "frontends/picker/run_output.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/os_path.h"

@@ -1,6 +1,6 @@
 #include "frontends/quickrun/command.h"
 
-#include "frontends/common/text_bits.h"
+#include "frontends/common/folder_prefix.h"
 #include "frontends/common/windows_args.h"
 #include "platform/locale/trim_text.h"
 

@@ -10,7 +10,6 @@
 
 #include "frontends/common/enterprise_tree.h"
 #include "frontends/common/selectable_nodes.h"
-#include "frontends/common/text_bits.h"
 
 namespace frontends {
 

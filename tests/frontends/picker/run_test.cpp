@@ -25,7 +25,6 @@
 #include "frontends/common/qt/notifier.h"
 #include "platform/qt_canvas/qt_text.h"
 #include "frontends/common/selectable_nodes.h"
-#include "frontends/common/text_bits.h"
 #include "frontends/picker/picker_window.h"
 #include "frontends/picker/process_runner.h"
 #include "platform/locale/codepage.h"

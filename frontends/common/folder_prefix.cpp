@@ -1,4 +1,4 @@
-#include "frontends/common/text_bits.h"
+#include "frontends/common/folder_prefix.h"
 
 namespace frontends {
 
