@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,10 +32,11 @@
 namespace {
 
 struct Section {
-    const char* mark;
+    std::string_view mark;
     const char* file;
+    bool packed;  // the input carries the parts, the file is their zip container
 };
-constexpr Section kSections[] = {{"#TABLE#", "t.dbf"}, {"#MEMO#", "t.dbt"}, {"#BOOK#", "b.xlsx"}};
+constexpr Section kSections[] = {{"#TABLE#", "t.dbf", false}, {"#MEMO#", "t.dbt", false}, {"#BOOK#", "b.xlsx", true}};
 
 // Writes the sections' files; the script text.
 std::string WriteFiles(const std::string& input) {
@@ -45,10 +47,10 @@ std::string WriteFiles(const std::string& input) {
     }
     std::sort(found.begin(), found.end());
     for (std::size_t k = 0; k < found.size(); ++k) {
-        const std::size_t begin = found[k].first + std::string(found[k].second->mark).size();
+        const std::size_t begin = found[k].first + found[k].second->mark.size();
         const std::size_t end = k + 1 < found.size() ? found[k + 1].first : input.size();
         std::string bytes = input.substr(begin, end > begin ? end - begin : 0);
-        if (std::string(found[k].second->file) == "b.xlsx") bytes = fuzzsupport::Container(bytes);
+        if (found[k].second->packed) bytes = fuzzsupport::Container(bytes);
         fuzzsupport::WriteFile(fuzzsupport::ScratchFile(found[k].second->file), bytes);
     }
     return input.substr(0, found.empty() ? input.size() : found[0].first);

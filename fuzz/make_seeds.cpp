@@ -111,11 +111,7 @@ std::string Book() {
 // the workbook as the target's sections.
 std::string DataScript(const std::string& script, const std::string& table, const std::string& book) {
     std::string seed = script;
-    if (!table.empty()) {
-        const std::size_t memo = table.find("#MEMO#");
-        seed += "#TABLE#" + table.substr(0, memo);
-        if (memo != std::string::npos) seed += table.substr(memo);
-    }
+    if (!table.empty()) seed += "#TABLE#" + table;
     if (!book.empty()) seed += "#BOOK#" + book;
     return seed;
 }

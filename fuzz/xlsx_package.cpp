@@ -57,6 +57,11 @@ void ExpectCellsIn(const SheetModel& a, const SheetModel& b, const char* side) {
 constexpr double kTypedDate = 45689;
 
 // Puts the date below the used cells of SHEET; the row it went to, or 0.
+bool IsDateAt(const BookModel& book, const SheetModel& sheet, int32_t row) {
+    const Cell* cell = sheet.cells.Find(row, 1);
+    return cell && CellValue(book, *cell).Kind() == platform::VarKind::Date;
+}
+
 int32_t TypeDate(BookModel& book, SheetModel& sheet) {
     if (sheet.kind != SheetKind::Worksheet) return 0;
     const int32_t row = LastCell(sheet).r2 + 1;
@@ -67,14 +72,9 @@ int32_t TypeDate(BookModel& book, SheetModel& sheet) {
         return 0;  // a refused change is the script's error, not a fault
     }
     const Cell* cell = sheet.cells.Find(row, 1);
-    if (cell && CellValue(book, *cell).Kind() != platform::VarKind::Date && book.styles.IsGeneral(cell->style))
+    if (cell && !IsDateAt(book, sheet, row) && book.styles.IsGeneral(cell->style))
         fuzzsupport::Fault("a date put into a General cell of '" + sheet.name + "' is no date");
     return row;
-}
-
-bool IsDateAt(const BookModel& book, const SheetModel& sheet, int32_t row) {
-    const Cell* cell = sheet.cells.Find(row, 1);
-    return cell && CellValue(book, *cell).Kind() == platform::VarKind::Date;
 }
 
 // Every part of the saved package under a valid name, and the ids of each

@@ -1,6 +1,7 @@
 #include "frontends/common/enterprise_tree.h"
 
 #include <charconv>
+#include <iterator>
 
 #include "frontends/common/enterprise_codes.h"
 #include "frontends/common/selectable_nodes.h"
@@ -54,6 +55,13 @@ void AddLeaf(TTree& Tree, const std::string& Name, const std::string& Path, TRec
 }
 
 }  // namespace
+
+std::string FormGroupName(uint8_t FormGroup) {
+    if (FormGroup == 0) return kOwnership;
+    return FormGroup <= std::size(kForms) ? kForms[FormGroup - 1] : std::string();
+}
+
+const std::string& IndustryGroupName() { return kIndustry; }
 
 void AddFixedGroups(TTree& Tree) {
     AddGroup(Tree, kRadioNode, kOwnership, "");

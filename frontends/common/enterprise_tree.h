@@ -27,6 +27,12 @@ struct TRec {
     std::string KOPFText;
 };
 
+// The name of ownership sub-group FORMGROUP (1 to 5), the ownership
+// group's own for 0, empty beyond.
+std::string FormGroupName(uint8_t FormGroup);
+// The name of the group that lists every enterprise.
+const std::string& IndustryGroupName();
+
 // The fixed groups, in their order.
 void AddFixedGroups(TTree& Tree);
 // The record under the table's cursor.

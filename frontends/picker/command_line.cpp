@@ -3,22 +3,16 @@
 #include <algorithm>
 
 #include "foundation/text/text_utils.h"
-#include "frontends/common/text_bits.h"
+#include "frontends/common/enterprise_tree.h"
+#include "frontends/common/folder_prefix.h"
 #include "frontends/common/windows_args.h"
-#include "platform/locale/cp1251_literal.h"
+#include "platform/locale/trim_text.h"
 
 namespace picker {
 
-using namespace platform::literals;
 using frontends::FolderPrefix;
 using frontends::SplitWindowsArgs;
-using frontends::Trim;
-
-std::string FormGroupName(uint8_t formGroup) {
-    static constexpr std::string_view kNames[] = {"Форма собственности"_cp1251, "ФКП"_cp1251, "ФГУП"_cp1251,
-                                                  "ОАО"_cp1251, "ООО"_cp1251, "ЗАО"_cp1251};
-    return std::string(formGroup < 6 ? kNames[formGroup] : std::string_view());
-}
+using platform::Trim;
 
 int QuarterValue(int kvIndex, int monthIndex) {
     return kvIndex != 0 ? kvIndex : (monthIndex + 1) / 3;

@@ -21,10 +21,6 @@ struct PredRecord {
     uint8_t FormGroup = 0;  // 0 to 5: place under the ownership-form group
 };
 
-// The name the "fs" column passes: the ownership sub-group of the form
-// group, or the group's own name for 0.
-std::string FormGroupName(uint8_t formGroup);
-
 // The choices of the window for one run.
 struct RunChoice {
     std::string ScriptName;   // 1251, as listed

@@ -21,10 +21,9 @@
 
 #include "frontends/common/qt/notifier.h"
 #include "frontends/common/qt/tree_image.h"
-#include "frontends/common/qt/widget_text.h"
+#include "platform/qt_canvas/qt_text.h"
 #include "frontends/common/qt/window_parts.h"
 #include "frontends/common/selectable_nodes.h"
-#include "frontends/common/text_bits.h"
 #include "frontends/picker/run_output.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/os_path.h"
@@ -33,11 +32,11 @@
 namespace picker {
 
 using frontends::CentralRow;
-using frontends::FromCp1251;
+using platform::FromCp1251;
 using frontends::LoadSettings;
 using frontends::Named;
 using frontends::SaveSettings;
-using frontends::ToCp1251;
+using platform::ToCp1251;
 using frontends::TreeBar;
 using frontends::TreeImage;
 using frontends::WindowFont;

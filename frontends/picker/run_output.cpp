@@ -1,12 +1,11 @@
 #include "frontends/picker/run_output.h"
 
-#include "frontends/common/text_bits.h"
 #include "platform/locale/case_tables.h"
+#include "platform/locale/trim_text.h"
 
 namespace picker {
 
-using frontends::StartsWith;
-using frontends::Trim;
+using platform::Trim;
 
 std::string ProtocolLine(const std::string& dateTime, const std::string& protocol) {
     return dateTime + " " + protocol + "\r\n";
@@ -21,12 +20,12 @@ RunDirectives ReadDirectives(const Ars& lines, const TScript& script, bool openE
     if (lines.size() <= 2) return out;
     for (size_t i = 1; i + 2 < lines.size(); ++i) {
         std::string s = platform::LowerLatin(DosToWin(lines[i]));
-        if (!StartsWith(s, "out:")) continue;
+        if (!s.starts_with("out:")) continue;
         s = Trim(std::string_view(s).substr(4));
-        if (StartsWith(s, "excel:") && openExcel && script.AllowExcel) {
+        if (s.starts_with("excel:") && openExcel && script.AllowExcel) {
             std::string path = Trim(std::string_view(s).substr(6));
             if (!path.empty()) out.Workbooks.push_back(std::move(path));
-        } else if (StartsWith(s, "message:") && showMessages && script.AllowMessage) {
+        } else if (s.starts_with("message:") && showMessages && script.AllowMessage) {
             out.Messages += Trim(std::string_view(s).substr(8)) + "\r\n";
         }
     }

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "frontends/common/text_bits.h"
+#include "frontends/common/folder_prefix.h"
 #include "platform/files/os_path.h"
 #include "platform/locale/case_tables.h"
 #include "platform/locale/codepage.h"

@@ -2,15 +2,14 @@
 
 #include <utility>
 
-#include "frontends/common/text_bits.h"
 #include "platform/locale/case_tables.h"
 #include "platform/locale/cp1251_literal.h"
+#include "platform/locale/trim_text.h"
 
 namespace picker {
 
 using namespace platform::literals;
-using frontends::StartsWith;
-using frontends::Trim;
+using platform::Trim;
 
 const char* const kNoColumn = "Х"_cp1251.data();
 
@@ -35,7 +34,7 @@ bool HeaderParser::Feed(std::string_view raw) {
         else if (word == "year") take(s.YearPos);
         else if (word == "kv") take(s.KvPos);
         else if (word == "countpred") take(s.CountPredPos);
-        else if (StartsWith(word, "pred")) {
+        else if (word.starts_with("pred")) {
             // The word and the one character after it go.
             s.HasPred = true;
             s.PredFields = Trim(word.size() > 5 ? std::string_view(word).substr(5) : std::string_view());
@@ -73,7 +72,7 @@ ColumnLabels PlaceColumns(const TScript& script) {
     while (!rest.empty()) {
         bool matched = false;
         for (const auto& [word, label] : words) {
-            if (StartsWith(rest, word)) {
+            if (rest.starts_with(word)) {
                 *label = std::to_string(counter++);
                 rest = Trim(std::string_view(rest).substr(std::string_view(word).size()));
                 matched = true;

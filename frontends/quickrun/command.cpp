@@ -1,7 +1,8 @@
 #include "frontends/quickrun/command.h"
 
-#include "frontends/common/text_bits.h"
+#include "frontends/common/folder_prefix.h"
 #include "frontends/common/windows_args.h"
+#include "platform/locale/trim_text.h"
 
 namespace quickrun {
 
@@ -19,7 +20,7 @@ ChildCommand BuildCommand(ChildCommand cmd, const RunChoice& c) {
     cmd.Add(scriptDir + c.Entry, true);
     cmd.Add(resultDir, true);
     cmd.Add(scriptDir, true);
-    const std::string extra = frontends::Trim(c.ExtraArgs);
+    const std::string extra = platform::Trim(c.ExtraArgs);
     if (!extra.empty()) {
         cmd.Text += " " + extra;
         for (std::string& a : ExtraArguments(extra)) cmd.Args.push_back(std::move(a));

@@ -20,7 +20,7 @@
 #include "frontends/common/cmd_runner.h"
 #include "frontends/common/qt/notifier.h"
 #include "frontends/common/qt/tree_image.h"
-#include "frontends/common/qt/widget_text.h"
+#include "platform/qt_canvas/qt_text.h"
 #include "frontends/common/qt/window_parts.h"
 #include "frontends/common/script_command.h"
 #include "frontends/common/selectable_nodes.h"
@@ -142,7 +142,7 @@ void TForm1::FormCreate() {
     Recs_ = LoadEnterpriseTree(*Tree_, Settings_.DirectoryPath);
     LB->clear();
     for (const std::string& name : ListScripts(Settings_.ScriptDir)) {
-        auto* item = new QListWidgetItem(frontends::FromCp1251(name), LB);
+        auto* item = new QListWidgetItem(platform::FromCp1251(name), LB);
         item->setData(Qt::UserRole, QByteArray::fromStdString(name));
     }
     LB->setCurrentRow(-1);
@@ -163,7 +163,7 @@ void TForm1::ChooseScript(const QString& Name) {
 }
 
 void TForm1::EKeyUp() {
-    Tree_->ApplyFilter(frontends::ToCp1251(E->text()));
+    Tree_->ApplyFilter(platform::ToCp1251(E->text()));
     Tree_->Refresh();
 }
 
@@ -174,7 +174,7 @@ void TForm1::RunBtnClick() {
     choice.ScriptDir = Settings_.ScriptDir;
     choice.ResultDir = Settings_.ResultDir;
     choice.Entry = item->data(Qt::UserRole).toByteArray().toStdString();
-    choice.ExtraArgs = frontends::ToCp1251(Epar->text());
+    choice.ExtraArgs = platform::ToCp1251(Epar->text());
     choice.WithoutList = CB2->isChecked();
     if (!choice.WithoutList) {
         VPArray ticked;
@@ -214,7 +214,7 @@ void TForm1::FinishRun(const Ars& Pieces, bool Started, const std::string& Progr
     const std::string workbook = ExistingWorkbook(line);
     if (workbook.empty()) {
         ShowStatus(line.empty() ? QString("Выполнение скрипта завершено; книга не названа")
-                                : QString("Выполнение скрипта завершено; нет файла книги %1").arg(frontends::FromCp1251(line)));
+                                : QString("Выполнение скрипта завершено; нет файла книги %1").arg(platform::FromCp1251(line)));
         return;
     }
     std::string workbook1251;

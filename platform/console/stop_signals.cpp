@@ -7,11 +7,15 @@
 
 namespace platform {
 
+namespace detail {
+
+volatile std::sig_atomic_t gStop = 0;
+
+}  // namespace detail
+
 namespace {
 
-volatile sig_atomic_t gStop = 0;
-
-void NoteStop(int signal) { gStop = signal; }
+void NoteStop(int signal) { detail::gStop = signal; }
 
 }  // namespace
 
@@ -23,8 +27,6 @@ void CatchStopSignals() {
     a.sa_flags = SA_RESTART | SA_RESETHAND;
     for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &a, nullptr);
 }
-
-int StopSignal() { return gStop; }
 
 const char* StopSignalText(int signal) {
     switch (signal) {

@@ -4,12 +4,19 @@
 // opened. A second signal ends the program at once.
 #pragma once
 
+#include <csignal>
+
 namespace platform {
 
 void CatchStopSignals();
 
-// The stop signal caught; 0 while none was.
-int StopSignal();
+namespace detail {
+extern volatile std::sig_atomic_t gStop;  // set by the handler
+}  // namespace detail
+
+// The stop signal caught; 0 while none was. Read before every instruction,
+// so it is inline.
+inline int StopSignal() { return detail::gStop; }
 
 // The text of a stop signal's error.
 const char* StopSignalText(int signal);

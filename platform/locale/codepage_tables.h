@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace platform::codepage {
@@ -86,10 +87,12 @@ constexpr bool NextUtf8(std::string_view s, size_t& i, uint32_t& cp) {
 // page has no such character.
 constexpr int ByteOf(uint32_t cp, const char16_t* high) {
     if (cp < 0x80) return static_cast<int>(cp);
-    // Both pages keep А..п in one run; most Cyrillic text needs no search.
+    // Both pages keep А..п in one run (from 0xC0 in 1251, from 0x80 in
+    // 866); most Cyrillic text needs no search.
     if (cp >= 0x410 && cp <= 0x43F) {
-        const int start = high == kCp1251High ? 0x40 : 0x00;
-        return 0x80 + start + static_cast<int>(cp - 0x410);
+        const int at = static_cast<int>(cp - 0x410);
+        for (const int start : {0x40, 0x00})
+            if (high[start + at] == cp) return 0x80 + start + at;
     }
     for (int i = 0; i < 128; ++i)
         if (high[i] == cp) return 0x80 + i;

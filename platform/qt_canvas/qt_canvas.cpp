@@ -5,15 +5,11 @@
 
 #include "platform/locale/codepage.h"
 #include "platform/qt_canvas/qt_fonts.h"
+#include "platform/qt_canvas/qt_text.h"
 
 namespace platform {
 
 namespace {
-
-QString FromCp1251(const std::string& Text) {
-    const std::string utf8 = Cp1251ToUtf8(Text);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 // The outline of a shape from (L, T) to (R, B), right and bottom excluded:
 // Qt's aliased outline of a w x h rectangle covers w + 1 by h + 1 pixels.

@@ -187,7 +187,7 @@ bool StyleTable::IsGeneral(uint32_t xf) const {
     uint32_t id = Format(xf).numFmt;
     auto it = numFmts.find(id);
     if (it == numFmts.end()) return id == 0;
-    return LowerLatin(it->second) == "general";
+    return SameLatinText(it->second, "general");
 }
 
 int32_t StyleTable::ColorIndex(const Color& c, int32_t automatic) const {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 
@@ -527,10 +528,9 @@ void ReadPackage(PartMap& map, BookModel& book) {
     while (pugi::xml_node list = Child(wb, "sheets")) wb.remove_child(list);
     // A sheet's relationship is written anew with the sheet, whatever its
     // type said (or when it had none).
-    std::erase_if(book.workbookRels, [&](const Relationship& r) {
-        return std::any_of(book.sheets.begin(), book.sheets.end(),
-                           [&](const auto& sheet) { return sheet->relId == r.id; });
-    });
+    std::set<std::string> sheetRels;
+    for (const auto& sheet : book.sheets) sheetRels.insert(sheet->relId);
+    std::erase_if(book.workbookRels, [&](const Relationship& r) { return sheetRels.count(r.id) != 0; });
     if (pugi::xml_node views = Child(wb, "bookViews"))
         if (pugi::xml_node view = Child(views, "workbookView")) {
             int64_t active = 0;

@@ -8,13 +8,10 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "frontends/common/enterprise_tree.h"
 #include "frontends/common/selectable_nodes.h"
-#include "frontends/common/text_bits.h"
-#include "platform/locale/cp1251_literal.h"
 
 namespace frontends {
-
-using namespace platform::literals;
 
 bool NotifyingApplication::notify(QObject* receiver, QEvent* event) {
     try {
@@ -40,7 +37,7 @@ namespace {
 
 // Opens the industry group and ticks its first N enterprises.
 void TickIndustry(TTree& tree, int n) {
-    const std::string group{"Отрасль"_cp1251};
+    const std::string& group = IndustryGroupName();
     if (auto* g = dynamic_cast<TTreeDirSys*>(tree.Find(group))) g->SetExpanded(true);
     for (int i = 1; i <= n; ++i) {
         if (TreeClass* leaf = tree.Find(group + ">" + std::to_string(i))) leaf->ClickAt(0, 0);

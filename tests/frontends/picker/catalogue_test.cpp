@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "frontends/common/text_bits.h"
 #include "frontends/picker/script_catalogue.h"
 #include "platform/locale/cp1251_literal.h"
 #include "tests/support/temp_folder.h"

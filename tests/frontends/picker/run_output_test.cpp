@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "frontends/common/text_bits.h"
 #include "frontends/picker/run_output.h"
 #include "platform/locale/codepage.h"
 #include "platform/locale/cp1251_literal.h"

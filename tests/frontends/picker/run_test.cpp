@@ -23,9 +23,8 @@
 #include "foundation/dbf/dbf_tables.h"
 #include "frontends/common/cmd_runner.h"
 #include "frontends/common/qt/notifier.h"
-#include "frontends/common/qt/widget_text.h"
+#include "platform/qt_canvas/qt_text.h"
 #include "frontends/common/selectable_nodes.h"
-#include "frontends/common/text_bits.h"
 #include "frontends/picker/picker_window.h"
 #include "frontends/picker/process_runner.h"
 #include "platform/locale/codepage.h"
@@ -40,7 +39,7 @@
 using namespace platform::literals;
 
 using namespace picker;
-using frontends::FromCp1251;
+using platform::FromCp1251;
 using frontends::Notifier;
 using platform::Variant;
 namespace fs = std::filesystem;

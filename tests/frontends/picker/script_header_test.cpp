@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "frontends/common/text_bits.h"
 #include "frontends/picker/script_header.h"
 #include "tests/support/code_pages.h"
 

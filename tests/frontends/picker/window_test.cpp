@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include "frontends/common/qt/notifier.h"
-#include "frontends/common/text_bits.h"
 #include "frontends/picker/picker_window.h"
 #include "platform/locale/codepage.h"
 #include "platform/locale/cp1251_literal.h"

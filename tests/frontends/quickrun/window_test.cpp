@@ -24,7 +24,6 @@
 #include "foundation/tree/tree_store.h"
 #include "frontends/common/qt/notifier.h"
 #include "frontends/common/qt/tree_image.h"
-#include "frontends/common/text_bits.h"
 #include "frontends/quickrun/quickrun_window.h"
 #include "platform/locale/codepage.h"
 #include "platform/locale/cp1251_literal.h"

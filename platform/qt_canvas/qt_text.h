@@ -1,13 +1,13 @@
-// Texts between the 1251 core and the widgets.
+// Texts between the 1251 core and Qt (widgets and painted text).
 #pragma once
 
 #include <string>
 
 #include <QString>
 
-namespace frontends {
+namespace platform {
 
 QString FromCp1251(const std::string& s);
 std::string ToCp1251(const QString& s);
 
-}  // namespace frontends
+}  // namespace platform
