@@ -26,10 +26,8 @@ int TDBF_Data::MemoReadBlock(uint32_t block, uint8_t* data) {
 // memo file stays as it was.
 void TDBF_Data::MemoWriteAt(int64_t pos, const void* data, size_t count) {
     const int64_t size = DbtFile->Size();
-    errno = 0;
-    const int n = DbtFile->WriteAt(pos, data, static_cast<int>(count));
-    if (n == static_cast<int>(count)) return;
-    const int err = n >= 0 && errno == 0 ? ENOSPC : errno;
+    if (DbtFile->WriteAllAt(pos, data, static_cast<int>(count))) return;
+    const int err = errno;
     if (size >= 0 && pos + int64_t(count) > size) DbtFile->Truncate(size);
     throw EInOutError("The memo file " + DbtFile->FullName + " of " + DbfFile->FullName +
                       " could not be written: " + std::strerror(err));
