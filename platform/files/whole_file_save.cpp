@@ -43,20 +43,13 @@ int LockExisting(const std::string& path) {
     return -1;
 }
 
-// Whether TARGET may be replaced: a regular file with write bits (checked
-// by hand: root ignores them) or no file yet. EXISTS and MODE tell which.
+// Whether TARGET may be replaced: a file that may be opened for writing,
+// or no file yet. EXISTS and MODE tell which.
 bool MayReplace(const std::string& target, bool& exists, mode_t& mode) {
     struct stat st;
     exists = ::stat(target.c_str(), &st) == 0;
     if (!exists) return errno == ENOENT;
-    if (!S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
-        return false;
-    }
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        errno = EACCES;
-        return false;
-    }
+    if (!MayOpen(st, true)) return false;
     mode = st.st_mode & 07777;
     return true;
 }
