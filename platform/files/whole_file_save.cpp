@@ -62,6 +62,18 @@ int LockTarget(const std::string& target) {
     return fd;
 }
 
+// The opening of both saves: TARGET may be replaced, and its lock, when it
+// exists, is held by HOLD or taken into LOCK (-1 otherwise).
+bool StartReplace(const std::string& target, const FileHold* hold, bool& exists, mode_t& mode, int& lock) {
+    lock = -1;
+    if (!MayReplace(target, exists, mode)) return false;
+    if (exists && !(hold && hold->HoldsFileAt(target))) {
+        lock = LockTarget(target);
+        if (lock < 0) return false;
+    }
+    return true;
+}
+
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -177,12 +189,8 @@ void RemoveStaleTemporaries(const std::string& target) {
 bool SaveWholeFile(const std::string& target, std::string_view bytes, FileHold* hold) {
     bool exists = false;
     mode_t mode = 0;
-    if (!MayReplace(target, exists, mode)) return false;
     int lock = -1;  // the old file's lock, when the caller does not hold it
-    if (exists && !(hold && hold->HoldsFileAt(target))) {
-        lock = LockTarget(target);
-        if (lock < 0) return false;
-    }
+    if (!StartReplace(target, hold, exists, mode, lock)) return false;
     RemoveStaleTemporaries(target);
     std::string tmp;
     int fd = CreateTemporary(target, exists, tmp);
@@ -214,12 +222,8 @@ bool SaveWholeFile(const std::string& target, std::string_view bytes, FileHold* 
 bool ReplaceWithFinished(const std::string& finished, const std::string& target) {
     bool exists = false;
     mode_t mode = 0;
-    if (!MayReplace(target, exists, mode)) return false;
     int lock = -1;
-    if (exists) {
-        lock = LockTarget(target);
-        if (lock < 0) return false;
-    }
+    if (!StartReplace(target, nullptr, exists, mode, lock)) return false;
     int fd = LockTarget(finished);
     if (fd < 0) {
         CloseKeepingErrno(lock);
