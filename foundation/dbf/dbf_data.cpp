@@ -296,11 +296,7 @@ int TDBF_Data::ReadAt(int64_t pos, void* data, int count) {
 bool TDBF_Data::WriteAt(int64_t pos, const void* data, int count) {
     DropWindow();
     FilePos = -1;
-    errno = 0;
-    const int n = DbfFile->WriteAt(pos, data, count);
-    // A short write without an error of its own is a full disk.
-    if (n >= 0 && n < count && errno == 0) errno = ENOSPC;
-    return n == count;
+    return DbfFile->WriteAllAt(pos, data, count);
 }
 
 // Cursor -------------------------------------------------------------------

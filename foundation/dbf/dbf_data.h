@@ -218,9 +218,11 @@ private:
     std::string ToProgram(const std::string& S) const;
 
     uint32_t MemoLastBlock();
-    void SetMemoLastBlock(uint32_t L);
+    // The writes of one memo: End is the memo file's size (-1 unknown),
+    // taken once and kept up to date by every write.
+    void SetMemoLastBlock(uint32_t L, int64_t& End);
     int MemoReadBlock(uint32_t Block, uint8_t* Data);
-    void MemoWriteAt(int64_t Pos, const void* Data, size_t Count);
+    void MemoWriteAt(int64_t Pos, const void* Data, size_t Count, int64_t& End);
 };
 
 // The standard-format text of a value for a field type; Width is the field's

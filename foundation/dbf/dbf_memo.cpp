@@ -1,6 +1,7 @@
 // Memo texts in the memo file: 512-byte blocks, block 0 holding the number
 // of the last block in use. Standard memos run over consecutive blocks up
 // to a 1A byte; compact memos are chains of 508 text bytes and a link.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_set>
@@ -24,13 +25,13 @@ int TDBF_Data::MemoReadBlock(uint32_t block, uint8_t* data) {
 
 // A failed write takes back what it added beyond the file's end, so the
 // memo file stays as it was.
-void TDBF_Data::MemoWriteAt(int64_t pos, const void* data, size_t count) {
-    const int64_t size = DbtFile->Size();
-    errno = 0;
-    const int n = DbtFile->WriteAt(pos, data, static_cast<int>(count));
-    if (n == static_cast<int>(count)) return;
-    const int err = n >= 0 && errno == 0 ? ENOSPC : errno;
-    if (size >= 0 && pos + int64_t(count) > size) DbtFile->Truncate(size);
+void TDBF_Data::MemoWriteAt(int64_t pos, const void* data, size_t count, int64_t& end) {
+    if (DbtFile->WriteAllAt(pos, data, static_cast<int>(count))) {
+        if (end >= 0) end = std::max(end, pos + int64_t(count));
+        return;
+    }
+    const int err = errno;
+    if (end >= 0 && pos + int64_t(count) > end) DbtFile->Truncate(end);
     throw EInOutError("The memo file " + DbtFile->FullName + " of " + DbfFile->FullName +
                       " could not be written: " + std::strerror(err));
 }
@@ -41,10 +42,10 @@ uint32_t TDBF_Data::MemoLastBlock() {
     return Get32(b);
 }
 
-void TDBF_Data::SetMemoLastBlock(uint32_t last) {
+void TDBF_Data::SetMemoLastBlock(uint32_t last, int64_t& end) {
     uint8_t b[4];
     Put32(last, b);
-    MemoWriteAt(0, b, 4);
+    MemoWriteAt(0, b, 4, end);
 }
 
 std::string TDBF_Data::ReadMemo(uint32_t block) {
@@ -86,7 +87,7 @@ uint32_t TDBF_Data::WriteMemo(uint32_t block, const std::string& text) {
     uint32_t last = MemoLastBlock();
     // A last block beyond the end of the file is damage: the memo goes at
     // the file's end, never after a gap as long as the damaged number says.
-    const int64_t end = DbtFile->Seek64(0, 2);
+    int64_t end = DbtFile->Seek64(0, 2);
     const int64_t blocks = end > 0 ? (end + kBlock - 1) / kBlock : 0;  // the last one may be short
     if (end >= 0 && int64_t(last) >= blocks) last = blocks > 1 ? static_cast<uint32_t>(blocks - 1) : 0;
     const uint32_t target = block >= 1 && block <= last ? block : last + 1;
@@ -111,13 +112,13 @@ uint32_t TDBF_Data::WriteMemo(uint32_t block, const std::string& text) {
                 std::memcpy(data, text.data() + pos, kChunk);
                 if (link == 0) link = ++last;
                 Put32(link, data + kChunk);
-                MemoWriteAt(int64_t(b) * kBlock, data, kBlock);
+                MemoWriteAt(int64_t(b) * kBlock, data, kBlock, end);
                 pos += kChunk;
                 b = link;
             } else {
                 std::memcpy(data, text.data() + pos, remaining);
                 if (remaining < size_t(kChunk)) data[remaining] = kEnd;
-                MemoWriteAt(int64_t(b) * kBlock, data, kBlock);
+                MemoWriteAt(int64_t(b) * kBlock, data, kBlock, end);
                 break;
             }
         }
@@ -132,14 +133,14 @@ uint32_t TDBF_Data::WriteMemo(uint32_t block, const std::string& text) {
         if (count == 0) count = 1;
         const std::string t = text + static_cast<char>(kEnd);
         if (t.size() < uint64_t(kBlock) * count) {
-            MemoWriteAt(int64_t(target) * kBlock, t.data(), t.size());
+            MemoWriteAt(int64_t(target) * kBlock, t.data(), t.size(), end);
             last = std::max<uint32_t>(last, target + count - 1);
         } else {
             result = last + 1;
-            MemoWriteAt(int64_t(result) * kBlock, t.data(), t.size());
+            MemoWriteAt(int64_t(result) * kBlock, t.data(), t.size(), end);
             last += static_cast<uint32_t>((t.size() + kBlock - 1) / kBlock);
         }
     }
-    SetMemoLastBlock(last);
+    SetMemoLastBlock(last, end);
     return result;
 }

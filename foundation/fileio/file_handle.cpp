@@ -1,5 +1,6 @@
 #include "foundation/fileio/file_handle.h"
 
+#include <cerrno>
 #include <limits>
 
 #include "platform/files/file_ops.h"
@@ -49,6 +50,14 @@ int64_t TFileHandle::FileSizeOf(const std::string& name) { return FileClass->Fil
 
 bool TFileHandle::ReplaceFile(const std::string& finished, const std::string& target) {
     return FileClass->ReplaceFile(finished, target);
+}
+
+bool TFileHandle::WriteAllAt(int64_t pos, const void* buffer, int count) {
+    errno = 0;
+    const int n = WriteAt(pos, buffer, count);
+    if (n == count) return true;
+    if (n >= 0 && errno == 0) errno = ENOSPC;
+    return false;
 }
 
 const TFileClass& TFile::Class() { return kTFileClass; }

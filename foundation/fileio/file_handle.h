@@ -59,6 +59,9 @@ public:
     virtual int Write(const void* buffer, int count) = 0;
     // Writes at POS; the current position afterwards is unknown.
     virtual int WriteAt(int64_t pos, const void* buffer, int count) = 0;
+    // WriteAt that tells whether all COUNT bytes went out; a short write
+    // without an error of its own is a full disk and leaves errno ENOSPC.
+    bool WriteAllAt(int64_t pos, const void* buffer, int count);
     // Origin 0 start, 1 current, 2 end; the new position or -1. A position
     // past the end is allowed; a write there fills the gap with zeros.
     virtual int32_t Seek(int32_t offset, int origin) = 0;

@@ -45,17 +45,22 @@ int64_t Transfer(Byte* p, int64_t count, Move move) {
 
 }  // namespace
 
+bool MayOpen(const struct stat& st, bool forWriting) {
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+        return false;
+    }
+    if (forWriting && !WriteBits(st)) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
 int OpenExclusive(const std::string& path, FileAccess access) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return -1;
-    if (!S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
-        return -1;
-    }
-    if (access != FileAccess::Read && !WriteBits(st)) {
-        errno = EACCES;
-        return -1;
-    }
+    if (!MayOpen(st, access != FileAccess::Read)) return -1;
     int flags = access == FileAccess::Read ? O_RDONLY : access == FileAccess::Write ? O_WRONLY : O_RDWR;
     int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -65,16 +70,7 @@ int OpenExclusive(const std::string& path, FileAccess access) {
 
 int CreateExclusive(const std::string& path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
-            return -1;
-        }
-        if (!WriteBits(st)) {
-            errno = EACCES;
-            return -1;
-        }
-    }
+    if (::stat(path.c_str(), &st) == 0 && !MayOpen(st, true)) return -1;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     if (!LockOrClose(fd)) return -1;

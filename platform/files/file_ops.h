@@ -8,9 +8,16 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace platform {
 
 enum class FileAccess { Read, Write, ReadWrite };
+
+// Whether the file ST describes may be opened: a regular file, with write
+// bits when FOR_WRITING (checked by hand: root ignores them). Otherwise
+// false with errno EISDIR for a folder, EACCES for anything else.
+bool MayOpen(const struct stat& st, bool forWriting);
 
 // Opens an existing regular file and takes its exclusive lock without
 // waiting. -1 on failure with errno set: EWOULDBLOCK when another handle

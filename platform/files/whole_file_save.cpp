@@ -43,20 +43,13 @@ int LockExisting(const std::string& path) {
     return -1;
 }
 
-// Whether TARGET may be replaced: a regular file with write bits (checked
-// by hand: root ignores them) or no file yet. EXISTS and MODE tell which.
+// Whether TARGET may be replaced: a file that may be opened for writing,
+// or no file yet. EXISTS and MODE tell which.
 bool MayReplace(const std::string& target, bool& exists, mode_t& mode) {
     struct stat st;
     exists = ::stat(target.c_str(), &st) == 0;
     if (!exists) return errno == ENOENT;
-    if (!S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
-        return false;
-    }
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        errno = EACCES;
-        return false;
-    }
+    if (!MayOpen(st, true)) return false;
     mode = st.st_mode & 07777;
     return true;
 }
@@ -67,6 +60,18 @@ int LockTarget(const std::string& target) {
     int fd = LockExisting(target);
     if (fd < 0 && errno == EWOULDBLOCK) errno = EBUSY;
     return fd;
+}
+
+// The opening of both saves: TARGET may be replaced, and its lock, when it
+// exists, is held by HOLD or taken into LOCK (-1 otherwise).
+bool StartReplace(const std::string& target, const FileHold* hold, bool& exists, mode_t& mode, int& lock) {
+    lock = -1;
+    if (!MayReplace(target, exists, mode)) return false;
+    if (exists && !(hold && hold->HoldsFileAt(target))) {
+        lock = LockTarget(target);
+        if (lock < 0) return false;
+    }
+    return true;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -184,12 +189,8 @@ void RemoveStaleTemporaries(const std::string& target) {
 bool SaveWholeFile(const std::string& target, std::string_view bytes, FileHold* hold) {
     bool exists = false;
     mode_t mode = 0;
-    if (!MayReplace(target, exists, mode)) return false;
     int lock = -1;  // the old file's lock, when the caller does not hold it
-    if (exists && !(hold && hold->HoldsFileAt(target))) {
-        lock = LockTarget(target);
-        if (lock < 0) return false;
-    }
+    if (!StartReplace(target, hold, exists, mode, lock)) return false;
     RemoveStaleTemporaries(target);
     std::string tmp;
     int fd = CreateTemporary(target, exists, tmp);
@@ -221,12 +222,8 @@ bool SaveWholeFile(const std::string& target, std::string_view bytes, FileHold* 
 bool ReplaceWithFinished(const std::string& finished, const std::string& target) {
     bool exists = false;
     mode_t mode = 0;
-    if (!MayReplace(target, exists, mode)) return false;
     int lock = -1;
-    if (exists) {
-        lock = LockTarget(target);
-        if (lock < 0) return false;
-    }
+    if (!StartReplace(target, nullptr, exists, mode, lock)) return false;
     int fd = LockTarget(finished);
     if (fd < 0) {
         CloseKeepingErrno(lock);
