@@ -78,8 +78,6 @@ void MakeDatabase(const std::string& folder, int n) {
     if (std::system(command.c_str()) != 0) throw std::runtime_error("sqlite3 failed: " + command);
 }
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 void RemoveTrace(const std::string& folder) {
     for (const auto& e : std::filesystem::directory_iterator(folder))
         if (e.path().filename().string().rfind("resultTestRunVar", 0) == 0) std::filesystem::remove(e.path());
@@ -97,27 +95,15 @@ double RunScript(const std::string& folder) {
         std::filesystem::remove(folder + "/main_job.xlsx");
         const auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0) throw std::runtime_error("the main job failed in " + folder);
-        best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
+        best = std::min(best, benchsupport::Seconds(std::chrono::steady_clock::now() - start));
     }
     return best;
 }
 
 // The best of the peer's runs, in seconds; -1 when it cannot run.
 double RunPeer(const std::string& folder) {
-    double best = -1;
-    for (int i = 0; i < kRuns; ++i) {
-        const std::string command =
-            "/usr/bin/python3 '" PROJECT_SOURCE_DIR "/bench/main_job/main_job_peer.py' '" + folder + "' 2>/dev/null";
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return -1;
-        char line[256] = {};
-        const bool got = std::fgets(line, sizeof line, p) != nullptr;
-        if (pclose(p) != 0 || !got) return -1;
-        double revenue = 0, seconds = 0;
-        if (std::sscanf(line, "%lf %lf", &revenue, &seconds) != 2) return -1;
-        best = best < 0 ? seconds : std::min(best, seconds);
-    }
-    return best;
+    return benchsupport::BestPeerRun(
+        "/usr/bin/python3 '" PROJECT_SOURCE_DIR "/bench/main_job/main_job_peer.py' '" + folder + "' 2>/dev/null", kRuns);
 }
 
 }  // namespace
