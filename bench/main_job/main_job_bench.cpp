@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench/support/bench_support.h"
+#include "foundation/dbf/dbf_bytes.h"
 
 namespace {
 
@@ -32,10 +33,6 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-unsigned Word(const std::string& bytes, size_t at) {
-    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
-}
-
 // A number right-aligned in a field of WIDTH bytes at AT of RECORD.
 void PutNumber(std::string& record, size_t at, size_t width, long value) {
     const std::string text = std::to_string(value);
@@ -47,10 +44,11 @@ void PutNumber(std::string& record, size_t at, size_t width, long value) {
 // C 30, REGION C 20, STAFF N 6).
 void MakeTable(const std::string& folder, int n) {
     const std::string bundled = ReadFile(kExamples + "enterprises.dbf");
-    const size_t header = Word(bundled, 8), length = Word(bundled, 10);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(bundled.data());
+    const size_t header = Get16(bytes + 8), length = Get16(bytes + 10);
     const int bundledCount = static_cast<int>((bundled.size() - header) / length);
     std::string out = bundled.substr(0, header);
-    for (int b = 0; b < 4; ++b) out[4 + b] = static_cast<char>((static_cast<uint32_t>(n) >> (8 * b)) & 0xFF);
+    Put32(static_cast<uint32_t>(n), reinterpret_cast<uint8_t*>(out.data()) + 4);
     for (int i = 0; i < n; ++i) {
         std::string record = bundled.substr(header + (i % bundledCount) * length, length);
         PutNumber(record, 1, 8, 100000 + i);
