@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench/support/bench_support.h"
+#include "foundation/dbf/dbf_bytes.h"
 
 namespace {
 
@@ -32,10 +33,6 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-unsigned Word(const std::string& bytes, size_t at) {
-    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
-}
-
 // A number right-aligned in a field of WIDTH bytes at AT of RECORD.
 void PutNumber(std::string& record, size_t at, size_t width, long value) {
     const std::string text = std::to_string(value);
@@ -47,10 +44,11 @@ void PutNumber(std::string& record, size_t at, size_t width, long value) {
 // C 30, REGION C 20, STAFF N 6).
 void MakeTable(const std::string& folder, int n) {
     const std::string bundled = ReadFile(kExamples + "enterprises.dbf");
-    const size_t header = Word(bundled, 8), length = Word(bundled, 10);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(bundled.data());
+    const size_t header = Get16(bytes + 8), length = Get16(bytes + 10);
     const int bundledCount = static_cast<int>((bundled.size() - header) / length);
     std::string out = bundled.substr(0, header);
-    for (int b = 0; b < 4; ++b) out[4 + b] = static_cast<char>((static_cast<uint32_t>(n) >> (8 * b)) & 0xFF);
+    Put32(static_cast<uint32_t>(n), reinterpret_cast<uint8_t*>(out.data()) + 4);
     for (int i = 0; i < n; ++i) {
         std::string record = bundled.substr(header + (i % bundledCount) * length, length);
         PutNumber(record, 1, 8, 100000 + i);
@@ -78,8 +76,6 @@ void MakeDatabase(const std::string& folder, int n) {
     if (std::system(command.c_str()) != 0) throw std::runtime_error("sqlite3 failed: " + command);
 }
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 void RemoveTrace(const std::string& folder) {
     for (const auto& e : std::filesystem::directory_iterator(folder))
         if (e.path().filename().string().rfind("resultTestRunVar", 0) == 0) std::filesystem::remove(e.path());
@@ -97,27 +93,15 @@ double RunScript(const std::string& folder) {
         std::filesystem::remove(folder + "/main_job.xlsx");
         const auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0) throw std::runtime_error("the main job failed in " + folder);
-        best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
+        best = std::min(best, benchsupport::Seconds(std::chrono::steady_clock::now() - start));
     }
     return best;
 }
 
 // The best of the peer's runs, in seconds; -1 when it cannot run.
 double RunPeer(const std::string& folder) {
-    double best = -1;
-    for (int i = 0; i < kRuns; ++i) {
-        const std::string command =
-            "/usr/bin/python3 '" PROJECT_SOURCE_DIR "/bench/main_job/main_job_peer.py' '" + folder + "' 2>/dev/null";
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return -1;
-        char line[256] = {};
-        const bool got = std::fgets(line, sizeof line, p) != nullptr;
-        if (pclose(p) != 0 || !got) return -1;
-        double revenue = 0, seconds = 0;
-        if (std::sscanf(line, "%lf %lf", &revenue, &seconds) != 2) return -1;
-        best = best < 0 ? seconds : std::min(best, seconds);
-    }
-    return best;
+    return benchsupport::BestPeerRun(
+        "/usr/bin/python3 '" PROJECT_SOURCE_DIR "/bench/main_job/main_job_peer.py' '" + folder + "' 2>/dev/null", kRuns);
 }
 
 }  // namespace

@@ -67,8 +67,6 @@ struct Engine {
     }
 };
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 // The best of the runs of the summing script, in seconds; the sum it
 // printed in SUM.
 double ScriptSum(const std::string& db, bool trace, std::string& sum) {
@@ -86,7 +84,7 @@ double ScriptSum(const std::string& db, bool trace, std::string& sum) {
         const auto start = std::chrono::steady_clock::now();
         { VarPtr result(Run(*script, nullptr)); }
         if (trace) Trace().Flush();
-        best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
+        best = std::min(best, benchsupport::Seconds(std::chrono::steady_clock::now() - start));
         Trace().Close();
     }
     Trace().SetEnabled(false);
@@ -99,20 +97,11 @@ double ScriptSum(const std::string& db, bool trace, std::string& sum) {
 
 // The best of the peer's runs, in seconds; -1 when it cannot run.
 double PeerSum(const std::string& db, std::string& sum) {
-    double best = -1;
-    for (int i = 0; i < kRuns; ++i) {
-        const std::string cmd = "/usr/bin/python3 '" PROJECT_SOURCE_DIR "/bench/odbc_objects/pyodbc_sum.py' "
+    const std::string command = "/usr/bin/python3 '" PROJECT_SOURCE_DIR "/bench/odbc_objects/pyodbc_sum.py' "
                                 "'Driver=SQLite3;Database=" + db + ";' 2>/dev/null";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return -1;
-        char line[256] = {};
-        const bool got = std::fgets(line, sizeof line, p) != nullptr;
-        if (pclose(p) != 0 || !got) return -1;
-        double total = 0, seconds = 0;
-        if (std::sscanf(line, "%lf %lf", &total, &seconds) != 2) return -1;
-        sum = std::to_string(total);
-        best = best < 0 ? seconds : std::min(best, seconds);
-    }
+    double total = 0;
+    const double best = benchsupport::BestPeerRun(command, kRuns, &total);
+    if (best >= 0) sum = std::to_string(total);
     return best;
 }
 

@@ -1,11 +1,14 @@
 // What the benchmarks share: scratch folders, the names of the trace
-// files, and the peak memory of a run in a child process of its own.
+// files, the peak memory of a run in a child process of its own, and the
+// best time of a peer program.
 #pragma once
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +83,28 @@ long PeakKiBInChild(F run) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return peak;
+}
+
+// A steady clock's duration in seconds.
+inline double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The best of RUNS runs of the peer COMMAND, in seconds; -1 when it cannot
+// run. The peer prints one line, its result and the seconds it measured
+// itself; RESULT, when given, gets the result of each run that printed one.
+inline double BestPeerRun(const std::string& command, int runs, double* result = nullptr) {
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        FILE* p = ::popen(command.c_str(), "r");
+        if (!p) return -1;
+        char line[256] = {};
+        const bool got = std::fgets(line, sizeof line, p) != nullptr;
+        if (::pclose(p) != 0 || !got) return -1;
+        double value = 0, seconds = 0;
+        if (std::sscanf(line, "%lf %lf", &value, &seconds) != 2) return -1;
+        if (result) *result = value;
+        best = best < 0 ? seconds : std::min(best, seconds);
+    }
+    return best;
 }
 
 }  // namespace benchsupport
