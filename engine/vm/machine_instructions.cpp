@@ -4,6 +4,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "engine/errors/no_single_value_error.h"
 #include "engine/errors/run_error_text.h"
 #include "engine/errors/script_error.h"
 #include "engine/values/array_type.h"
@@ -256,6 +257,10 @@ void Machine::DoMember(Buf& b, bool target) {
         }
         _VAR_* from = b.Cur();
         b.SetCur(from->Member(name, nullptr, false));
+    } catch (const NoSingleValueError&) {
+        // The target of a plain "=" is read only to be replaced.
+        if (!target || OpAt(eip_ + 1) != OpAssign) Chain(InstructionLayer(eip_, RunErrorText(OpMember, name)));
+        b.SetCur(NewNilVar());
     } catch (...) {
         Chain(InstructionLayer(eip_, RunErrorText(OpMember, name)));
     }

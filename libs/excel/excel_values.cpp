@@ -37,8 +37,10 @@ const char* KindName(VarKind k) {
 }
 
 [[noreturn]] void CannotConvert(const Variant& v, const char* to) {
-    throw AutomationError(std::string("Could not convert variant of type (") + KindName(v.Kind()) +
-                          ") into type (" + to + ")");
+    std::string text = std::string("Could not convert variant of type (") + KindName(v.Kind()) + ") into type (" +
+                       to + ")";
+    if (v.Kind() == VarKind::Null) throw NullValueError(text);
+    throw AutomationError(text);
 }
 
 bool Convertible(const Variant& v) {

@@ -6,7 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/automation/automation_object.h"
 #include "platform/variant/variant.h"
+
+// The failure of converting a Null: the property has no single value.
+class NullValueError : public platform::AutomationError {
+public:
+    using platform::AutomationError::AutomationError;
+};
 
 bool VariantToBool(const platform::Variant& v);
 int32_t VariantToInt(const platform::Variant& v);  // numbers rounded half to even

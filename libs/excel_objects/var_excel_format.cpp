@@ -1,9 +1,11 @@
 #include "libs/excel_objects/var_excel_format.h"
 
+#include "engine/errors/no_single_value_error.h"
 #include "engine/errors/script_error.h"
 #include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
 #include "libs/excel/excel_format.h"
+#include "libs/excel/excel_values.h"
 #include "libs/excel_objects/format_words.h"
 
 namespace {
@@ -130,8 +132,14 @@ bool VarExcelFormat::Write(const std::string& n, _VAR_* v) {
 _VAR_* VarExcelFormat::Member(const std::string& Name, _VAR_* V, bool IsSet) {
     if (IsSet) {
         if (Write(Name, V)) return NewNilVar();
-    } else if (_VAR_* r = Read(Name)) {
-        return r;
+        return _Object_::Member(Name, V, IsSet);
+    }
+    try {
+        if (_VAR_* r = Read(Name)) return r;
+    } catch (const NullValueError& e) {
+        // A setting the range's cells do not share: reading it fails, while
+        // assigning it sets it on every cell.
+        throw NoSingleValueError(e.what());
     }
     return _Object_::Member(Name, V, IsSet);
 }

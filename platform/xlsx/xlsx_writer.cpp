@@ -373,14 +373,14 @@ void AppendSheetData(std::string& data, const SheetModel& sheet, const std::stri
                     rare += fClose;
                 }
             }
-            // Where the value's text goes into RARE behind the formula.
+            // A formula goes without its result: the book asks the program
+            // that opens it to calculate (fullCalcOnLoad), and a result kept
+            // from the file may be stale once the cells it reads changed,
+            // which readers would show as it is.
+            const CellKind kind = cell.formula ? CellKind::Empty : cell.kind;
+            // Where an error's text goes into RARE behind the formula.
             const size_t valueAt = rare.size();
-            if (cell.HasContent()) {
-                if (cell.kind == CellKind::Text && cell.formula)
-                    AppendCellText(rare, cell.text);
-                else if (cell.kind == CellKind::Error)
-                    AppendEscaped(rare, cell.text);
-            }
+            if (kind == CellKind::Error) AppendEscaped(rare, cell.text);
             o.Room(fixedRoom + col.size() + cell.attrs.size() + rare.size());
             o.Put(cOpen);
             o.Put(col);
@@ -391,8 +391,8 @@ void AppendSheetData(std::string& data, const SheetModel& sheet, const std::stri
                 o.PutUInt(cell.style);
                 o.Put('"');
             }
-            switch (cell.kind) {
-                case CellKind::Text: o.Put(cell.formula ? " t=\"str\"" : " t=\"s\""); break;
+            switch (kind) {
+                case CellKind::Text: o.Put(" t=\"s\""); break;
                 case CellKind::Bool: o.Put(" t=\"b\""); break;
                 case CellKind::Error: o.Put(" t=\"e\""); break;
                 default: break;
@@ -404,7 +404,7 @@ void AppendSheetData(std::string& data, const SheetModel& sheet, const std::stri
             }
             o.Put('>');
             o.Put(std::string_view(rare).substr(0, valueAt));
-            switch (cell.kind) {
+            switch (kind) {
                 case CellKind::Number:
                     o.Put(vOpen);
                     o.PutNumber(cell.number);
@@ -412,10 +412,7 @@ void AppendSheetData(std::string& data, const SheetModel& sheet, const std::stri
                     break;
                 case CellKind::Text:
                     o.Put(vOpen);
-                    if (cell.formula)
-                        o.Put(std::string_view(rare).substr(valueAt));
-                    else
-                        o.PutUInt(strings.Of(cell));
+                    o.PutUInt(strings.Of(cell));
                     o.Put(vClose);
                     break;
                 case CellKind::Bool:

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Describes a workbook as openpyxl reads it: one "key=value" line per fact,
-keys such as "Sheet!B5.value" or "Sheet.merges"."""
+keys such as "Sheet!B5.value" or "Sheet.merges"; a formula cell's result as
+the file keeps it is "Sheet!B5.cached"."""
+import re
 import sys
+import zipfile
 
 import openpyxl
 
@@ -40,10 +43,22 @@ def side(s):
     return "%s/%s" % (s.style, color(s.color) if s.style else "-")
 
 
+def calc_on_load(path):
+    """The fullCalcOnLoad attribute as the workbook part has it (openpyxl
+    reads a missing one as true)."""
+    with zipfile.ZipFile(path) as z:
+        if "xl/workbook.xml" not in z.namelist():
+            return "-"
+        m = re.search(r'<(?:\w+:)?calcPr\b[^>]*\bfullCalcOnLoad="([^"]*)"', z.read("xl/workbook.xml").decode("utf-8"))
+        return m.group(1) if m else "-"
+
+
 def main(path):
     wb = openpyxl.load_workbook(path)
+    results = openpyxl.load_workbook(path, data_only=True)
     out = sys.stdout
     out.write("sheets=%s\n" % "|".join(wb.sheetnames))
+    out.write("calc.fullCalcOnLoad=%s\n" % calc_on_load(path))
     out.write("active=%s\n" % wb.active.title)
     for dn in sorted(wb.defined_names.definedName, key=lambda d: d.name):
         out.write("defined.%s=%s|%s\n" % (dn.name, dn.attr_text, dn.localSheetId))
@@ -69,6 +84,9 @@ def main(path):
                 k = "%s!%s" % (t, c.coordinate)
                 v = c.value
                 out.write("%s.value=%s:%s\n" % (k, type(v).__name__, esc(str(v)) if v is not None else ""))
+                if c.data_type == "f":
+                    r = results[t][c.coordinate].value
+                    out.write("%s.cached=%s:%s\n" % (k, type(r).__name__, esc(str(r)) if r is not None else ""))
                 out.write("%s.numfmt=%s\n" % (k, c.number_format))
                 f = c.font
                 out.write("%s.font=%s|%s|b=%s|i=%s|s=%s|u=%s|%s\n"

@@ -2,6 +2,7 @@
 // included; and a workbook openpyxl wrote, read and changed by a script.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "platform/locale/codepage.h"
@@ -89,6 +90,23 @@ TEST_F(WorkbookScripts, AWorkbookFromElsewhereIsReadAndChanged) {
                    "w['Z1'] = 'added'; w.Save;"),
               kReport + std::string(" 1250,5 Итого\n"_cp1251));
     EXPECT_EQ(Facts(path)[U(kReport) + "!Z1.value"], "str:added");
+}
+
+// Made from the LibreOffice book by make_cached_formulas.py (the command is
+// in it): C2..D3 are formulas over B3 whose results the file keeps.
+TEST_F(WorkbookScripts, FormulasOfAChangedBookAreLeftToTheReaderToCalculate) {
+    std::filesystem::copy_file(PROJECT_SOURCE_DIR "/tests/libs/excel_objects/cached_formulas.xlsx", In("lo.xlsx"));
+    EXPECT_EQ(Body("w = Excel(" + Q("lo.xlsx") + "); Output(w['C3'], ' ', w['D3']); w['B3'] = 3.25; w.Save;"),
+              "25 12.5x\n");
+    std::map<std::string, std::string> f = Facts(In("lo.xlsx"));
+    EXPECT_EQ(f["calc.fullCalcOnLoad"], "1");
+    EXPECT_EQ(f["book!B3.value"], "float:3.25");
+    const std::map<std::string, std::string> formulas = {
+        {"C2", "=B3>1"}, {"D2", "=1/(B3-12.5)"}, {"C3", "=SUM(B3)*2"}, {"D3", "=B3&\"x\""}};
+    for (const auto& [cell, formula] : formulas) {
+        EXPECT_EQ(f["book!" + cell + ".value"], "str:" + formula) << cell;
+        EXPECT_EQ(f["book!" + cell + ".cached"], "NoneType:") << cell;  // no stale result
+    }
 }
 
 // openpyxl saves the largest double rounded to 16 digits, just beyond it.

@@ -346,6 +346,60 @@ TEST_F(WorkbookScripts, FormatMembersAndTheirAliases) {
     }
 }
 
+// A1 alone gets the member first, then the whole A1..H1 gets another
+// setting; the bottom border is chosen for the border members.
+TEST_F(WorkbookScripts, FormatMembersAssignedOverMixedSettings) {
+    struct Case {
+        const char* member;
+        const char* first;
+        const char* assigned;
+        const char* reads;
+        const char* into;  // the type a mixed read fails to convert into
+    } cases[] = {
+        {"Bold", "true", "true", "True", "Boolean"},
+        {"B", "true", "false", "False", "Boolean"},
+        {"Italic", "true", "true", "True", "Boolean"},
+        {"I", "true", "true", "True", "Boolean"},
+        {"Strike", "true", "true", "True", "Boolean"},
+        {"S", "true", "true", "True", "Boolean"},
+        {"FontName", "'Tahoma'", "'Courier New'", "Courier New", "String"},
+        {"Familly", "'Tahoma'", "'Courier New'", "Courier New", "String"},
+        {"FontSize", "14", "9", "9", "Double"},
+        {"Size", "14", "9", "9", "Double"},
+        {"FontColor", "'red'", "'blue'", "5", "Integer"},
+        {"Color", "'red'", "'blue'", "5", "Integer"},
+        {"BgColor", "'red'", "'yellow'", "6", "Integer"},
+        {"BG", "'red'", "'yellow'", "6", "Integer"},
+        {"Align", "'<'", "'>'", "Right", "Integer"},
+        {"VAlign", "'^'", "'v'", "Bottom", "Integer"},
+        {"UnderLine", "'='", "'-'", "Single", "Integer"},
+        {"U", "'='", "'-'", "Single", "Integer"},
+        {"BorderStyle", "'='", "'-'", "Single", "Integer"},
+        {"Line", "'='", "'-'", "Single", "Integer"},
+        {"BorderColor", "'red'", "'blue'", "5", "Integer"},
+        {"LineColor", "'red'", "'blue'", "5", "Integer"},
+        {"BorderWeight", "'thick'", "'medium'", "Medium", "Integer"},
+        {"Weight", "'thick'", "'medium'", "Medium", "Integer"},
+    };
+    for (const Case& c : cases) {
+        const std::string m = c.member;
+        const std::string mixed = "w = Excel(" + Q(m + ".xlsx") + "); a = w.Format('A1'); a('bottom'); a." + m +
+                                  " = " + c.first + "; ff = w.Format('A1', 'H1'); ff('bottom');";
+        // Reading the mixed member, alone or for a compound assignment, fails.
+        const std::string error = std::string("Could not convert variant of type (Null) into type (") + c.into + ")";
+        for (const std::string& use : {"Output(ff." + m + ");", "ff." + m + ";", "ff." + m + " += 1;"})
+            EXPECT_TRUE(Has(Error(mixed + use), error)) << m << ": " << use;
+        EXPECT_EQ(Body(mixed + "ff." + m + " = " + c.assigned + "; g = w.Format('A1', 'H1'); g('bottom');"
+                       "h = w.Format('H1'); h('bottom'); Output(g." + m + ", ' ', h." + m + ");"),
+                  std::string(c.reads) + " " + c.reads + "\n")
+            << m;
+    }
+    // The form of the main job: the member of a format made in the same statement.
+    EXPECT_EQ(Body("w = Excel(" + Q("m.xlsx") + "); w.Format('A1').Bold = true; w.Format('A1', 'H1').Bold = true;"
+                   "Output(w.Format('A1', 'H1').Bold);"),
+              "True\n");
+}
+
 TEST_F(WorkbookScripts, FormatBordersByEdgeWord) {
     struct Case {
         const char* line;

@@ -165,15 +165,21 @@ TEST(Package, CellsAsTheSheetPartWritesThem) {
              c.kind = CellKind::Text, c.text = "a<b";
              c.formula = std::make_shared<Formula>(Formula{"\"<\"&A1", " t=\"shared\" ref=\"I1:I2\" si=\"0\""});
          },
-         "<c r=\"I1\" t=\"str\"><f t=\"shared\" ref=\"I1:I2\" si=\"0\">&quot;&lt;&quot;&amp;A1</f><v>a&lt;b</v></c>"},
+         "<c r=\"I1\"><f t=\"shared\" ref=\"I1:I2\" si=\"0\">&quot;&lt;&quot;&amp;A1</f></c>"},
         {"I2",
          [](Cell& c) {
              c.kind = CellKind::Number, c.number = 5;
              c.formula = std::make_shared<Formula>(Formula{"", " t=\"shared\" si=\"0\""});
          },
-         "<c r=\"I2\"><f t=\"shared\" si=\"0\"/><v>5</v></c>"},
+         "<c r=\"I2\"><f t=\"shared\" si=\"0\"/></c>"},
         {"J2", [](Cell& c) { c.formula = std::make_shared<Formula>(Formula{"NOW()", ""}); },
          "<c r=\"J2\"><f>NOW()</f></c>"},
+        {"K2",
+         [](Cell& c) {
+             c.kind = CellKind::Error, c.text = "#DIV/0!";
+             c.formula = std::make_shared<Formula>(Formula{"1/0", ""});
+         },
+         "<c r=\"K2\"><f>1/0</f></c>"},
         {"XFD2", [](Cell& c) { c.style = 2; }, "<c r=\"XFD2\" s=\"2\"/>"},
     };
     auto book = platform::xlsx::NewBook("b");
