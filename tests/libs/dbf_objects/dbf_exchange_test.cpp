@@ -37,6 +37,19 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    // Record N (from 1) of table file FILE as stored, its deletion mark first.
+    std::string Record(const std::string& file, int n) {
+        const std::string t = Read(file);
+        auto u16 = [&](size_t at) { return size_t(uint8_t(t[at])) | size_t(uint8_t(t[at + 1])) << 8; };
+        return t.substr(u16(8) + (n - 1) * u16(10), u16(10));
+    }
+
+    // The memo file's number of the last block in use.
+    uint32_t LastMemoBlock(const std::string& name) {
+        const std::string m = Read(name + ".dbt");
+        return m.size() < 4 ? 0 : uint32_t(uint8_t(m[0])) | uint32_t(uint8_t(m[1])) << 8;
+    }
+
     void MarkCodePage(const std::string& name, char mark) {
         std::string bytes = Read(name + ".dbf");
         bytes[29] = mark;
@@ -61,7 +74,7 @@ TEST_F(DbfExchange, CopyDataWritesEachMemoAsANewMemo) {
         "DBF.CopyData(" + P("s") + ", " + P("t") + ", ['NAME' :> 'WHO', 'NOTE' :> 'TEXT']);");
     EXPECT_EQ(Run("s = ''; for (r in DBF(" + P("t") + ")) s = s + r.WHO.Trim + '=' + r.TEXT.Trim + '|'; Output(s);"),
               "a=first|b=second|c=|\n");
-    EXPECT_EQ(fs::file_size(In("t.dbt")), 3u * 512);  // block 0 and one block per memo
+    EXPECT_EQ(LastMemoBlock("t"), 2u);  // one block per memo
 }
 
 TEST_F(DbfExchange, AnEmptyMemoStaysWithoutAMemo) {
@@ -69,10 +82,10 @@ TEST_F(DbfExchange, AnEmptyMemoStaysWithoutAMemo) {
     Fixture("cp1251", "s");  // the second record has no memo
     Run("DBF.Create(" + P("t") + ", ['NAME' :> 'C,20', 'NOTE' :> 'M']); DBF.InsertRec(" + P("s") + ", " + P("t") +
         "); DBF.ReFields(" + P("s") + ", ['NAME' :> 'C,24', 'NOTE' :> 'M']);");
-    for (const char* name : {"s", "t"}) {
-        EXPECT_EQ(fs::file_size(In(std::string(name) + ".dbt")), 2u * 512) << name;
-        const std::string table = Read(std::string(name) + ".dbf");
-        EXPECT_EQ(table.substr(table.size() - 11, 10), std::string(10, ' ')) << name;
+    for (const std::string name : {"s", "t"}) {
+        EXPECT_EQ(LastMemoBlock(name), 1u) << name;
+        const std::string record = Record(name + ".dbf", 2);
+        EXPECT_EQ(record.substr(record.size() - 10), std::string(10, ' ')) << name;
     }
 }
 
@@ -108,7 +121,9 @@ TEST_F(DbfExchange, AHeaderThatNamesItsCodePageIsReadAndWrittenInIt) {
     Fixture("cp1251", "w");
     MarkCodePage("w", '\xC9');
     EXPECT_EQ(Texts("w", false), kIvanov + "|" + kNote + "|" + kYolkina + "||\n");
-    EXPECT_EQ(Run("Output(DBF(" + P("w") + ").StrType, DBF.AsArray(" + P("w") + ", 0, 'NOTE')[0]);"), "0" + kNote + "\n");
+    EXPECT_EQ(Run("s = ''; for (v in DBF.AsArray(" + P("w") + ", 0, 'NOTE', 'NAME')) s = s + v.Trim + '|';"
+                  "Output(DBF(" + P("w") + ").StrType, s);"),
+              "0" + kNote + kIvanov + "|" + kYolkina + "|\n");
     const std::string petrov{"Петров"_cp1251};
     EXPECT_EQ(Run("Output(DBF.ReVal(" + P("w") + ", 'NAME', ['" + kYolkina + "' :> '" + petrov + "']));"), "1\n");
     EXPECT_EQ(Texts("w", true), kIvanov + "|" + kNote + "|" + petrov + "||\n");
@@ -128,8 +143,7 @@ TEST_F(DbfExchange, NumeroSignInCodePage866) {
     EXPECT_EQ(Run("db = DBF(" + P("n") + "); s = ''; for (r in db) s = s + r.NAME.Trim + '|'; Output(s);"
                   "db.Insert.Line('\xB9" "3'); db.Close;"),
               "\xB9" "1|\xB9" "2|\n");
-    const std::string table = Read("n.dbf");
-    EXPECT_EQ(table.substr(table.size() - 11, 2), "\xFC" "3");
+    EXPECT_EQ(Record("n.dbf", 3).substr(0, 3), " \xFC" "3");
 }
 
 TEST_F(DbfExchange, DatesOfZerosAreEmptyDates) {
@@ -146,7 +160,7 @@ TEST_F(DbfExchange, FFieldsAreNumbersWithAPointAndTheirDecimals) {
     const std::string table = Read("f.dbf");
     EXPECT_EQ(table[32 + 17], 3);
     EXPECT_EQ(table[64 + 17], 4);
-    EXPECT_EQ(table.substr(table.size() - 26, 25), "     0.125         2.5000");
+    EXPECT_EQ(Record("f.dbf", 1), "      0.125         2.5000");
     EXPECT_EQ(Run("db = DBF(" + P("f") + "); Output(db.X.Type, db.X, ' ', db.Y);"), "Float0,125 2,5\n");
 }
 
@@ -154,9 +168,9 @@ TEST_F(DbfExchange, APathEndingInDbfNamesThatFile) {
     Run("DBF.Create(" + P("t") + ", ['QTY' :> 'N,3']); db = DBF(" + P("t") + "); db.Insert.Line(2); db.Insert.Line(3);"
         "db.Close;");
     // The loop used to open t.dbf.dbf, which does not exist, and sum 0.
-    EXPECT_EQ(Run("s = 0; for (r in DBF('" + In("t.dbf") + "')) s = s + r.QTY; Output(s, ' ', DBF('" + In("t.DBF") +
-                  "').Rows, ' ', DBF.AsArray('" + In("t.Dbf") + "', 'QTY', 'QTY').Size);"),
-              "5 2 2\n");
+    EXPECT_EQ(Run("s = 0; for (r in DBF('" + In("t.dbf") + "')) s = s + r.QTY; Output(s);"), "5\n");
+    EXPECT_EQ(Run("Output(DBF('" + In("t.DBF") + "').Rows);"), "2\n");
+    EXPECT_EQ(Run("Output(DBF.AsArray('" + In("t.Dbf") + "', 'QTY', 'QTY').Size);"), "2\n");
     // A table whose name ends in .dbf is still found first.
     Run("DBF.Create('" + In("t.dbf.dbf") + "', ['QTY' :> 'N,3']);");
     EXPECT_TRUE(fs::exists(In("t.dbf.dbf")));
