@@ -105,8 +105,8 @@ TEST(DbfObjectsInterop, CopiesAndNumbersReadByDbfread) {
                         "db.Close; DBF.Create('m', ['WHO' :> 'C,4', 'TEXT' :> 'M']);"
                         "DBF.CopyData('s', 'm', ['NAME' :> 'WHO', 'NOTE' :> 'TEXT']);"
                         "DBF.Create('w', ['NAME' :> 'C,20', 'NOTE' :> 'M']); DBF.InsertRec('cp1251', 'w');"
-                        "DBF.Create('f', ['X' :> 'F,10,3', 'NAME' :> 'C,4']); f = DBF('f.dbf');"
-                        "f.Insert.Line(0.125, '" + std::string("№1"_cp1251) + "'); f.Close;"),
+                        "DBF.Create('f', ['X' :> 'F,10,3', 'NAME' :> 'C,4']); g = DBF('f.dbf');"
+                        "g.Insert.Line(0.125, '" + std::string("№1"_cp1251) + "'); g.Close;"),
               "0\n");
     std::ofstream(t / "read.py") << "import dbfread\n"
                                     "for name, cp in (('m', 'cp866'), ('w', 'cp1251'), ('f', 'cp866')):\n"
