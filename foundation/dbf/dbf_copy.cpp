@@ -6,13 +6,6 @@
 #include "foundation/dbf/dbf_data.h"
 #include "platform/locale/trim_text.h"
 
-namespace {
-
-// The code-page mode that reads a file in code page CP for the program.
-uint8_t StrTypeFor(uint16_t cp) { return cp == 866 ? 1 : 0; }
-
-}  // namespace
-
 uint16_t TDBF_Data::CodePage() const {
     switch (Header[LanguageDriverOffset]) {
         case 0x26:
@@ -21,6 +14,8 @@ uint16_t TDBF_Data::CodePage() const {
         default: return 0;
     }
 }
+
+uint8_t StrTypeFor(uint16_t CodePage) { return CodePage == 866 ? 1 : 0; }
 
 void PrepareCopy(TDBF_Data& Source, TDBF_Data& Target) {
     const uint16_t from = Source.CodePage();

@@ -203,7 +203,7 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
     if (ReadAt(0, Header.data(), 32) != 32)
         return Refuse("Table file " + dbf + " is damaged: its header is incomplete");
     Compact = (Header[0] & 0x7F) == 0x7F;
-    if (const uint16_t cp = CodePage()) StrType = cp == 866 ? 1 : 0;
+    if (const uint16_t cp = CodePage()) StrType = StrTypeFor(cp);
 
     if (ReadFields) {
         TDBF_Descriptor d;

@@ -242,6 +242,9 @@ private:
 // when both headers name code pages and these differ, each table converts
 // by its own; otherwise text passes byte for byte.
 void PrepareCopy(TDBF_Data& Source, TDBF_Data& Target);
+// The code-page mode that reads a file in code page 866 or 1251 for the
+// program.
+uint8_t StrTypeFor(uint16_t CodePage);
 
 // Offset of the language-driver byte in the table header.
 constexpr int LanguageDriverOffset = 29;

@@ -452,7 +452,8 @@ Variant TDBF_Data::FieldTextToVariant(const std::string& text, char type) const 
         case 'D': {
             // Other writers store an empty date as zeros; it reads as a
             // blank one does.
-            if (text.find_first_not_of("0 ") == std::string::npos) return Variant::FromDate(*platform::EncodeDate(1900, 1, 1));
+            if (text.find_first_not_of("0 ") == std::string::npos)
+                return Variant::FromDate(*platform::EncodeDate(1900, 1, 1));
             int y = static_cast<int>(ParseInt(text.substr(0, 4)).value_or(1900));
             int m = static_cast<int>(ParseInt(text.size() > 4 ? text.substr(4, 2) : "").value_or(1));
             int d = static_cast<int>(ParseInt(text.size() > 6 ? text.substr(6, 2) : "").value_or(1));
