@@ -34,7 +34,7 @@ platform::Variant ArgVariant(GrafVarArray* Args, int32_t N) { return Arg(Args, N
 // ".dbf" (any case) and no PATH.dbf exists, the table file it names.
 std::string TableBase(const std::string& path) {
     constexpr size_t kExt = 4;
-    if (path.size() > kExt && platform::LowerLatin(path.substr(path.size() - kExt)) == ".dbf" &&
+    if (path.size() > kExt && IsTableName(path) && platform::LowerLatin(path.substr(path.size() - kExt)) == ".dbf" &&
         !TFileHandle::FileExists(path + ".dbf"))
         return path.substr(0, path.size() - kExt);
     return path;
