@@ -203,6 +203,7 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
     if (ReadAt(0, Header.data(), 32) != 32)
         return Refuse("Table file " + dbf + " is damaged: its header is incomplete");
     Compact = (Header[0] & 0x7F) == 0x7F;
+    if (const uint16_t cp = CodePage()) StrType = StrTypeFor(cp);
 
     if (ReadFields) {
         TDBF_Descriptor d;
@@ -214,6 +215,13 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
                 return Refuse("Table file " + dbf + " is damaged: more than 255 field descriptors");
             AddFieldFromDescriptor(Fields, d, Compact);
         }
+        // Tables of the version bytes 30 to 32 keep I, T, Y and B fields in
+        // binary, which would read as texts of stray bytes.
+        if (Header[0] >= 0x30 && Header[0] <= 0x32)
+            for (const TDBF_Field& f : Fields.Items)
+                if (f.Type == 'I' || f.Type == 'T' || f.Type == 'Y' || f.Type == 'B')
+                    return Refuse("Table file " + dbf + " holds the binary field " + f.Name + " of type " +
+                                  std::string(1, f.Type) + ", which is not read");
         uint32_t needed = RecordLengthOf(Fields, Compact);
         if (RecordLength() < needed)
             return Refuse("Table file " + dbf + " is damaged: its record length " +

@@ -102,6 +102,10 @@ public:
     uint32_t RecordCount() const;
     uint16_t HeaderLength() const;
     uint16_t RecordLength() const;
+    // The code page the header's language-driver byte names: 866 (26 or
+    // 65), 1251 (C9), or 0 for any other byte. Open reads and writes the
+    // text fields of a table that names one in that code page.
+    uint16_t CodePage() const;
     std::array<uint8_t, 32> GetHeader() const { return Header; }
     TDBF_Fields GetFields() const { return Fields; }
     // The field list the table is created from (CreateTable).
@@ -154,12 +158,17 @@ public:
     void InitBlankRecord();
     void ClearBuffer(bool Fill);
 
+    // Field To of the buffer := field From of Source's current record. A
+    // memo becomes a new memo of this table, never written over the one the
+    // buffer still names; a memo field that holds no memo gives none.
+    void CopyFieldFrom(TDBF_Data& Source, uint8_t From, const std::string& To);
+
     // Memo texts, in the file's code page.
     std::string ReadMemo(uint32_t Block);
     uint32_t WriteMemo(uint32_t Block, const std::string& Text);
 
     // Creates the table Name from this object's field list.
-    void CreateTable(const std::string& Name, bool Compact);
+    void CreateTable(const std::string& Name, bool Compact, uint8_t LanguageDriver = 0);
 
 private:
     friend int32_t MemoPack(const std::string& Base);
@@ -208,6 +217,10 @@ private:
     void AddPending(uint32_t RecNo, const std::string& Word);
     void WriteJournal(const std::string& Lines);
     uint8_t LookupField(const std::string& Name);
+    // Whether a field holds memo blocks (M; B too in a compact table), and
+    // whether the buffer names a memo in it.
+    bool IsMemoField(const TDBF_Field& Field) const;
+    bool HoldsMemo(const TDBF_Field& Field) const;
     void RebuildUpperNames();
 
     void SetStandardValue(const platform::Variant& V, const TDBF_Field& Field);
@@ -224,6 +237,17 @@ private:
     int MemoReadBlock(uint32_t Block, uint8_t* Data);
     void MemoWriteAt(int64_t Pos, const void* Data, size_t Count, int64_t& End);
 };
+
+// Sets the code-page modes of two tables opened for a copy between them:
+// when both headers name code pages and these differ, each table converts
+// by its own; otherwise text passes byte for byte.
+void PrepareCopy(TDBF_Data& Source, TDBF_Data& Target);
+// The code-page mode that reads a file in code page 866 or 1251 for the
+// program.
+uint8_t StrTypeFor(uint16_t CodePage);
+
+// Offset of the language-driver byte in the table header.
+constexpr int LanguageDriverOffset = 29;
 
 // The standard-format text of a value for a field type; Width is the field's
 // Length | Decimals << 8.

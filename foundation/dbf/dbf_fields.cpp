@@ -115,7 +115,7 @@ bool AddField(TDBF_Fields& fields, const std::string& name, char type, uint16_t 
     f.Type = type;
     if (length != 0) {
         f.Length = static_cast<uint8_t>(length & 0xFF);
-        f.Decimals = type == 'N' ? decimals : static_cast<uint8_t>(length >> 8);
+        f.Decimals = HasDecimals(type) ? decimals : static_cast<uint8_t>(length >> 8);
     } else {
         DefaultLength d = DefaultOf(type);
         f.Length = d.length;

@@ -32,7 +32,7 @@ using TDBF_Descriptor = std::array<uint8_t, 32>;
 void ClearFields(TDBF_Fields& Fields);
 
 // Appends a field (the name cut to 10 characters, type unchecked). A
-// length of 0 takes the type's default length. For every type but N the
+// length of 0 takes the type's default length. For every type but N and F the
 // 16-bit length fills Length and Decimals and the given decimals are
 // ignored. False, with the list unchanged, when the list already holds 255
 // fields.

@@ -74,7 +74,7 @@ void CopyAll(TDBF_Data& src, TDBF_Data& dst) {
         if (!src.ReadCurrent(true, false)) break;
         dst.Append(true);
         for (uint8_t i = 0; i < src.FieldCount(); ++i)
-            if (shared[i]) dst.SetFieldByName(src.FieldName(i), src.GetFieldByIndex(i));
+            if (shared[i]) dst.CopyFieldFrom(src, i, src.FieldName(i));
         dst.SetDeleted(src.IsDeleted());
         if (!dst.WriteCurrent(true, false)) throw EInOutError(dst.ErrorText());
         src.Next(false);
@@ -91,13 +91,13 @@ std::string ShownPath(const std::string& Path) {
     return shown;
 }
 
-void TDBF_Data::CreateTable(const std::string& Name, bool compact) {
+void TDBF_Data::CreateTable(const std::string& Name, bool compact, uint8_t languageDriver) {
     if (compact) ComputeFieldSizes(Fields);
     RebuildUpperNames();
-    CreateBase(Name, Fields, compact);
+    CreateBase(Name, Fields, compact, languageDriver);
 }
 
-void CreateBase(const std::string& Base, TDBF_Fields Fields, bool Compact) {
+void CreateBase(const std::string& Base, TDBF_Fields Fields, bool Compact, uint8_t LanguageDriver) {
     if (Compact) ComputeFieldSizes(Fields);
     const std::string name = Base + ".dbf";
     auto fail = [&](const std::string& what) -> void { throw EInOutError(what + " " + ShownPath(name)); };
@@ -137,6 +137,7 @@ void CreateBase(const std::string& Base, TDBF_Fields Fields, bool Compact) {
     header[3] = static_cast<uint8_t>(d);
     Put16(32u * (Fields.Count + 1u) + 1u, header + 8);
     Put16(RecordLengthOf(Fields, Compact), header + 10);
+    header[LanguageDriverOffset] = LanguageDriver;
     header[31] = 0x0A;
     if (dbf->Seek64(0, 0) != 0 || dbf->Write(header, 32) != 32) fail("Cannot write the table file");
     dbf->Close();
@@ -172,6 +173,7 @@ void CopyRecords(const std::string& Source, const std::string& Target) {
     dst.Open(Target, "rw", okOnce, true, true);
     if (dst.FieldCount() == 0) return;
     JournalLine(Target, " Copy Records Data {[" + Source + "]} => {[" + Target + "]}");
+    PrepareCopy(src, dst);
     CopyAll(src, dst);
     src.Close();
     if (!dst.Close()) throw EInOutError(dst.ErrorText());
@@ -191,11 +193,12 @@ void ReField(const std::string& Base, const TDBF_Fields& Fields) {
     TableSwap swap(Base, fresh);
     {
         LogFlagOff off;
-        CreateBase(fresh, Fields, false);
+        CreateBase(fresh, Fields, false, src.GetHeader()[LanguageDriverOffset]);
     }
     TDBF_Data dst;
     if (!dst.Open(fresh, "rw", okOnce, true, true))
         throw EInOutError("Cannot restructure " + Base + ": " + dst.ErrorText());
+    PrepareCopy(src, dst);
     CopyAll(src, dst);
     const bool memo = dst.HasMemoFile();
     SwapInCopy(swap, src, dst, memo ? MemoSwap::Replace : MemoSwap::Drop);
@@ -220,6 +223,7 @@ int32_t MemoPack(const std::string& Base) {
 
     TDBF_Data src;
     if (!src.Open(Base, "r", okWait, true, true)) return 0;
+    src.StrType = 0;  // memo texts are moved byte for byte
     // Memo fields; in a compact table B fields hold memo blocks too.
     std::vector<uint8_t> memoFields;
     for (uint8_t i = 0; i < src.Fields.Count; ++i) {
@@ -275,6 +279,7 @@ int32_t MemoPack(const std::string& Base) {
         dst.JournalBase = Base;
         if (!dst.Open(fresh, "rw", okOnce, true, true))
             throw EInOutError("Cannot pack the memos of " + Base + ": " + dst.ErrorText());
+        dst.StrType = 0;
         dst.First(false);
         for (const auto& row : kept) {
             dst.ReadCurrent(true, false);
@@ -307,7 +312,7 @@ uint32_t RecPack(const std::string& Base) {
     uint32_t removed = 0;
     {
         LogFlagOff off;
-        copy.CreateTable(fresh, src.IsCompact());
+        copy.CreateTable(fresh, src.IsCompact(), src.GetHeader()[LanguageDriverOffset]);
     }
     if (!copy.Open(fresh, "rw", okOnce, true, true))
         throw EInOutError("Cannot pack " + Base + ": " + copy.ErrorText());

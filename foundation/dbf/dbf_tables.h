@@ -20,9 +20,10 @@ bool IsTableName(const std::string& Base);
 std::string ShownPath(const std::string& Path);
 
 // Creates the table (emptying files of the same names); starts its journal
-// with " Create New Base" when the journal exists or DBFLogFlag is set.
-// Raises EInOutError when a file cannot be made.
-void CreateBase(const std::string& Base, TDBF_Fields Fields, bool Compact);
+// with " Create New Base" when the journal exists or DBFLogFlag is set. The
+// header's language-driver byte is LanguageDriver. Raises EInOutError when
+// a file cannot be made.
+void CreateBase(const std::string& Base, TDBF_Fields Fields, bool Compact, uint8_t LanguageDriver = 0);
 // Renames the table, memo and journal files that exist; true when every
 // rename that was tried succeeded.
 bool RenameBase(const std::string& Old, const std::string& New);

@@ -143,6 +143,21 @@ void RefuseNonFinite(const Variant& v, char type) {
         throw EConvertError("'" + v.ToText() + "' is not a finite number and does not fit a numeric field");
 }
 
+// A number for an F field without decimals, as tables made before F
+// fields kept their decimals have them: all its digits with a decimal
+// point, or as many decimals as the field's width leaves.
+std::string FloatText(double x, uint8_t length) {
+    std::string r = Variant::FromDouble(x).ToText();
+    std::replace(r.begin(), r.end(), ',', '.');
+    const size_t point = r.find('.');
+    if (r.size() <= length || point == std::string::npos || r.find('E') != std::string::npos || point + 1 >= length)
+        return r;
+    r = FormatFixed(0, static_cast<uint8_t>(length - point - 1), x);
+    // Rounding up may have made the whole part one digit longer.
+    if (r.size() > length && r.find('.') + 1 < length) r = FormatFixed(0, static_cast<uint8_t>(length - point - 2), x);
+    return r;
+}
+
 std::string EightDigits(int y, int m, int d) {
     return IntToStrZeroPad(4, y) + IntToStrZeroPad(2, m) + IntToStrZeroPad(2, d);
 }
@@ -205,13 +220,17 @@ std::string VariantToFieldText(const Variant& v, char type, uint16_t width) {
             return EightDigits(int(*y), int(*m), int(*d));
         }
         case 'L': return IsFirstTrue(t) ? "T" : "F";
-        case 'N': {
+        case 'N':
+        case 'F': {
             const uint8_t dec = width >> 8;
             long double x = StrToFloatDot(t);
             std::string r;
             try {
-                r = dec > 0 ? FormatFixed(static_cast<uint8_t>(std::max(int(length) - dec - 1, 0)), dec, x)
-                            : FormatFixed(length, 0, x);
+                if (type == 'F' && dec == 0)
+                    r = FloatText(static_cast<double>(x), length);
+                else
+                    r = dec > 0 ? FormatFixed(static_cast<uint8_t>(std::max(int(length) - dec - 1, 0)), dec, x)
+                                : FormatFixed(length, 0, x);
             } catch (const std::exception&) {
                 throw EConvertError("'" + t + "' does not fit a numeric field");
             }
@@ -431,6 +450,10 @@ Variant TDBF_Data::GetStandardValue(const TDBF_Field& field) {
 Variant TDBF_Data::FieldTextToVariant(const std::string& text, char type) const {
     switch (type) {
         case 'D': {
+            // Other writers store an empty date as zeros; it reads as a
+            // blank one does.
+            if (text.find_first_not_of("0 ") == std::string::npos)
+                return Variant::FromDate(*platform::EncodeDate(1900, 1, 1));
             int y = static_cast<int>(ParseInt(text.substr(0, 4)).value_or(1900));
             int m = static_cast<int>(ParseInt(text.size() > 4 ? text.substr(4, 2) : "").value_or(1));
             int d = static_cast<int>(ParseInt(text.size() > 6 ? text.substr(6, 2) : "").value_or(1));
@@ -439,7 +462,8 @@ Variant TDBF_Data::FieldTextToVariant(const std::string& text, char type) const 
             return Variant::FromDate(*date);
         }
         case 'L': return Variant::FromBool(IsFirstTrue(text));
-        case 'N': return Variant::FromDouble(StrToFloatDot(text));
+        case 'N':
+        case 'F': return Variant::FromDouble(StrToFloatDot(text));
         default: return Variant::FromString(text);
     }
 }

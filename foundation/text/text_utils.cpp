@@ -164,6 +164,10 @@ struct CodePageTables {
         for (int w = 0xF0; w <= 0xFF; ++w) pair(w, w - 0x10);  // р..я
         pair(0xA8, 0xF0);                                      // Ё
         pair(0xB8, 0xF1);                                      // ё
+        pair(0xB9, 0xFC);                                      // №
+        // Tables written before № was converted hold its 1251 byte there;
+        // it still reads as №.
+        toWin[0xB9] = 0xB9;
     }
 };
 

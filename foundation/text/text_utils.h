@@ -35,6 +35,7 @@ std::string IntToStrZeroPad(uint8_t Width, int64_t Value);
 std::string RepeatString(const std::string& S, uint16_t Count);
 int64_t IntPower64(uint8_t Exp, int64_t Base);
 
-// Russian letters between code page 1251 and 866; other bytes unchanged.
+// Russian letters and the sign "№" between code page 1251 and 866; other
+// bytes unchanged (866's byte B9 reads as "№" too).
 std::string WinToDos(const std::string& S);
 std::string DosToWin(const std::string& S);

@@ -12,6 +12,7 @@
 #include "libs/dbf_objects/var_dbf.h"
 #include "libs/views/match_condition.h"
 #include "platform/files/file_ops.h"
+#include "platform/locale/case_tables.h"
 #include "platform/locale/trim_text.h"
 
 namespace {
@@ -29,10 +30,20 @@ std::string ArgText(GrafVarArray* Args, int32_t N) { return Arg(Args, N)->AsStr(
 
 platform::Variant ArgVariant(GrafVarArray* Args, int32_t N) { return Arg(Args, N)->AsVariant(); }
 
+// The base name a script's path names: the path itself, or, when it ends in
+// ".dbf" (any case) and no PATH.dbf exists, the table file it names.
+std::string TableBase(const std::string& path) {
+    constexpr size_t kExt = 4;
+    if (path.size() > kExt && IsTableName(path) && platform::LowerLatin(path.substr(path.size() - kExt)) == ".dbf" &&
+        !TFileHandle::FileExists(path + ".dbf"))
+        return path.substr(0, path.size() - kExt);
+    return path;
+}
+
 // Argument N as the path of a table of method METHOD; a path that can name
 // no table is the script's error.
 std::string PathArg(GrafVarArray* Args, int32_t N, const char* Method) {
-    std::string path = ArgText(Args, N);
+    std::string path = TableBase(ArgText(Args, N));
     if (!IsTableName(path))
         RaiseScriptError(std::string("DBF.") + Method + ": the path " + ShownPath(path) +
                          " holds a NUL byte and names no table");
@@ -78,7 +89,7 @@ void ClassDBF::SetCallName() {
 // DBF(path [, mode]): a table value whether or not the table opened. Only
 // a table file that exists is waited for while another holds it.
 _VAR_* ClassDBF::Call(GrafVarArray* Args) {
-    const std::string base = ArgText(Args, 0);
+    const std::string base = TableBase(ArgText(Args, 0));
     std::string mode = "rw";
     if (ArgCount(Args) > 1) {
         const std::string m = ArgText(Args, 1);
@@ -220,13 +231,14 @@ _VAR_* ClassDBF::CopyData(GrafVarArray* Args) {
     std::unique_ptr<TDBF_Data> src = OpenFor(PathArg(Args, 0, "CopyData"), "r");
     std::unique_ptr<TDBF_Data> dst = OpenFor(PathArg(Args, 1, "CopyData"), "rw");
     if (src->IsOpen() && dst->IsOpen()) {
+        PrepareCopy(*src, *dst);
         dst->Append(true);
         for (src->First(true); !src->Eof(); src->Next(true)) {
             bool set = false;
             for (uint8_t i = 0; i < src->FieldCount(); ++i) {
                 if (!map->Locate(src->FieldName(i))) continue;
                 const std::string to = static_cast<_VAR_*>(map->CurrentValue())->AsStr();
-                dst->SetFieldByName(to, src->GetFieldByIndex(i));
+                dst->CopyFieldFrom(*src, i, to);
                 set = true;
             }
             if (set) WriteOrRaise(*dst, false);

@@ -53,7 +53,7 @@ TEST(Fields, AddFieldDefaultsNamesAndHighLengthByte) {
     AddField(f, "C1", 'C', 0, 3, false);
     AddField(f, "X1", 'X', 0, 3, false);
     AddField(f, "F1", 'F', 0, 9, false);
-    AddField(f, "F2", 'F', 20, 9, false);      // decimals ignored for F
+    AddField(f, "F2", 'F', 20, 9, false);      // F keeps its decimals as N does
     AddField(f, "C2", 'C', 300, 0, false);     // 300 = 0x12C
     AddField(f, "ABCDEFGHIJKL", 'C', 5, 0, false);
     EXPECT_EQ(f.Items[0].Length, 11);
@@ -62,7 +62,7 @@ TEST(Fields, AddFieldDefaultsNamesAndHighLengthByte) {
     EXPECT_EQ(f.Items[2].Length, 0);
     EXPECT_EQ(f.Items[3].Length, 15);
     EXPECT_EQ(f.Items[3].Decimals, 4);
-    EXPECT_EQ(f.Items[4].Decimals, 0);
+    EXPECT_EQ(f.Items[4].Decimals, 9);
     EXPECT_EQ(f.Items[5].Length, 0x2C);
     EXPECT_EQ(f.Items[5].Decimals, 0x01);
     EXPECT_EQ(f.Items[6].Offset, 1 + 11 + 10 + 0 + 15 + 20 + 300);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/text/text_utils.h"
+#include "platform/locale/trim_text.h"
 #include "tests/foundation/dbf/dbf_test_util.h"
 
 using namespace dbftest;
@@ -158,14 +160,17 @@ TEST_F(Tables, CopyRecordsOfBlankMemos) {
     AddRecords(t / "s", {{{"A", "x"}}});
     AddRecords(t / "c", {{{"A", "y"}}});
     CreateBase(t / "dst", MakeFields({{"A", 'C', 1, 0}, {"M", 'M', 0, 0}}), false);
-    CopyRecords(t / "s", t / "dst");  // a blank standard memo reads as its blanks
-    CopyRecords(t / "c", t / "dst");  // a compact one as the empty text
+    // A blank standard memo reads as its blanks, a compact one as the
+    // empty text; neither used to stay without a memo in the copy.
+    CopyRecords(t / "s", t / "dst");
+    CopyRecords(t / "c", t / "dst");
     TDBF_Data d;
     ASSERT_TRUE(d.Open(t / "dst", "r", okOnce, true, true));
-    EXPECT_EQ(d.GetFieldByName("M").StringValue(), std::string(10, ' '));
-    EXPECT_EQ(std::string(d.GetBuffer().begin() + 2, d.GetBuffer().begin() + 12), "         1");
+    EXPECT_EQ(d.RecordCount(), 2u);
+    EXPECT_EQ(std::string(d.GetBuffer().begin() + 2, d.GetBuffer().begin() + 12), std::string(10, ' '));
     d.Next(true);
     EXPECT_EQ(std::string(d.GetBuffer().begin() + 2, d.GetBuffer().begin() + 12), std::string(10, ' '));
+    EXPECT_EQ(fs::file_size(t / "dst.dbt"), 512u);
 }
 
 TEST_F(Tables, ReFieldKeepsSharedFieldsInTheStandardFormat) {
@@ -412,4 +417,67 @@ TEST_F(Tables, LongTextFieldsKeepTheirWidth) {
     EXPECT_EQ(defs.Items[1].Offset, 301);
     EXPECT_EQ(Column(t / "a", "LONG"), std::vector<std::string>{text});
     EXPECT_EQ(Column(t / "a", "TAIL"), std::vector<std::string>{"t1 "});
+}
+
+namespace {
+
+// The text fields of every record as stored, "|" after each.
+std::string RawTexts(const std::string& base) {
+    TDBF_Data d;
+    EXPECT_TRUE(d.Open(base, "r", okOnce, true, true)) << d.ErrorText();
+    d.StrType = 0;
+    std::string out;
+    for (d.First(true); !d.Eof(); d.Next(true))
+        for (uint8_t i = 0; i < d.FieldCount(); ++i) out += platform::TrimSpaces(d.GetFieldByIndex(i).ToText()) + "|";
+    return out;
+}
+
+void SetLanguageDriver(const std::string& base, uint8_t mark) {
+    std::string file = Slurp(base + ".dbf");
+    file[LanguageDriverOffset] = static_cast<char>(mark);
+    Spit(base + ".dbf", file);
+}
+
+}  // namespace
+
+// Tables whose texts are not in the default code page: the whole-table
+// operations used to pass them through the 866 conversion both ways, which
+// changes 1251 bytes (И, C8, came back as 866's И, 88).
+TEST_F(Tables, WholeTableOperationsCopyTextsByteForByte) {
+    const std::string name = "\xC8\xE2\xE0\xED\xEE\xE2 \xCF\xB8\xF2\xF0";  // 1251
+    const std::string note = "\xB9" "1 \xC8\xE2\xE0\xED";
+    const std::string rows = name + "|" + note + "|";
+    auto make = [&](const std::string& base, uint8_t mark) {
+        CreateBase(base, MakeFields({{"NAME", 'C', 12, 0}, {"NOTE", 'M', 0, 0}}), false, mark);
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(base, "rw", okOnce, true, true));
+        d.StrType = 0;
+        d.Append(true);
+        d.SetFieldByName("NAME", S(name));
+        d.SetFieldByName("NOTE", S(note));
+        ASSERT_TRUE(d.WriteCurrent(true, false));
+    };
+    make(t / "a", 0);
+    CreateBase(t / "b", MakeFields({{"NAME", 'C', 12, 0}, {"NOTE", 'M', 0, 0}}), false);
+    CopyRecords(t / "a", t / "b");
+    EXPECT_EQ(RawTexts(t / "b"), rows);
+    ReField(t / "a", MakeFields({{"NAME", 'C', 14, 0}, {"NOTE", 'M', 0, 0}}));
+    EXPECT_EQ(RawTexts(t / "a"), rows);
+    EXPECT_GE(MemoPack(t / "a"), 0);
+    EXPECT_EQ(RawTexts(t / "a"), rows);
+
+    // Tables that both name their code pages convert from one to the
+    // other; restructuring and packing keep the mark.
+    make(t / "w", 0xC9);
+    CreateBase(t / "d", MakeFields({{"NAME", 'C', 12, 0}}), false, 0x26);
+    CopyRecords(t / "w", t / "d");
+    EXPECT_EQ(RawTexts(t / "d"), WinToDos(name) + "|");
+    ReField(t / "w", MakeFields({{"NAME", 'C', 12, 0}, {"NOTE", 'M', 0, 0}}));
+    RecPack(t / "w");
+    EXPECT_EQ(static_cast<uint8_t>(Slurp(t / "w.dbf")[LanguageDriverOffset]), 0xC9);
+    EXPECT_EQ(RawTexts(t / "w"), rows);
+    CopyRecords(t / "w", t / "b");  // one of the two names none: byte for byte
+    SetLanguageDriver(t / "b", 0x65);
+    CopyRecords(t / "w", t / "b");
+    EXPECT_EQ(RawTexts(t / "b"), rows + rows + WinToDos(name) + "|" + WinToDos(note) + "|");
 }

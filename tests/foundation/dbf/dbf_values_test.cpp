@@ -91,7 +91,12 @@ TEST(Values, StandardEncodings) {
             {"N no decimals cuts", 'N', 5, 0, D(2.7), "    2", D(2)},
             {"N negative", 'N', 7, 1, D(-3.25), "   -3.3", D(-3.3)},
             {"N exactly full", 'N', 5, 0, I(99999), "99999", D(99999)},
-            {"F keeps the text", 'F', 8, 0, D(12.5), "12,5    ", S("12,5    ")},
+            // F fields are numbers as N fields are; they used to keep the
+            // number's text, with a decimal comma that other readers refuse.
+            {"F with decimals", 'F', 8, 3, D(0.125), "   0.125", D(0.125)},
+            {"F text with a point", 'F', 8, 2, S("1.5"), "    1.50", D(1.5)},
+            {"F without decimals keeps the fraction", 'F', 6, 0, D(12.5), "  12.5", D(12.5)},
+            {"F without decimals rounds to its width", 'F', 6, 0, D(2.0 / 3), "0.6667", D(0.6667)},
             {"C padded", 'C', 6, 0, S("ab"), "ab    ", S("ab    ")},
             {"C cut", 'C', 3, 0, S("abcdef"), "abc", S("abc")},
             {"C code page", 'C', 5, 0, S("Дом"_cp1251.data()), dom866 + "  ", S("Дом  "_cp1251.data())},
@@ -244,6 +249,64 @@ TEST(Values, DateReads) {
         ADD_FAILURE() << "no error";
     } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), "'0.0' is not a valid timestamp");
+    }
+}
+
+// A standard field of type TYPE holding TEXT, written as a text field and
+// retyped in the file, as another program would have stored it.
+struct StoredAs {
+    OneField f;
+    StoredAs(char type, const std::string& text) : f('C', static_cast<int>(text.size()), 0, false) {
+        f.d.SetFieldByIndex(0, Variant::FromString(text));
+        EXPECT_TRUE(f.d.WriteCurrent(true, false));
+        f.d.Close();
+        std::string file = Slurp(f.t / "v.dbf");
+        file[32 + 11] = type;
+        Spit(f.t / "v.dbf", file);
+        EXPECT_TRUE(f.d.Open(f.t / "v", "r", okOnce, true, true));
+    }
+    Variant Read() { return f.d.GetFieldByIndex(0); }
+};
+
+TEST(Values, DatesOfZerosReadAsBlankOnes) {
+    // Other programs store an empty date as zeros; it used to stop the read.
+    const Variant blank = Variant::FromDate(*platform::EncodeDate(1900, 1, 1));
+    for (const char* text : {"00000000", "0000 000", "   0    ", "        "}) {
+        StoredAs s('D', text);
+        EXPECT_TRUE(s.Read() == blank) << text << ": " << s.Read().ToText();
+    }
+    StoredAs s('D', "20000101");
+    EXPECT_TRUE(s.Read() == Variant::FromDate(*platform::EncodeDate(2000, 1, 1)));
+}
+
+TEST(Values, FFieldsReadAPointOrAComma) {
+    // The comma is how tables written before kept them.
+    for (const char* text : {"   0.125", "0,125   ", "  0,125 "}) {
+        StoredAs s('F', text);
+        EXPECT_TRUE(s.Read() == D(0.125)) << text << ": " << s.Read().ToText();
+    }
+}
+
+TEST(Values, LanguageDriverByteNamesTheCodePage) {
+    const std::string dom1251{"Дом"_cp1251}, dom866 = "\x84\xAE\xAC";
+    struct Case {
+        uint8_t mark;
+        uint8_t strType;  // the mode the table opens in
+        std::string stored;
+    } cases[] = {{0x26, 1, dom866}, {0x65, 1, dom866}, {0xC9, 0, dom1251}, {0x57, 2, dom1251}, {0, 2, dom1251}};
+    for (const Case& c : cases) {
+        OneField f('C', 3, 0, false);
+        f.d.Close();
+        std::string file = Slurp(f.t / "v.dbf");
+        file[29] = static_cast<char>(c.mark);
+        Spit(f.t / "v.dbf", file);
+        // Without a mark the mode the object had stays (2 here).
+        f.d.StrType = 2;
+        ASSERT_TRUE(f.d.Open(f.t / "v", "rw", okOnce, true, true));
+        EXPECT_EQ(f.d.StrType, c.strType) << int(c.mark);
+        f.d.SetFieldByIndex(0, Variant::FromString(c.strType == 2 ? dom866 : dom1251));
+        EXPECT_EQ(f.Stored(), c.stored) << int(c.mark);
+        EXPECT_EQ(f.d.CodePage(), c.strType == 2 ? 0 : c.strType == 1 ? 866 : 1251) << int(c.mark);
     }
 }
 

@@ -186,17 +186,26 @@ TEST(TextCodePage, RussianLettersBothWays) {
     EXPECT_EQ(DosToWin(dos), win);
 }
 
+TEST(TextCodePage, NumeroSign) {
+    // 866 holds it at FC; its 1251 byte B9, which tables written before it
+    // was converted hold, still reads as itself.
+    EXPECT_EQ(WinToDos("\xB9" "1"), "\xFC" "1");
+    EXPECT_EQ(DosToWin("\xFC" "1"), "\xB9" "1");
+    EXPECT_EQ(DosToWin("\xB9"), "\xB9");
+    EXPECT_EQ(DosToWin("\xEC"), "\xFC");  // the letter that 1251 keeps at FC
+}
+
 TEST(TextCodePage, OtherBytesUnchanged) {
     std::string others;
     for (int b = 0; b < 256; ++b) {
-        bool russian1251 = b >= 0xC0 || b == 0xA8 || b == 0xB8;
+        bool russian1251 = b >= 0xC0 || b == 0xA8 || b == 0xB8 || b == 0xB9;
         if (!russian1251) others += char(b);
     }
     EXPECT_EQ(WinToDos(others), others);
 
     others.clear();
     for (int b = 0; b < 256; ++b) {
-        bool russian866 = (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1);
+        bool russian866 = (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1) || b == 0xFC;
         if (!russian866) others += char(b);
     }
     EXPECT_EQ(DosToWin(others), others);

@@ -90,6 +90,41 @@ TEST(DbfObjectsInterop, ScriptTablesReadByDbfread) {
               "['" + kDomUtf8 + "']\n");
 }
 
+// What copies, F fields and the sign "№" leave in the files: CopyData of
+// memos (each record its own memo, none where the source had none),
+// InsertRec of a table kept in 1251 (fixtures/make_fixtures.sh), an F field
+// and "№" in an 866 table.
+TEST(DbfObjectsInterop, CopiesAndNumbersReadByDbfread) {
+    TempFolder t;
+    const std::string fixtures = std::string(PROJECT_SOURCE_DIR) + "/tests/libs/dbf_objects/fixtures/";
+    for (const char* file : {"cp1251.dbf", "cp1251.dbt"}) std::filesystem::copy_file(fixtures + file, t / file);
+    EXPECT_EQ(RunScript(t,
+                        "DBF.Create('s', ['NAME' :> 'C,4', 'NOTE' :> 'M']); db = DBF('s');"
+                        "db.Insert; db.NAME = 'a'; db.NOTE = 'first'; db.Write;"
+                        "db.Insert; db.NAME = 'b'; db.NOTE = 'second'; db.Write; db.Insert; db.NAME = 'c'; db.Write;"
+                        "db.Close; DBF.Create('m', ['WHO' :> 'C,4', 'TEXT' :> 'M']);"
+                        "DBF.CopyData('s', 'm', ['NAME' :> 'WHO', 'NOTE' :> 'TEXT']);"
+                        "DBF.Create('w', ['NAME' :> 'C,20', 'NOTE' :> 'M']); DBF.InsertRec('cp1251', 'w');"
+                        "DBF.Create('f', ['X' :> 'F,10,3', 'NAME' :> 'C,4']); g = DBF('f.dbf');"
+                        "g.Insert.Line(0.125, '" + std::string("№1"_cp1251) + "'); g.Close;"),
+              "0\n");
+    std::ofstream(t / "read.py") << "import dbfread\n"
+                                    "for name, cp in (('m', 'cp866'), ('w', 'cp1251'), ('f', 'cp866')):\n"
+                                    "    t = dbfread.DBF(name + '.dbf', encoding=cp)\n"
+                                    "    print([(f.name, f.decimal_count) for f in t.fields if f.type == 'F'])\n"
+                                    "    for r in t:\n"
+                                    "        print(repr(list(r.values())))\n";
+    EXPECT_EQ(RunCommand("cd " + t.Path() + " && PYTHONIOENCODING=utf-8 /usr/bin/python3 read.py"),
+              "[]\n['a', 'first']\n['b', 'second']\n['c', None]\n"
+              "[]\n['Иванов Пётр', 'Записка №1']\n['Ёлкина Юлия', None]\n"
+              "[('X', 3)]\n[0.125, '№1']\n");
+    EXPECT_EQ(RunCommand("cd " + t.Path() + " && dbfdump -h f.dbf"),
+              "Field 0: Type=F/Double, Title=`X', Width=10, Decimals=3\n"
+              "Field 1: Type=C/String, Title=`NAME', Width=4, Decimals=0\n"
+              "         X NAME \n"
+              "     0.125 \xFC" "1   \n");
+}
+
 void CopyExample(const TempFolder& folder, const std::string& name) {
     std::filesystem::copy_file(std::string(PROJECT_SOURCE_DIR) + "/examples/" + name, folder / name);
 }
