@@ -75,6 +75,7 @@ void TDBF_Data::Reset() {
     FilePos = -1;
     Cache.clear();
     DropWindow();
+    MemoUndoRec = 0;
 }
 
 bool TDBF_Data::IsOpen() const { return DbfFile->IsOpen(); }
@@ -423,11 +424,14 @@ bool TDBF_Data::WriteRecord(const ar_buf& source, bool stay) {
     const uint32_t recNo = std::max<uint32_t>(CurRec, 1);
     const bool appending = recNo > RecordCount();
     if (!(appending ? AppendRecord(recNo, source.data()) : RewriteRecord(recNo, source.data()))) {
+        // The memos written for a record that never came are taken back.
+        if (appending) UndoMemos(recNo);
         WriteFailed = true;
         LastError = "Record " + std::to_string(recNo) + " of " + DbfFile->FullName + " could not be written: " +
                     LastError;
         return false;
     }
+    if (appending) MemoUndoRec = 0;
     if (CacheSize > 0) {
         TDBF_CacheBlock& block = CachedBlock(recNo - 1);
         const uint32_t at = (recNo - 1) % CacheSize;
