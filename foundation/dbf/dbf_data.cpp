@@ -191,7 +191,17 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
         }
     }
 
-    if (!OpenWithKind(dbf, access, OpenKind)) {
+    bool opened = OpenWithKind(dbf, access, OpenKind);
+    // A rebuild that held the table while this open waited and then died
+    // may have left its swap half done: it is ended, and the table opened
+    // again, before the table is used. The swap of a rebuild still alive
+    // is left to it; its new files are in place once the table is free.
+    if (opened && TFileHandle::FileExists(Base + ".swap")) {
+        DbfFile->Close();
+        RecoverSwap(Base);
+        opened = OpenWithKind(dbf, access, OpenKind);
+    }
+    if (!opened) {
         LastError = "Table file " + dbf + " cannot be opened: it is in use" +
                     std::string(Writable ? " or read-only" : "");
         Writable = false;

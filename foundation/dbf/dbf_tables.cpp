@@ -209,7 +209,8 @@ void ReField(const std::string& Base, const TDBF_Fields& Fields) {
     TDBF_Data dst;
     if (!dst.Open(fresh, "rw", okOnce, true, true))
         throw EInOutError("Cannot restructure " + Base + ": " + dst.ErrorText());
-    if (dst.HasMemoFile() != memo) throw EInOutError("Cannot restructure " + Base + ": the memo file of " + fresh + " does not open");
+    if (dst.HasMemoFile() != memo)
+        throw EInOutError("Cannot restructure " + Base + ": the memo file of " + fresh + " does not open");
     CopyAll(src, dst);
     SwapInCopy(swap, src, dst);
     std::string names;

@@ -1,5 +1,7 @@
+#include <chrono>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -553,4 +555,28 @@ TEST_F(Tables, EveryOperationOnATableEndsASwapLeftByAKilledRun) {
         EXPECT_EQ(Column(d / "b", "M"), rebuilt);
         EXPECT_EQ(Files(d), (std::set<std::string>{"b.dbf", "b.dbt"}));
     }
+}
+
+// An open that waited for a table whose rebuild then died used to take the
+// old table file and leave the committed swap for the next open, which
+// then replaced the table with what was written meanwhile.
+TEST_F(Tables, AnOpenThatWaitedForADeadRebuildEndsItsSwapFirst) {
+    CreateBase(t / "a", MakeFields({{"N", 'C', 2, 0}}), false);
+    AddRecords(t / "a", {{{"N", "1"}}, {{"N", "*2"}}, {{"N", "3"}}});
+    CreateBase(t / "a_tmp", MakeFields({{"N", 'C', 2, 0}}), false);
+    AddRecords(t / "a_tmp", {{{"N", "1"}}, {{"N", "3"}}});
+    Spit(t / "a.swap", "_tmp\r\ncommit keep\r\n");
+    // The rebuild's hold on the old table, which goes when it dies.
+    auto rebuild = std::make_unique<TFile>();
+    ASSERT_TRUE(rebuild->Open(t / "a.dbf", fmRead));
+    uint32_t rows = 0;
+    std::thread writer([&] {
+        TDBF_Data d;
+        if (d.Open(t / "a", "rw", okWait, true, true)) rows = d.RecordCount();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the writer waits for the table
+    rebuild.reset();
+    writer.join();
+    EXPECT_EQ(rows, 2u);
+    EXPECT_EQ(Files(t), (std::set<std::string>{"a.dbf"}));
 }
