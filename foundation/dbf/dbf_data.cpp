@@ -75,6 +75,7 @@ void TDBF_Data::Reset() {
     FilePos = -1;
     Cache.clear();
     DropWindow();
+    MemoUndoRec = 0;
 }
 
 bool TDBF_Data::IsOpen() const { return DbfFile->IsOpen(); }
@@ -190,7 +191,17 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
         }
     }
 
-    if (!OpenWithKind(dbf, access, OpenKind)) {
+    bool opened = OpenWithKind(dbf, access, OpenKind);
+    // A rebuild that held the table while this open waited and then died
+    // may have left its swap half done: it is ended, and the table opened
+    // again, before the table is used. The swap of a rebuild still alive
+    // is left to it; its new files are in place once the table is free.
+    if (opened && TFileHandle::FileExists(Base + ".swap")) {
+        DbfFile->Close();
+        RecoverSwap(Base);
+        opened = OpenWithKind(dbf, access, OpenKind);
+    }
+    if (!opened) {
         LastError = "Table file " + dbf + " cannot be opened: it is in use" +
                     std::string(Writable ? " or read-only" : "");
         Writable = false;
@@ -431,11 +442,14 @@ bool TDBF_Data::WriteRecord(const ar_buf& source, bool stay) {
     const uint32_t recNo = std::max<uint32_t>(CurRec, 1);
     const bool appending = recNo > RecordCount();
     if (!(appending ? AppendRecord(recNo, source.data()) : RewriteRecord(recNo, source.data()))) {
+        // The memos written for a record that never came are taken back.
+        if (appending) UndoMemos(recNo);
         WriteFailed = true;
         LastError = "Record " + std::to_string(recNo) + " of " + DbfFile->FullName + " could not be written: " +
                     LastError;
         return false;
     }
+    if (appending) MemoUndoRec = 0;
     if (CacheSize > 0) {
         TDBF_CacheBlock& block = CachedBlock(recNo - 1);
         const uint32_t at = (recNo - 1) % CacheSize;

@@ -172,6 +172,7 @@ public:
 
 private:
     friend int32_t MemoPack(const std::string& Base);
+    friend class TableSwap;
 
     std::string CachedName;
     uint8_t CachedIndex = NoField;
@@ -195,6 +196,11 @@ private:
     std::string JournalBase;  // journal of another table (whole-table operations)
     int64_t FilePos = -1;     // the table file's position when known
     ar_buf Scratch;           // an appended record with its end mark, a rewritten record's old bytes
+    // The memo file as it was before the first memo of the record being
+    // appended (record MemoUndoRec, 0 none): its size and last block.
+    uint32_t MemoUndoRec = 0;
+    int64_t MemoUndoSize = -1;
+    uint32_t MemoUndoLast = 0;
 
     bool OpenWithKind(const std::string& Path, int Access, int OpenKind);
     bool Refuse(const std::string& Why);
@@ -236,6 +242,9 @@ private:
     void SetMemoLastBlock(uint32_t L, int64_t& End);
     int MemoReadBlock(uint32_t Block, uint8_t* Data);
     void MemoWriteAt(int64_t Pos, const void* Data, size_t Count, int64_t& End);
+    // Takes the memo file back to what it was before the memos of record
+    // RecNo, whose append failed.
+    void UndoMemos(uint32_t RecNo);
 };
 
 // Sets the code-page modes of two tables opened for a copy between them:

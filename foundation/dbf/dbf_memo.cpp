@@ -88,6 +88,11 @@ uint32_t TDBF_Data::WriteMemo(uint32_t block, const std::string& text) {
     // A last block beyond the end of the file is damage: the memo goes at
     // the file's end, never after a gap as long as the damaged number says.
     int64_t end = DbtFile->Seek64(0, 2);
+    if (CurRec > RecordCount() && MemoUndoRec != CurRec) {
+        MemoUndoRec = CurRec;
+        MemoUndoSize = end;
+        MemoUndoLast = last;
+    }
     const int64_t blocks = end > 0 ? (end + kBlock - 1) / kBlock : 0;  // the last one may be short
     if (end >= 0 && int64_t(last) >= blocks) last = blocks > 1 ? static_cast<uint32_t>(blocks - 1) : 0;
     const uint32_t target = block >= 1 && block <= last ? block : last + 1;
@@ -143,4 +148,14 @@ uint32_t TDBF_Data::WriteMemo(uint32_t block, const std::string& text) {
     }
     SetMemoLastBlock(last, end);
     return result;
+}
+
+void TDBF_Data::UndoMemos(uint32_t recNo) {
+    if (MemoUndoRec != recNo || MemoUndoSize < 0 || !HasMemoFile()) return;
+    MemoUndoRec = 0;
+    uint8_t b[4];
+    Put32(MemoUndoLast, b);
+    // Inside the file's old size, so a full disk still takes the count.
+    DbtFile->Truncate(MemoUndoSize);
+    DbtFile->WriteAllAt(0, b, 4);
 }

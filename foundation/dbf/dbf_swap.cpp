@@ -2,9 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "foundation/dbf/dbf_data.h"
 #include "foundation/dbf/dbf_errors.h"
 #include "foundation/fileio/file_handle.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/os_path.h"
 
 namespace {
 
@@ -31,8 +35,10 @@ bool FlushFile(const std::string& name) {
 // The commit's steps; each one is skipped once done, so that a run killed
 // in the middle is finished by doing them all again. The new table file
 // moves last: while it is there, the steps are not done. TOUCHED tells
-// whether a step changed the old table.
-bool FinishCommit(const std::string& base, const std::string& fresh, MemoSwap memo, bool& touched) {
+// whether a step changed the old table. HELD, when given, is the caller's
+// open handle of the old table file.
+bool FinishCommit(const std::string& base, const std::string& fresh, MemoSwap memo, bool& touched,
+                  TFileHandle* held = nullptr) {
     touched = false;
     if (!Exists(fresh + ".dbf")) return true;
     if (memo == MemoSwap::Replace && Exists(fresh + ".dbt")) {
@@ -43,18 +49,37 @@ bool FinishCommit(const std::string& base, const std::string& fresh, MemoSwap me
         if (!TFileHandle::DeleteFile(base + ".dbt")) return false;
         touched = true;
     }
-    if (!TFileHandle::ReplaceFile(fresh + ".dbf", base + ".dbf")) return false;
+    if (!(held ? held->ReplaceOpenFile(fresh + ".dbf") : TFileHandle::ReplaceFile(fresh + ".dbf", base + ".dbf")))
+        return false;
     touched = true;
     return true;
 }
 
 std::string Reason() { return std::strerror(errno ? errno : EIO); }
 
+std::string FolderOf(const std::string& base) {
+    const size_t slash = base.find_last_of("\\/");
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? base.substr(0, 1) : base.substr(0, slash);
+}
+
 }  // namespace
 
-TableSwap::TableSwap(const std::string& base, const std::string& fresh)
-    : Base(base), Fresh(fresh), File(NewFileHandle()) {
+void CheckReplaceable(const std::string& base, MemoSwap memo) {
+    auto refuse = [&](const std::string& why) { throw EInOutError("Cannot rebuild " + base + ": " + why); };
+    const std::string folder = FolderOf(base);
+    if (!platform::MayChangeFolder(platform::OsPath(folder)))
+        refuse("files cannot be replaced in the folder " + folder + ": " + Reason());
+    std::vector<std::string> files{base + ".dbf"};
+    if (memo != MemoSwap::Keep) files.push_back(base + ".dbt");
+    for (const std::string& f : files)
+        if (Exists(f) && !platform::HasWriteBit(platform::OsPath(f))) refuse(f + " is read-only");
+}
+
+TableSwap::TableSwap(const std::string& base, const std::string& fresh, MemoSwap memo)
+    : Base(base), Fresh(fresh), Memo(memo), File(NewFileHandle()) {
     RecoverSwap(Base);
+    CheckReplaceable(Base, Memo);
     const std::string name = SwapFile(Base);
     const std::string line = Fresh.substr(Base.size()) + "\r\n";
     if (Exists(name) || !File->CreateFile(name))
@@ -74,7 +99,9 @@ TableSwap::~TableSwap() {
     if (!Committed || !Exists(Fresh + ".dbf")) TFileHandle::DeleteFile(SwapFile(Base));
 }
 
-void TableSwap::Commit(MemoSwap memo) {
+void TableSwap::Commit(TDBF_Data& old) {
+    const MemoSwap memo = Memo;
+    CheckReplaceable(Base, memo);
     const std::string name = SwapFile(Base);
     const char* line = kCommit[static_cast<int>(memo)];
     const int size = static_cast<int>(std::strlen(line));
@@ -91,7 +118,8 @@ void TableSwap::Commit(MemoSwap memo) {
     Committed = true;
     bool touched = false;
     errno = 0;
-    if (FinishCommit(Base, Fresh, memo, touched)) return;
+    old.DbtFile->Close();
+    if (FinishCommit(Base, Fresh, memo, touched, old.DbfFile.get())) return;
     const std::string why = Reason();
     // Before its first step the commit is taken back: the old table stays.
     if (!touched) {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+class TDBF_Data;
 class TFileHandle;
 
 // What the commit does with the memo file.
@@ -32,10 +33,12 @@ enum class MemoSwap {
 class TableSwap {
 public:
     // Starts the swap of BASE with the new table FRESH (not made yet), a
-    // name that begins with BASE.
-    // Raises EInOutError when the swap file cannot be made, or another
-    // process's swap of the table is under way.
-    TableSwap(const std::string& Base, const std::string& Fresh);
+    // name that begins with BASE; MEMO is what the commit will do with the
+    // memo file.
+    // Raises EInOutError when a file the commit replaces cannot be replaced
+    // (CheckReplaceable), the swap file cannot be made, or another process's
+    // swap of the table is under way.
+    TableSwap(const std::string& Base, const std::string& Fresh, MemoSwap Memo);
     TableSwap(const TableSwap&) = delete;
     TableSwap& operator=(const TableSwap&) = delete;
     // A swap not committed removes the new table's files; the swap file
@@ -44,13 +47,18 @@ public:
     ~TableSwap();
 
     // FRESH is complete and closed: flushes it, records the commit and
-    // puts its files in the place of BASE's. Raises EInOutError when the
-    // commit cannot be recorded (nothing changed then) or a replacement
-    // fails (the next open finishes it).
-    void Commit(MemoSwap Memo);
+    // puts its files in the place of BASE's. OLD is BASE open read-only, as
+    // it has been since it was read: its hold on the table file keeps every
+    // other opener out until the new files are in place (its memo file is
+    // closed first, to be replaced; the table file is always opened first).
+    // Raises EInOutError when a file cannot be replaced or the commit cannot
+    // be recorded (nothing changed then), or a replacement fails (the next
+    // open finishes it).
+    void Commit(TDBF_Data& Old);
 
 private:
     std::string Base, Fresh;
+    MemoSwap Memo;
     std::unique_ptr<TFileHandle> File;
     bool Committed = false;
 };
@@ -58,3 +66,8 @@ private:
 // Ends the swap that a run now gone left on BASE; does nothing when there
 // is none or its process is alive.
 void RecoverSwap(const std::string& Base);
+
+// Raises EInOutError, naming the file and why, when the table file, the
+// memo file (unless MEMO keeps it) or the folder of BASE cannot be
+// replaced or changed.
+void CheckReplaceable(const std::string& Base, MemoSwap Memo);

@@ -48,12 +48,14 @@ struct LogFlagOff {
     ~LogFlagOff() { DBFLogFlag = saved; }
 };
 
-// Closes the finished copy DST and the table SRC it was made from, then
-// commits the swap that puts the copy in the place of the table.
-void SwapInCopy(TableSwap& swap, TDBF_Data& src, TDBF_Data& dst, MemoSwap memo) {
+// Closes the finished copy DST, then commits the swap that puts the copy in
+// the place of the table SRC it was made from. SRC stays open until the new
+// files are in place: a process that wants the table meanwhile waits for
+// it and then gets the new table, never the old one about to be replaced.
+void SwapInCopy(TableSwap& swap, TDBF_Data& src, TDBF_Data& dst) {
     if (!dst.Close()) throw EInOutError(dst.ErrorText());
+    swap.Commit(src);
     src.Close();
-    swap.Commit(memo);
 }
 
 bool HasFieldNamed(const TDBF_Fields& fields, const std::string& name) {
@@ -102,6 +104,9 @@ void CreateBase(const std::string& Base, TDBF_Fields Fields, bool Compact, uint8
     const std::string name = Base + ".dbf";
     auto fail = [&](const std::string& what) -> void { throw EInOutError(what + " " + ShownPath(name)); };
     if (!IsTableName(Base)) fail("A path with a NUL byte names no table:");
+    // A swap a run now gone left would otherwise be finished by the next
+    // open, over the new table.
+    RecoverSwap(Base);
     // The header holds the record length in 16 bits.
     if (RecordLengthOf(Fields, Compact) > 0xFFFF) fail("The fields are too wide for a record of");
     auto dbf = NewFileHandle();
@@ -144,6 +149,10 @@ void CreateBase(const std::string& Base, TDBF_Fields Fields, bool Compact, uint8
 }
 
 bool RenameBase(const std::string& Old, const std::string& New) {
+    if (!IsTableName(Old) || !IsTableName(New)) return false;
+    // A swap left on either name belongs to the files that name has now.
+    RecoverSwap(Old);
+    RecoverSwap(New);
     if (!Exists(Old + ".dbf")) return false;
     // A table that cannot be renamed keeps its memo file and journal.
     if (!TFileHandle::RenameFile(Old + ".dbf", New + ".dbf")) return false;
@@ -157,6 +166,8 @@ bool RenameBase(const std::string& Old, const std::string& New) {
 }
 
 bool DeleteBase(const std::string& Base) {
+    if (!IsTableName(Base)) return false;
+    RecoverSwap(Base);
     if (!Exists(Base + ".dbf")) return false;
     // A table that cannot be deleted keeps its memo file.
     if (!TFileHandle::DeleteFile(Base + ".dbf")) return false;
@@ -190,7 +201,9 @@ void ReField(const std::string& Base, const TDBF_Fields& Fields) {
     if (!src.Open(Base, "r", okOnce, true, true))
         throw EInOutError("Cannot restructure " + Base + ": " + src.ErrorText());
     const std::string fresh = FreeBase(Base, "_newdbf");
-    TableSwap swap(Base, fresh);
+    bool memo = false;
+    for (const TDBF_Field& f : Fields.Items) memo = memo || f.Type == 'B' || f.Type == 'M';
+    TableSwap swap(Base, fresh, memo ? MemoSwap::Replace : MemoSwap::Drop);
     {
         LogFlagOff off;
         CreateBase(fresh, Fields, false, src.GetHeader()[LanguageDriverOffset]);
@@ -198,10 +211,11 @@ void ReField(const std::string& Base, const TDBF_Fields& Fields) {
     TDBF_Data dst;
     if (!dst.Open(fresh, "rw", okOnce, true, true))
         throw EInOutError("Cannot restructure " + Base + ": " + dst.ErrorText());
+    if (dst.HasMemoFile() != memo)
+        throw EInOutError("Cannot restructure " + Base + ": the memo file of " + fresh + " does not open");
     PrepareCopy(src, dst);
     CopyAll(src, dst);
-    const bool memo = dst.HasMemoFile();
-    SwapInCopy(swap, src, dst, memo ? MemoSwap::Replace : MemoSwap::Drop);
+    SwapInCopy(swap, src, dst);
     std::string names;
     for (const TDBF_Field& f : Fields.Items) names += platform::TrimSpaces(f.Name) + ",";
     JournalLine(Base, " ReField {[" + names + "]}");
@@ -255,7 +269,7 @@ int32_t MemoPack(const std::string& Base) {
     }
 
     const std::string fresh = FreeBase(Base, "_mpk");
-    TableSwap swap(Base, fresh);
+    TableSwap swap(Base, fresh, MemoSwap::Replace);
     {
         // The new table file starts as a byte copy of the old one.
         auto out = NewFileHandle();
@@ -292,7 +306,7 @@ int32_t MemoPack(const std::string& Base) {
             }
             if (!dst.WriteCurrent(false, false)) throw EInOutError(dst.ErrorText());
         }
-        SwapInCopy(swap, src, dst, MemoSwap::Replace);
+        SwapInCopy(swap, src, dst);
     }
     const int32_t saved = static_cast<int32_t>(before - TFileHandle::FileSizeOf(dbt));
     JournalLine(Base, " Memo Pack, deletes for " + std::to_string(saved) + " bytes");
@@ -306,7 +320,7 @@ uint32_t RecPack(const std::string& Base) {
     if (!src.Open(Base, "r", okWait, true, true))
         throw EInOutError("Cannot pack " + Base + ": " + src.ErrorText());
     const std::string fresh = FreeBase(Base, "_tmp");
-    TableSwap swap(Base, fresh);
+    TableSwap swap(Base, fresh, MemoSwap::Keep);
     TDBF_Data copy;
     copy.SetFields(src.GetFields());
     uint32_t removed = 0;
@@ -331,7 +345,7 @@ uint32_t RecPack(const std::string& Base) {
         if (!copy.Close()) throw EInOutError(copy.ErrorText());
         TFileHandle::DeleteFile(fresh + ".dbt");
     }
-    SwapInCopy(swap, src, copy, MemoSwap::Keep);
+    SwapInCopy(swap, src, copy);
     if (removed >= 1) JournalLine(Base, " Rec Pack, deletes for " + std::to_string(removed) + " record");
     return removed;
 }

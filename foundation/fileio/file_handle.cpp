@@ -123,6 +123,10 @@ bool TFile::Truncate(int64_t size) { return IsOpen() && platform::TruncateFile(H
 
 bool TFile::Flush() { return IsOpen() && platform::FlushFile(Handle); }
 
+bool TFile::ReplaceOpenFile(const std::string& finished) {
+    return IsOpen() && platform::ReplaceWithFinished(platform::OsPath(finished), platform::OsPath(FullName), Handle);
+}
+
 bool TFile::FileExists(const std::string& name) {
     return platform::IsRegularFile(platform::OsPath(name));
 }

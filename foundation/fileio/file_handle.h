@@ -72,6 +72,12 @@ public:
     virtual bool Truncate(int64_t size) = 0;
     // Sends what was written to the disk.
     virtual bool Flush() = 0;
+    // Puts the closed, finished file FINISHED in the place of the file this
+    // handle has open, in one step, FINISHED flushed to the disk first. This
+    // handle's lock keeps every other opener out until then; afterwards it
+    // holds the old content, which no name reaches. Refused as ReplaceFile
+    // is, this handle's own lock aside.
+    virtual bool ReplaceOpenFile(const std::string& finished) = 0;
 
     // Class operations: forwarded to the class FileClass names.
     static bool FileExists(const std::string& name);
@@ -102,6 +108,7 @@ public:
     int64_t Size() override;
     bool Truncate(int64_t size) override;
     bool Flush() override;
+    bool ReplaceOpenFile(const std::string& finished) override;
 
     // Only regular files count; a rename never replaces its target and,
     // like a delete, fails while another handle holds the file.

@@ -57,30 +57,59 @@ bool MayOpen(const struct stat& st, bool forWriting) {
     return true;
 }
 
+namespace {
+
+// Whether the lock FD took is that of the file PATH names now.
+bool LockedAtPath(int fd, const std::string& path) {
+    struct stat locked, now;
+    return ::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &now) == 0 && locked.st_dev == now.st_dev &&
+           locked.st_ino == now.st_ino;
+}
+
+// A file put in PATH's place between the open and the lock (a rebuilt table
+// replacing the one its rebuild held) would leave the lock on a file no
+// name reaches: the opens below then try the file that has the name.
+constexpr int kOpenAttempts = 100;
+
+}  // namespace
+
 int OpenExclusive(const std::string& path, FileAccess access) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return -1;
-    if (!MayOpen(st, access != FileAccess::Read)) return -1;
-    int flags = access == FileAccess::Read ? O_RDONLY : access == FileAccess::Write ? O_WRONLY : O_RDWR;
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (!LockOrClose(fd)) return -1;
-    return fd;
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) return -1;
+        if (!MayOpen(st, access != FileAccess::Read)) return -1;
+        int flags = access == FileAccess::Read ? O_RDONLY : access == FileAccess::Write ? O_WRONLY : O_RDWR;
+        int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+        if (fd < 0) return -1;
+        if (!LockOrClose(fd)) return -1;
+        if (LockedAtPath(fd, path)) return fd;
+        ::close(fd);
+    }
+    errno = EWOULDBLOCK;
+    return -1;
 }
 
 int CreateExclusive(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && !MayOpen(st, true)) return -1;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
-    if (!LockOrClose(fd)) return -1;
-    if (::ftruncate(fd, 0) != 0) {
-        int err = errno;
-        ::close(fd);
-        errno = err;
-        return -1;
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && !MayOpen(st, true)) return -1;
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return -1;
+        if (!LockOrClose(fd)) return -1;
+        if (!LockedAtPath(fd, path)) {
+            ::close(fd);
+            continue;
+        }
+        if (::ftruncate(fd, 0) != 0) {
+            int err = errno;
+            ::close(fd);
+            errno = err;
+            return -1;
+        }
+        return fd;
     }
-    return fd;
+    errno = EWOULDBLOCK;
+    return -1;
 }
 
 void CloseFile(int fd) {
@@ -165,6 +194,8 @@ bool DeleteUnheld(const std::string& path) {
     }
     return ::unlink(path.c_str()) == 0;
 }
+
+bool MayChangeFolder(const std::string& path) { return ::access(path.c_str(), W_OK | X_OK) == 0; }
 
 bool IsRegularFile(const std::string& path) {
     struct stat st;

@@ -21,7 +21,8 @@ bool MayOpen(const struct stat& st, bool forWriting);
 
 // Opens an existing regular file and takes its exclusive lock without
 // waiting. -1 on failure with errno set: EWOULDBLOCK when another handle
-// holds the file (callers retry on that), EACCES when write access is asked
+// holds the file or another file took its name meanwhile (callers retry on
+// that), EACCES when write access is asked
 // of a file without write bits (checked by hand: root ignores them),
 // ENOENT or EISDIR when there is no such file.
 int OpenExclusive(const std::string& path, FileAccess access);
@@ -61,6 +62,10 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 
 // Deletes a regular file; fails when it is held.
 bool DeleteUnheld(const std::string& path);
+
+// Whether files may be made, renamed and deleted in the folder PATH (as the
+// system decides for this process); false with errno set otherwise.
+bool MayChangeFolder(const std::string& path);
 
 bool IsRegularFile(const std::string& path);
 bool HasWriteBit(const std::string& path);

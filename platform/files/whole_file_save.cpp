@@ -63,11 +63,12 @@ int LockTarget(const std::string& target) {
 }
 
 // The opening of both saves: TARGET may be replaced, and its lock, when it
-// exists, is held by HOLD or taken into LOCK (-1 otherwise).
-bool StartReplace(const std::string& target, const FileHold* hold, bool& exists, mode_t& mode, int& lock) {
+// exists, is held by the caller's handle HELD or taken into LOCK (-1
+// otherwise).
+bool StartReplace(const std::string& target, int held, bool& exists, mode_t& mode, int& lock) {
     lock = -1;
     if (!MayReplace(target, exists, mode)) return false;
-    if (exists && !(hold && hold->HoldsFileAt(target))) {
+    if (exists && !(held >= 0 && SameFile(held, target))) {
         lock = LockTarget(target);
         if (lock < 0) return false;
     }
@@ -190,7 +191,7 @@ bool SaveWholeFile(const std::string& target, std::string_view bytes, FileHold* 
     bool exists = false;
     mode_t mode = 0;
     int lock = -1;  // the old file's lock, when the caller does not hold it
-    if (!StartReplace(target, hold, exists, mode, lock)) return false;
+    if (!StartReplace(target, hold ? hold->fd_ : -1, exists, mode, lock)) return false;
     RemoveStaleTemporaries(target);
     std::string tmp;
     int fd = CreateTemporary(target, exists, tmp);
@@ -219,11 +220,11 @@ bool SaveWholeFile(const std::string& target, std::string_view bytes, FileHold* 
     return true;
 }
 
-bool ReplaceWithFinished(const std::string& finished, const std::string& target) {
+bool ReplaceWithFinished(const std::string& finished, const std::string& target, int heldTarget) {
     bool exists = false;
     mode_t mode = 0;
     int lock = -1;
-    if (!StartReplace(target, nullptr, exists, mode, lock)) return false;
+    if (!StartReplace(target, heldTarget, exists, mode, lock)) return false;
     int fd = LockTarget(finished);
     if (fd < 0) {
         CloseKeepingErrno(lock);

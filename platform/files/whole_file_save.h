@@ -58,8 +58,10 @@ bool SaveWholeFile(const std::string& target, std::string_view bytes, FileHold* 
 // TARGET's mode and renamed over TARGET, and the folder is flushed. A
 // missing TARGET is simply created. Refused with EACCES when TARGET has no
 // write bits and with EBUSY when another handle holds TARGET or FINISHED;
-// on failure both files stay as they were.
-bool ReplaceWithFinished(const std::string& finished, const std::string& target);
+// on failure both files stay as they were. HELD_TARGET, when given, is the
+// caller's own open handle of TARGET: its lock is not taken again, and it
+// keeps the old content, which no name reaches afterwards.
+bool ReplaceWithFinished(const std::string& finished, const std::string& target, int heldTarget = -1);
 
 // "TARGET.~PID-ATTEMPT": the temporary file of a save.
 std::string TemporaryName(const std::string& target, long pid, int attempt);

@@ -203,3 +203,31 @@ TEST(Memo, JournalLineGoesOutAtOnce) {
                                                " 1|||Write Data",
                                            }));
 }
+
+// An append that failed after its memo went to the memo file used to leave
+// that memo there, counted in block 0, with no record naming it.
+TEST(Memo, AFailedAppendTakesBackItsMemos) {
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact);
+        FaultyFiles faults;
+        MemoTable m(compact);
+        m.d.Append(true);
+        m.d.SetFieldByName("MEMO", Variant::FromString(Text(700, 'a')));
+        ASSERT_TRUE(m.d.WriteCurrent(false, false));
+        const std::string before = m.Dbt();
+        CurrentFaults().writeTarget = "m.dbf";
+        CurrentFaults().writesLeft = 0;
+        m.d.Append(true);
+        // Two memos of the record: the second rewrites the first one's blocks.
+        m.d.SetFieldByName("MEMO", Variant::FromString(Text(1500, 'b')));
+        m.d.SetFieldByName("MEMO", Variant::FromString(Text(900, 'c')));
+        EXPECT_FALSE(m.d.WriteCurrent(true, false));
+        EXPECT_EQ(m.Dbt(), before);
+        // Tried again once the disk takes writes, the record gets its memo.
+        CurrentFaults().writesLeft = -1;
+        m.d.SetFieldByName("MEMO", Variant::FromString(Text(900, 'd')));
+        ASSERT_TRUE(m.d.WriteCurrent(true, false));
+        EXPECT_EQ(m.d.GetFieldByName("MEMO").StringValue(), Text(900, 'd'));
+        EXPECT_EQ(m.Dbt().substr(4, before.size() - 4), before.substr(4));  // its blocks follow the old ones
+    }
+}

@@ -1,4 +1,7 @@
+#include <chrono>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -480,4 +483,168 @@ TEST_F(Tables, WholeTableOperationsCopyTextsByteForByte) {
     SetLanguageDriver(t / "b", 0x65);
     CopyRecords(t / "w", t / "b");
     EXPECT_EQ(RawTexts(t / "b"), rows + rows + WinToDos(name) + "|" + WinToDos(note) + "|");
+}
+
+namespace {
+
+// Tries, at every write to a swap file, to open the table being rebuilt
+// from a handle of its own, as another process would; counts the opens
+// that got in.
+int& OpensDuringSwap() {
+    static int n = 0;
+    return n;
+}
+std::string& SwappedBase() {
+    static std::string base;
+    return base;
+}
+
+class ProbingFile : public FaultyFile {
+public:
+    int Write(const void* buffer, int count) override {
+        const int n = FaultyFile::Write(buffer, count);
+        static bool probing = false;
+        if (!probing && FullName.ends_with(".swap")) {
+            probing = true;
+            TDBF_Data other;
+            if (other.Open(SwappedBase(), "rw", okOnce, true, true)) ++OpensDuringSwap();
+            probing = false;
+        }
+        return n;
+    }
+};
+
+}  // namespace
+
+// The rebuilds used to let the table go before their commit: a writer that
+// got in then appended to a file about to be replaced. From its first read
+// to the new files' arrival the table stays held.
+TEST_F(Tables, ARebuildHoldsTheTableUntilItsNewFilesAreInPlace) {
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> rebuilds = {
+        {"RecPack", [](const std::string& b) { RecPack(b); }},
+        {"MemoPack", [](const std::string& b) { MemoPack(b); }},
+        {"ReField", [](const std::string& b) { ReField(b, MakeFields({{"N", 'C', 3, 0}, {"M", 'M', 0, 0}})); }},
+    };
+    for (const auto& [name, rebuild] : rebuilds) {
+        SCOPED_TRACE(name);
+        TempFolder d;
+        CreateBase(d / "a", MakeFields({{"N", 'C', 2, 0}, {"M", 'M', 0, 0}}), false);
+        AddRecords(d / "a", {{{"N", "1"}, {"M", "m1"}}, {{"N", "*2"}, {"M", "m2"}}});
+        UsingFiles<ProbingFile> probing;
+        SwappedBase() = d / "a";
+        OpensDuringSwap() = 0;
+        rebuild(d / "a");
+        EXPECT_EQ(OpensDuringSwap(), 0);
+        // Afterwards the table is free, its memos with it.
+        AddRecords(d / "a", {{{"N", "3"}, {"M", "m3"}}});
+        EXPECT_EQ(Column(d / "a", "M").back(), "m3");
+    }
+}
+
+// A rebuild of a table whose table file was read-only used to replace the
+// memo file first and fail on the table file, so the records pointed into
+// another memo file. Every file is checked before anything is replaced.
+TEST_F(Tables, AReadOnlyFileStopsARebuildBeforeItReplacesAnything) {
+    struct Case {
+        const char* name;
+        const char* readOnly;  // the file made read-only
+        std::function<void(const std::string&)> rebuild;
+        bool refused;
+    };
+    const auto refield = [](const std::string& b) { ReField(b, MakeFields({{"N", 'C', 3, 0}, {"M", 'M', 0, 0}})); };
+    const auto drop = [](const std::string& b) { ReField(b, MakeFields({{"N", 'C', 3, 0}})); };
+    const std::vector<Case> cases = {
+        {"ReField", "a.dbf", refield, true},
+        {"ReField", "a.dbt", refield, true},
+        {"ReField without memos", "a.dbt", drop, true},
+        {"MemoPack", "a.dbf", [](const std::string& b) { MemoPack(b); }, true},
+        {"MemoPack", "a.dbt", [](const std::string& b) { MemoPack(b); }, true},
+        {"RecPack", "a.dbf", [](const std::string& b) { RecPack(b); }, true},
+        {"RecPack keeps the memo file", "a.dbt", [](const std::string& b) { RecPack(b); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + c.readOnly);
+        TempFolder d;
+        CreateBase(d / "a", MakeFields({{"N", 'C', 2, 0}, {"M", 'M', 0, 0}}), false);
+        AddRecords(d / "a", {{{"N", "1"}, {"M", "first"}}, {{"N", "*2"}, {"M", "second"}}});
+        // Write bits are checked by hand, so this holds for root too.
+        fs::permissions(d / c.readOnly, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        const Snapshot before(d, "a");
+        if (!c.refused) {
+            c.rebuild(d / "a");
+            EXPECT_EQ(Column(d / "a", "M"), std::vector<std::string>{"first"});
+            continue;
+        }
+        try {
+            c.rebuild(d / "a");
+            ADD_FAILURE() << "not refused";
+        } catch (const EInOutError& e) {
+            EXPECT_NE(std::string(e.what()).find(d / c.readOnly + " is read-only"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(Snapshot(d, "a") == before);
+    }
+}
+
+// Delete, Create and ReName used to leave a swap that a killed run had
+// committed: the next open finished it over whatever the name held then.
+TEST_F(Tables, EveryOperationOnATableEndsASwapLeftByAKilledRun) {
+    // A restructure killed in its commit: the new memo file is in place,
+    // the new table file not yet.
+    auto killedCommit = [](const TempFolder& d) {
+        CreateBase(d / "a", MakeFields({{"N", 'C', 2, 0}, {"M", 'M', 0, 0}}), false);
+        AddRecords(d / "a", {{{"N", "1"}, {"M", "old one"}}, {{"N", "2"}, {"M", "old two"}}, {{"N", "3"}}});
+        CreateBase(d / "a_newdbf", MakeFields({{"N", 'C', 2, 0}, {"M", 'M', 0, 0}}), false);
+        AddRecords(d / "a_newdbf", {{{"N", "1"}, {"M", "new one"}}, {{"N", "2"}, {"M", "new two"}}});
+        Spit(d / "a.swap", "_newdbf\r\ncommit replace\r\n");
+        fs::rename(d / "a_newdbf.dbt", d / "a.dbt");
+    };
+    const std::vector<std::string> rebuilt{"new one", "new two"};
+    {
+        TempFolder d;
+        killedCommit(d);
+        EXPECT_TRUE(DeleteBase(d / "a"));
+        CreateBase(d / "a", MakeFields({{"N", 'C', 2, 0}}), false);
+        AddRecords(d / "a", {{{"N", "9"}}});
+        EXPECT_EQ(Column(d / "a", "N"), std::vector<std::string>{"9 "});
+        EXPECT_EQ(Files(d), (std::set<std::string>{"a.dbf"}));
+    }
+    {
+        TempFolder d;
+        killedCommit(d);
+        CreateBase(d / "a", MakeFields({{"N", 'C', 2, 0}}), false);
+        AddRecords(d / "a", {{{"N", "9"}}});
+        EXPECT_EQ(Column(d / "a", "N"), std::vector<std::string>{"9 "});
+    }
+    {
+        TempFolder d;
+        killedCommit(d);
+        EXPECT_TRUE(RenameBase(d / "a", d / "b"));
+        EXPECT_EQ(Column(d / "b", "M"), rebuilt);
+        EXPECT_EQ(Files(d), (std::set<std::string>{"b.dbf", "b.dbt"}));
+    }
+}
+
+// An open that waited for a table whose rebuild then died used to take the
+// old table file and leave the committed swap for the next open, which
+// then replaced the table with what was written meanwhile.
+TEST_F(Tables, AnOpenThatWaitedForADeadRebuildEndsItsSwapFirst) {
+    CreateBase(t / "a", MakeFields({{"N", 'C', 2, 0}}), false);
+    AddRecords(t / "a", {{{"N", "1"}}, {{"N", "*2"}}, {{"N", "3"}}});
+    CreateBase(t / "a_tmp", MakeFields({{"N", 'C', 2, 0}}), false);
+    AddRecords(t / "a_tmp", {{{"N", "1"}}, {{"N", "3"}}});
+    Spit(t / "a.swap", "_tmp\r\ncommit keep\r\n");
+    // The rebuild's hold on the old table, which goes when it dies.
+    auto rebuild = std::make_unique<TFile>();
+    ASSERT_TRUE(rebuild->Open(t / "a.dbf", fmRead));
+    uint32_t rows = 0;
+    std::thread writer([&] {
+        TDBF_Data d;
+        if (d.Open(t / "a", "rw", okWait, true, true)) rows = d.RecordCount();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the writer waits for the table
+    rebuild.reset();
+    writer.join();
+    EXPECT_EQ(rows, 2u);
+    EXPECT_EQ(Files(t), (std::set<std::string>{"a.dbf"}));
 }

@@ -90,6 +90,18 @@ inline Faults& CurrentFaults() {
     return f;
 }
 
+// Whether this replacement is the one to fail (counted down by both kinds
+// of replacement: by name, and of a file the caller holds open).
+inline bool ReplaceFails() {
+    Faults& f = CurrentFaults();
+    if (f.replacesLeft == 0) {
+        f.replacesLeft = -1;
+        return true;
+    }
+    if (f.replacesLeft > 0) --f.replacesLeft;
+    return false;
+}
+
 class FaultyFile : public TFile {
 public:
     int Write(const void* buffer, int count) override {
@@ -97,6 +109,9 @@ public:
     }
     int WriteAt(int64_t pos, const void* buffer, int count) override {
         return Faulty(pos, count, [&](int n) { return TFile::WriteAt(pos, buffer, n); });
+    }
+    bool ReplaceOpenFile(const std::string& finished) override {
+        return !ReplaceFails() && TFile::ReplaceOpenFile(finished);
     }
 
 private:
@@ -140,13 +155,7 @@ public:
     bool DeleteFile(const std::string& n) const override { return TFile::DeleteFile(n); }
     int64_t FileSizeOf(const std::string& n) const override { return TFile::FileSizeOf(n); }
     bool ReplaceFile(const std::string& a, const std::string& b) const override {
-        Faults& f = CurrentFaults();
-        if (f.replacesLeft == 0) {
-            f.replacesLeft = -1;
-            return false;
-        }
-        if (f.replacesLeft > 0) --f.replacesLeft;
-        return TFile::ReplaceFile(a, b);
+        return !ReplaceFails() && TFile::ReplaceFile(a, b);
     }
 };
 

@@ -142,6 +142,11 @@ public:
         if (FullName.ends_with(".swap")) Step();
         return n;
     }
+    bool ReplaceOpenFile(const std::string& finished) override {
+        bool ok = TFile::ReplaceOpenFile(finished);
+        Step();
+        return ok;
+    }
 };
 
 class KillingClass : public dbftest::FaultyClass {
