@@ -79,9 +79,11 @@ TEST_F(StopSignals, AWaitingRunEndsByTheSignalAndSaysSo) {
         const Clock::time_point sent = Clock::now();
         // The error reaches standard error before the run shuts down.
         const std::string expected = "ERROR: The run was stopped by " + SignalName(c.signal) + "\r\n";
-        while (ReadFileBytes(run.errFile).size() < expected.size() && Clock::now() - sent < std::chrono::seconds(30))
+        while (ReadFileBytes(run.errFile).size() < expected.size() && Clock::now() - sent < std::chrono::seconds(10))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+        // A run that went on waiting is not waited for.
+        if (took >= std::chrono::seconds(10)) ::kill(run.pid, SIGKILL);
         // Uncut, the shortest of these waits lasts five seconds.
         EXPECT_LT(took.count(), 2000);
         const ScriptRun r = run.Finish();

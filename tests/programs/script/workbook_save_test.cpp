@@ -146,7 +146,7 @@ TEST_F(WorkbookSaves, ABookReadWhileHeldIsNeverSavedOverItsHoldersSave) {
     EXPECT_TRUE(Has(rb.err, "shared.xlsx' could not be written: the file was in use when the book was opened; "
                             "to keep this work, save it with SaveAs under another name"))
         << rb.err;
-    EXPECT_EQ(ReadFileBytes(dir_ / "shared.xlsx"), saved);
+    EXPECT_TRUE(ReadFileBytes(dir_ / "shared.xlsx") == saved) << Cells(dir_ / "shared.xlsx");
 
     c.Send("\n");
     const ScriptRun rc = c.Finish();
