@@ -8,7 +8,6 @@
 #include "engine/values/array_type.h"
 #include "engine/values/name_tables.h"
 #include "engine/vm/machine.h"
-#include "platform/console/console.h"
 
 namespace {
 
@@ -50,15 +49,32 @@ bool WriteTo(const std::string& folder, const std::string& text) {
     return static_cast<bool>(out);
 }
 
+// What joins the layers of an error's message.
+const char kLayerBreak[] = "\r\n<  ";
+// How the layer of the statement that failed begins.
+const char kStatementLayer[] = "\";\"~>";
+
 }  // namespace
+
+std::string ErrorSummary(const std::string& Message) {
+    const std::size_t first = Message.find(kLayerBreak);
+    std::string text = "ERROR: " + Message.substr(0, first) + "\r\n";
+    if (first == std::string::npos) return text;
+    // The statement's layer is the outermost one; an error of an included
+    // script carries its own statement further in.
+    const std::size_t last = Message.rfind(kLayerBreak);
+    const std::string outer = Message.substr(last + sizeof kLayerBreak - 1);
+    if (outer.compare(0, sizeof kStatementLayer - 1, kStatementLayer) == 0) text += "<  " + outer + "\r\n";
+    return text;
+}
 
 void WriteScriptErrorLog(const std::string& Text) {
     if (!ShellErrorFlag()) return;
     try {
         const std::string text = LogText(Text);
-        // With neither place writable the error would reach no one.
-        if (!WriteTo(ExecutableFolder(), text) && !WriteTo(std::string(), text))
-            platform::WriteStderr(Text + "\r\n", platform::CodePage::Cp1251);
+        // With neither place writable the error still reaches standard
+        // error, where every failed batch run reports it.
+        if (!WriteTo(ExecutableFolder(), text)) WriteTo(std::string(), text);
     } catch (...) {
         // The log reports an error; it never raises one of its own.
     }

@@ -25,9 +25,10 @@ struct ShellState {
     TextCallback output;
     std::unique_ptr<GrafVarArray> parameters;
     bool errorFlag = false;
-    // Whether the last command failed; unlike the error flag the error log
-    // leaves it alone.
+    // Whether the last command failed, and its error; unlike the error flag
+    // the error log leaves them alone.
     bool lastFailed = false;
+    std::string lastError;
     bool excelClose = false;
 };
 
@@ -189,6 +190,7 @@ std::string ExecuteCommand(const std::string& Command) {
         message = CurrentErrorMessage();
     }
     st.lastFailed = failed;
+    st.lastError = message;
     ShellPrint("end");
     WriteEmptyLine();
     if (failed) {
@@ -231,5 +233,8 @@ bool RunBatchCommand(const std::vector<std::string>& Args) {
     GrafVarArray* items = ArrayItems(param);
     for (const std::string& arg : Args) items->Add(std::to_string(items->Count), NewVarFromText(arg, true));
     ExecuteCommand("Run " + Quoted(Args.size() > 1 ? Args[1] : std::string()));
+    // The log lies beside the program; whoever started the run sees the
+    // error on standard error too. Standard output stays as it was.
+    if (State().lastFailed) platform::WriteStderr(ErrorSummary(State().lastError), platform::CodePage::Cp1251);
     return State().lastFailed;
 }

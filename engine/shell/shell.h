@@ -86,6 +86,7 @@ std::string HostOutput(GrafVarArray* Args);
 void RunInteractiveShell();
 // Batch mode: messages go to the script error log, ARGS (in code page
 // 1251, the program's own path first) become the array Param, and the
-// script named by ARGS[1] runs once. True when the run failed, so that the
-// program can end with a code a caller tells apart.
+// script named by ARGS[1] runs once. A failed run's error also goes to
+// standard error, in short (ErrorSummary). True when the run failed, so
+// that the program can end with a code a caller tells apart.
 bool RunBatchCommand(const std::vector<std::string>& Args);

@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "foundation/dbf/dbf_bytes.h"
 #include "foundation/dbf/dbf_swap.h"
 #include "foundation/dbf/dbf_tables.h"
+#include "platform/console/stop_signals.h"
 #include "platform/files/os_path.h"
 #include "platform/locale/case_tables.h"
 #include "platform/locale/number_text.h"
@@ -123,8 +123,9 @@ bool TDBF_Data::Refuse(const std::string& why) {
 
 bool TDBF_Data::OpenWithKind(const std::string& path, int access, int kind) {
     auto attempt = [&] { return DbfFile->Open(path, access); };
+    // A stop signal ends the retries: the run is to end, not to wait.
     auto pause = [](Clock::duration d) {
-        if (d > Clock::duration::zero()) std::this_thread::sleep_for(d);
+        return platform::PauseUnlessStopped(std::chrono::ceil<std::chrono::milliseconds>(d));
     };
     switch (kind) {
         case okWait:
@@ -135,18 +136,18 @@ bool TDBF_Data::OpenWithKind(const std::string& path, int access, int kind) {
                 if (attempt()) return true;
                 Clock::time_point now = Clock::now();
                 if (now >= deadline) return false;
-                pause(std::min<Clock::duration>(kAttemptPause, deadline - now));
+                if (!pause(std::min<Clock::duration>(kAttemptPause, deadline - now))) return false;
             }
         }
         case okRetries:
             for (uint32_t i = 0;; ++i) {
                 if (attempt()) return true;
                 if (i >= Retries) return false;
-                pause(kAttemptPause);
+                if (!pause(kAttemptPause)) return false;
             }
         case okDelayed:
             for (uint32_t i = 0; i < Retries; ++i) {
-                pause(std::chrono::milliseconds(Timeout));
+                if (!pause(std::chrono::milliseconds(Timeout))) return false;
                 if (attempt()) return true;
             }
             return false;
@@ -202,8 +203,11 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
         opened = OpenWithKind(dbf, access, OpenKind);
     }
     if (!opened) {
-        LastError = "Table file " + dbf + " cannot be opened: it is in use" +
-                    std::string(Writable ? " or read-only" : "");
+        if (const int signal = platform::StopSignal())
+            LastError = "Table file " + dbf + " was not opened: " + platform::StopSignalText(signal);
+        else
+            LastError = "Table file " + dbf + " cannot be opened: it is in use" +
+                        std::string(Writable ? " or read-only" : "");
         Writable = false;
         return false;
     }

@@ -50,7 +50,8 @@ bool BindAll(void* lib, ODBCClient& c) {
            Bind(lib, "SQLColAttributeW", c.SQLColAttributeW) &&
            Bind(lib, "SQLFetch", c.SQLFetch) &&
            Bind(lib, "SQLFetchScroll", c.SQLFetchScroll) &&
-           Bind(lib, "SQLGetData", c.SQLGetData);
+           Bind(lib, "SQLGetData", c.SQLGetData) &&
+           Bind(lib, "SQLCancel", c.SQLCancel);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ struct ODBCClient {
     decltype(&::SQLFetch) SQLFetch = nullptr;
     decltype(&::SQLFetchScroll) SQLFetchScroll = nullptr;
     decltype(&::SQLGetData) SQLGetData = nullptr;
+    decltype(&::SQLCancel) SQLCancel = nullptr;  // from another thread, while a call waits
 };
 
 // The environment variable that names another library to load in place of

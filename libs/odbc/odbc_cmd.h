@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "libs/odbc/odbc_client.h"
+#include "libs/odbc/statement_watch.h"
 #include "platform/variant/variant.h"
 
 // Field kinds of a result column.
@@ -78,6 +79,7 @@ struct TODBC {
     int32_t CurrentStatement = 0;
     SQLRETURN QueryError = 0;      // code of the first failed call of the running query
     const ODBCClient* Client = nullptr;
+    std::unique_ptr<StatementWatch> Watch;  // of the statement being run, until it is freed
 
     TODBC() = default;
     TODBC(const TODBC&) = delete;

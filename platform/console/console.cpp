@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/console/stop_signals.h"
 #include "platform/locale/codepage.h"
 
 namespace platform {
@@ -61,6 +62,9 @@ bool ReadStdinLine(std::string& line, CodePage cp) {
     std::string raw;
     bool any = false;
     for (;;) {
+        // A stop signal ends the wait for a line; the read is not taken up
+        // again.
+        if (!WaitForInput(STDIN_FILENO)) throw StopRequested(StopSignal());
         char c;
         ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n < 0) {

@@ -29,6 +29,7 @@ void WriteStdout(const std::string& bytes, CodePage cp);
 // One line of standard input without its line end (LF, CR LF). False at
 // the end of input with nothing read. On a terminal the UTF-8 line is
 // converted to `cp`; a line that is not valid UTF-8 passes unchanged.
+// A stop signal ends the wait with StopRequested (stop_signals.h).
 bool ReadStdinLine(std::string& line, CodePage cp);
 
 // Standard error, for the messages that a window would show elsewhere.

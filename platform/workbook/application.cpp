@@ -1,5 +1,6 @@
 // The application, its books and their sheets.
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -56,6 +57,14 @@ Variant SheetItem(const State& s, HandedOut& out, const std::shared_ptr<BookMode
 
 std::string FileName(const std::string& osPath) { return fs::path(osPath).filename().string(); }
 
+// The path with its links resolved, so that two names of one file compare
+// equal; as it stands when it cannot be resolved.
+std::string CanonicalPath(const std::string& osPath) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::path(osPath), ec);
+    return ec ? osPath : p.string();
+}
+
 std::string AbsolutePath(const std::string& path1251) {
     std::string os = OsPath(path1251);
     std::error_code ec;
@@ -74,9 +83,10 @@ Variant OpenBook(const State& s, const std::string& path1251) {
     // Held before it is read, so that what is read is what the hold keeps;
     // a file held elsewhere is opened all the same, to be read.
     FileHold file;
-    (void)file.Take(path);
+    const bool heldElsewhere = !file.Take(path) && errno == EWOULDBLOCK;
     std::shared_ptr<BookModel> book = ReadWorkbookFile(path, path1251);
     book->file = std::move(file);
+    if (heldElsewhere) book->readWhileHeld = CanonicalPath(path);
     book->path = path;
     book->name = FileName(path);
     for (const auto& b : s->books)
@@ -98,6 +108,11 @@ void SaveTo(const State& s, const std::shared_ptr<BookModel>& book, const std::s
     for (const auto& b : s->books)
         if (b != book && (b->path == path || SameName(b->name, name)))
             Fail("A book cannot be saved under the name of another open book: '" + shown1251 + "'");
+    // Whoever held the file may have saved it since it was read: writing
+    // over it would silently undo that save.
+    if (!book->readWhileHeld.empty() && CanonicalPath(path) == book->readWhileHeld)
+        Fail("'" + shown1251 + "' could not be written: the file was in use when the book was opened; " +
+             "to keep this work, save it with SaveAs under another name");
     WriteWorkbookFile(*book, path, shown1251);
     book->path = path;
     book->name = name;

@@ -55,6 +55,11 @@ struct BookModel {
     // another book or program held it when it was opened: others can read
     // the file, but not save over it.
     FileHold file;
+    // The file the book was read from while another book or program held
+    // it (its canonical path), else empty. That holder may have saved it
+    // since, so this book never writes over it: its work is kept under
+    // another name.
+    std::string readWhileHeld;
     std::vector<std::shared_ptr<SheetModel>> sheets;
     size_t active = 0;
     StyleTable styles;

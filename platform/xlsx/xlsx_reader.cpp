@@ -19,6 +19,7 @@
 #include "platform/locale/number_text.h"
 #include "platform/xlsx/formula_shift.h"
 #include "platform/xlsx/names.h"
+#include "platform/xlsx/relationship_ids.h"
 #include "platform/xlsx/styles_xml.h"
 #include "platform/xlsx/xml_util.h"
 #include "platform/zip/package_zip.h"
@@ -110,6 +111,11 @@ std::vector<Relationship> ReadRels(const std::string& bytes, const std::string& 
 }
 
 bool IsExternal(const Relationship& r) { return r.attrs.find("External") != std::string::npos; }
+
+bool IsSheetType(const std::string& type) {
+    return EndsWith(type, "/worksheet") || EndsWith(type, "/chartsheet") || EndsWith(type, "/dialogsheet") ||
+           EndsWith(type, "/xlMacrosheet") || EndsWith(type, "/xlIntlMacrosheet");
+}
 
 bool ParseNumber(std::string_view s, double& out) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
@@ -442,7 +448,11 @@ void ReadPackage(PartMap& map, BookModel& book) {
     std::vector<SharedString> sst;
     std::map<std::string, Relationship> byId;
     for (const Relationship& r : rels) {
-        byId[r.id] = r;
+        // Of two relationships with one Id (a damaged package) the first
+        // is the one a reference means, unless a sheet's entry can only
+        // mean the later one.
+        auto [kept, fresh] = byId.emplace(r.id, r);
+        if (!fresh && !IsSheetType(kept->second.type) && IsSheetType(r.type)) kept->second = r;
         if (IsExternal(r)) {
             book.workbookRels.push_back(r);
             continue;
@@ -461,9 +471,7 @@ void ReadPackage(PartMap& map, BookModel& book) {
             sst = ReadSharedStrings(parts.Take(target), target, book);
         } else if (EndsWith(r.type, "/calcChain")) {
             if (parts.Has(target)) parts.Take(target);  // rebuilt by the program that next calculates
-        } else if (EndsWith(r.type, "/worksheet") || EndsWith(r.type, "/chartsheet") ||
-                   EndsWith(r.type, "/dialogsheet") || EndsWith(r.type, "/xlMacrosheet") ||
-                   EndsWith(r.type, "/xlIntlMacrosheet")) {
+        } else if (IsSheetType(r.type)) {
             // taken with the list of sheets below
         } else {
             if (EndsWith(r.type, "/theme") && parts.Peek(target)) {
@@ -528,9 +536,14 @@ void ReadPackage(PartMap& map, BookModel& book) {
     while (pugi::xml_node list = Child(wb, "sheets")) wb.remove_child(list);
     // A sheet's relationship is written anew with the sheet, whatever its
     // type said (or when it had none).
-    std::set<std::string> sheetRels;
-    for (const auto& sheet : book.sheets) sheetRels.insert(sheet->relId);
-    std::erase_if(book.workbookRels, [&](const Relationship& r) { return sheetRels.count(r.id) != 0; });
+    std::erase_if(book.workbookRels, [&](const Relationship& r) {
+        for (const auto& sheet : book.sheets) {
+            const Relationship& taken = byId.at(sheet->relId);
+            if (r.id == taken.id && r.type == taken.type && r.target == taken.target) return true;
+        }
+        return false;
+    });
+    SeparateRelationshipIds(book);
     if (pugi::xml_node views = Child(wb, "bookViews"))
         if (pugi::xml_node view = Child(views, "workbookView")) {
             int64_t active = 0;

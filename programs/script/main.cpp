@@ -4,8 +4,10 @@
 // Start-up runs the modules' initialisation steps in dependency order,
 // shut-down runs them back in reverse, except that the engine's name
 // tables (and every value in them) go before any value type. A batch run
-// stopped by SIGTERM, SIGINT or SIGHUP fails at its next instruction, shuts
-// down as any failed run (its tables closed) and then ends by the signal.
+// stopped by SIGTERM, SIGINT or SIGHUP fails at its next instruction (or in
+// the wait it is in: a console read, a table's open, a query), shuts down
+// as any failed run (its tables closed, its error on standard error) and
+// then ends by the signal.
 
 #include <exception>
 #include <string>
@@ -125,6 +127,12 @@ int main(int argc, char** argv) {
         ReportFatal();
         code = 1;
     }
-    if (const int signal = platform::StopSignal()) platform::EndBySignal(signal);
+    if (const int signal = platform::StopSignal()) {
+        // A stop that came after the script had ended failed nothing, and
+        // nobody has been told of it yet.
+        if (code == 0)
+            platform::WriteStderr(std::string(platform::StopSignalText(signal)) + "\r\n", platform::CodePage::Cp1251);
+        platform::EndBySignal(signal);
+    }
     return code;
 }

@@ -2,9 +2,15 @@
 // started once for the whole executable.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "libs/odbc/odbc_cmd.h"
+#include "platform/console/stop_signals.h"
 #include "platform/locale/cp1251_literal.h"
 #include "tests/libs/odbc/odbc_fixture.h"
 #include "tests/libs/odbc/pg_server.h"
@@ -157,6 +163,33 @@ TEST_F(Postgres, LongColumnNameIsReadInFull) {
     auto r = Run("SELECT 7 AS " + name);
     EXPECT_EQ(r->ColumnName(0), name);
     EXPECT_EQ(r->GetValueByKey(Text(name)), Int(7, VarKind::Int32));
+}
+
+// A stop signal cancels the statement the server is running: the query
+// ends at once with an empty result, whatever the statement would take.
+TEST_F(Postgres, AStopSignalCancelsARunningStatement) {
+    platform::CatchStopSignals();
+    for (const std::string driver : {"PostgreSQL Unicode", "PostgreSQL ANSI"}) {
+        SCOPED_TRACE(driver);
+        Connect(ctx, driver);
+        const auto start = std::chrono::steady_clock::now();
+        std::thread stopper([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(::getpid(), SIGTERM);
+        });
+        auto r = ODBCQuery(ctx, "SELECT pg_sleep(60) AS s");
+        stopper.join();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(5));
+        EXPECT_EQ(platform::StopSignal(), SIGTERM);
+        EXPECT_EQ(r->RowCount(), 0);
+        EXPECT_EQ(ctx.LastReturn, SQL_ERROR);
+        // The next query is as any other, once the stop is forgotten.
+        platform::detail::gStop = 0;
+        platform::CatchStopSignals();
+        EXPECT_EQ(Run("SELECT 7 AS n")->GetValue(0, 0).IntValue(), 7);
+    }
+    ::signal(SIGTERM, SIG_DFL);
 }
 
 }  // namespace

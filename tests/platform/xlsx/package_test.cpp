@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
+
+#include <pugixml.hpp>
 
 #include "platform/locale/codepage.h"
 #include "platform/locale/cp1251_literal.h"
@@ -591,6 +595,64 @@ TEST(Package, OutsideShapesAreWrittenBackAsRead) {
                                                             "xl/styles.xml", "xl/workbook.xml"};
         EXPECT_EQ(names, expected);
     }
+}
+
+// A damaged list of the workbook's relationships that gives Ids twice: an
+// external link shares the first sheet's, the theme the formats'. Saved,
+// each relationship has an Id of its own, the workbook's reference to the
+// link follows the link, and each sheet keeps its part.
+TEST(Package, RelationshipsSharingAnIdAreSavedApart) {
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    auto relation = [](const char* id, const char* type, const char* target) {
+        return std::string("<Relationship Id=\"") + id +
+               "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + type +
+               "\" Target=\"" + target + "\"/>";
+    };
+    const std::string link = "<externalReferences><externalReference r:id=\"rId1\"/></externalReferences>";
+    TempFolder dir;
+    const std::string path = dir.File("twice.xlsx"), saved = dir.File("saved.xlsx");
+    WriteAll(path, OutsidePackage(SheetRel(1) + relation("rId1", "externalLink", "externalLinks/externalLink1.xml") +
+                                      SheetRel(2) + relation("rId3", "styles", "styles.xml") +
+                                      relation("rId3", "theme", "theme/theme1.xml"),
+                                  "<sheets>" + SheetEntry(1) + SheetEntry(2) + "</sheets>" + link,
+                                  {{"xl/externalLinks/externalLink1.xml", "<externalLink xmlns=\"" + main + "\"/>"},
+                                   {"xl/styles.xml", "<styleSheet xmlns=\"" + main + "\"/>"},
+                                   {"xl/theme/theme1.xml",
+                                    "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"/>"}},
+                                  2));
+    Open(path).Call("SaveAs", {S(saved)});
+
+    const auto parts = platform::xlsx::ReadZip(ReadAll(saved));
+    pugi::xml_document rels, book;
+    ASSERT_TRUE(rels.load_string(parts.at("xl/_rels/workbook.xml.rels").c_str()));
+    ASSERT_TRUE(book.load_string(parts.at("xl/workbook.xml").c_str()));
+    std::map<std::string, std::string> targets;  // Id -> the end of its type and its target
+    for (pugi::xml_node r : rels.document_element().children("Relationship")) {
+        const std::string type = r.attribute("Type").value();
+        EXPECT_TRUE(targets.emplace(r.attribute("Id").value(), type.substr(type.rfind('/') + 1) + " " +
+                                                                   r.attribute("Target").value())
+                        .second)
+            << "Id " << r.attribute("Id").value() << " twice";
+    }
+    std::vector<std::string> named;  // what the workbook's references name
+    for (pugi::xml_node s : book.document_element().child("sheets").children("sheet"))
+        named.push_back(targets[s.attribute("r:id").value()]);
+    named.push_back(targets[book.document_element()
+                                .child("externalReferences")
+                                .child("externalReference")
+                                .attribute("r:id")
+                                .value()]);
+    EXPECT_EQ(named, (std::vector<std::string>{"worksheet worksheets/sheet1.xml", "worksheet worksheets/sheet2.xml",
+                                               "externalLink externalLinks/externalLink1.xml"}));
+    std::vector<std::string> kinds;
+    for (const auto& [id, what] : targets) kinds.push_back(what.substr(0, what.find(' ')));
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"externalLink", "sharedStrings", "styles", "theme", "worksheet",
+                                               "worksheet"}));
+    Ref sheets = Open(saved).Get("Sheets");
+    ASSERT_EQ(sheets.Get("Count").Int(), 2);
+    for (int64_t i = 1; i <= 2; ++i)
+        EXPECT_TRUE(At(sheets.Get("Item", {I(i)}), "A1").Get("Value").V() == D(static_cast<double>(i))) << i;
 }
 
 TEST(Package, SavingReplacesTheFileWholeOrNotAtAll) {

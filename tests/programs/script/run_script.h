@@ -37,6 +37,7 @@ struct ScriptRun {
     std::string out;  // standard output, byte for byte
     std::string err;  // standard error
     int code = -1;    // exit code
+    int signal = 0;   // the signal that ended it, 0 when it exited
 };
 
 enum class Stdin { DevNull, Pipe };
@@ -73,6 +74,7 @@ struct StartedProgram {
         int status = 0;
         ::waitpid(pid, &status, 0);
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         r.err = ReadFileBytes(errFile);
         std::filesystem::remove(errFile);
         return r;

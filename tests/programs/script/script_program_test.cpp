@@ -105,6 +105,10 @@ TEST_F(ScriptProgram, AFailedRunWritesTheErrorLogBesideTheProgram) {
     const ScriptRun r = Batch({"fail.script", "12", "'two words'"});
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(r.out, "Programm Run\r\nbefore\r\n\r\n");
+    // Standard error has the message and the statement that failed.
+    EXPECT_EQ(r.err, "ERROR: Division by zero\r\n"
+                     "<  \";\"~>2: \r\n"
+                     "      y=x/0#=>;<=#Output(\"after\" _])_ \r\n");
     const std::string param = "<3/4:False> 0 => Str:[ " + exe_.string() +
                               " ]; 1 => Str:[ fail.script ]; 2 => Int:[ 12 ]; 3 => Str:[ two words ]; ";
     EXPECT_EQ(Log(),
@@ -127,15 +131,20 @@ TEST_F(ScriptProgram, TheExitCodeTellsAFailedBatchRunFromAGoodOne) {
         const char* text;  // the script; none for a file that is not there
         int code;
         const char* out;   // standard output after "Programm Run"
+        const char* err;   // how standard error begins: the message line
+        const char* statement;  // a part of its next line, the statement's; none without one
     };
     const Case cases[] = {
-        {"good run", "Output('ok');\n", 0, "ok\r\n\r\n"},
-        {"empty script", "", 0, "\r\n"},
-        {"run-time error", "Output('before');\ny = 1 / 0;\nOutput('after');\n", 1, "before\r\n\r\n"},
+        {"good run", "Output('ok');\n", 0, "ok\r\n\r\n", "", nullptr},
+        {"empty script", "", 0, "\r\n", "", nullptr},
+        {"run-time error", "Output('before');\ny = 1 / 0;\nOutput('after');\n", 1, "before\r\n\r\n",
+         "ERROR: Division by zero\r\n", "\";\"~>1: \r\n      y=1/0#=>;<=#"},
+        // The statement of the outer script, which called the included one.
         {"error in an included script", "i = Include('inc.script');\ni();\nOutput('after');\n", 1,
-         "in\r\n\r\n"},
-        {"compile error", tooDeep.c_str(), 1, "\r\n"},
-        {"missing file", nullptr, 1, "\r\n"},
+         "in\r\n\r\n", "ERROR: Division by zero\r\n", "\";\"~>1: \r\n      i( _])_ #=>;<=#"},
+        {"compile error", tooDeep.c_str(), 1, "\r\n", "ERROR: ", nullptr},
+        {"missing file", nullptr, 1, "\r\n",
+         "ERROR: Cannot open file \"s.script\": No such file or directory\r\n", nullptr},
     };
     for (const Case& c : cases) {
         fs::remove(dir_ / "s.script");
@@ -144,7 +153,14 @@ TEST_F(ScriptProgram, TheExitCodeTellsAFailedBatchRunFromAGoodOne) {
         const ScriptRun r = Batch({"s.script"});
         EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
         EXPECT_EQ(r.out, std::string("Programm Run\r\n") + c.out) << c.name;
-        EXPECT_EQ(r.err, "") << c.name;
+        const std::string first = r.err.substr(0, r.err.find('\n') + 1);
+        const std::string rest = r.err.substr(first.size());
+        EXPECT_EQ(first.substr(0, std::string(c.err).size()), c.err) << c.name << ": " << r.err;
+        if (c.statement)
+            EXPECT_EQ(rest.substr(0, 3 + std::string(c.statement).size()), std::string("<  ") + c.statement)
+                << c.name << ": " << r.err;
+        else
+            EXPECT_EQ(rest, "") << c.name << ": " << r.err;
         // The log is written exactly when the code says the run failed.
         EXPECT_EQ(fs::exists(dir_ / "ErrorScript.log"), c.code == 1) << c.name;
     }
@@ -169,9 +185,9 @@ TEST_F(ScriptProgram, TheErrorLogFallsBackToTheCurrentFolder) {
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(r.out, "Programm Run\r\n\r\n");
     EXPECT_EQ(ReadFileBytes(work / "ErrorScript.log").substr(0, 24), "ERROR: Cannot open file ");
-    EXPECT_EQ(r.err, "");
-    // With neither place writable the run still ends as a failed run, and
-    // the error goes to standard error.
+    EXPECT_EQ(r.err, "ERROR: Cannot open file \"missing.script\": No such file or directory\r\n");
+    // With neither place writable the run still ends as a failed run, its
+    // error on standard error as always.
     fs::remove(work / "ErrorScript.log");
     fs::create_directory(work / "ErrorScript.log");
     const ScriptRun again = RunProgram(exe_.string(), {"missing.script"}, work);

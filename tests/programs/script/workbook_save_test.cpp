@@ -1,5 +1,5 @@
-// Workbooks saved by real runs of the program `script`: two processes on
-// one book, a read-only book, and a save killed part way; what a run
+// Workbooks saved by real runs of the program `script`: two or three
+// processes on one book, a read-only book, and a save killed part way; what a run
 // leaves is read back by openpyxl, a program of its own.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,15 @@ const char kWriteColumn[] =
 // Opens the book Param[2], puts Param[3] into A1 and saves it.
 const char kPutA1[] = "book = Excel(Param[2]);\nbook['A1'] = Param[3];\nbook.Save;\nOutput('saved');\n";
 
+// Opens the book Param[2], puts Param[3] into A1, says so and waits for a
+// line; then saves it, or with Param[4] saves it under that name, changes
+// A2 and saves again.
+const char kEditThenSave[] =
+    "book = Excel(Param[2]);\nbook['A1'] = Param[3];\nOutput('opened');\nInput('go');\nbook.Save;\nOutput('saved');\n";
+const char kEditThenSaveAs[] =
+    "book = Excel(Param[2]);\nbook['A1'] = Param[3];\nOutput('opened');\nInput('go');\nbook.SaveAs(Param[4]);\n"
+    "book['A2'] = 'more';\nbook.Save;\nOutput('saved');\n";
+
 const std::string kSheet1 = "Лист1";
 
 class WorkbookSaves : public ::testing::Test {
@@ -41,6 +51,8 @@ protected:
     void SetUp() override {
         WriteFileBytes(dir_ / "wcol.script", kWriteColumn);
         WriteFileBytes(dir_ / "a1.script", kPutA1);
+        WriteFileBytes(dir_ / "edit.script", kEditThenSave);
+        WriteFileBytes(dir_ / "editas.script", kEditThenSaveAs);
     }
 
     StartedProgram Start(const std::vector<std::string>& args, const std::string& errName) {
@@ -107,6 +119,70 @@ TEST_F(WorkbookSaves, ABookOpenInOneProcessIsReadButNotSavedOverByAnother) {
     }
     EXPECT_EQ(Cells(dir_ / "shared.xlsx"), expected);
     EXPECT_EQ(FilesOf("shared.xlsx"), std::vector<std::string>{"shared.xlsx"});
+}
+
+// B and C read the book while A holds it; A saves and ends. B's save would
+// undo A's: it is refused, with the way to keep the work. C keeps it under
+// another name, which is its book's file from then on.
+TEST_F(WorkbookSaves, ABookReadWhileHeldIsNeverSavedOverItsHoldersSave) {
+    ASSERT_EQ(Run({"a1.script", "shared.xlsx", "old"}).code, 0) << Log();
+    StartedProgram a = Start({"edit.script", "shared.xlsx", "A-work"}, ".a.err");
+    ASSERT_TRUE(Has(a.ReadUntil("opened"), "opened")) << a.seen;
+    StartedProgram b = Start({"edit.script", "shared.xlsx", "B-work"}, ".b.err");
+    ASSERT_TRUE(Has(b.ReadUntil("opened"), "opened")) << b.seen;
+    StartedProgram c = Start({"editas.script", "shared.xlsx", "C-work", "copy.xlsx"}, ".c.err");
+    ASSERT_TRUE(Has(c.ReadUntil("opened"), "opened")) << c.seen;
+
+    a.Send("\n");
+    const ScriptRun ra = a.Finish();
+    ASSERT_EQ(ra.code, 0) << ra.err;
+    const std::string saved = ReadFileBytes(dir_ / "shared.xlsx");
+
+    // A has ended: nobody holds the file any more.
+    b.Send("\n");
+    const ScriptRun rb = b.Finish();
+    EXPECT_EQ(rb.code, 1) << rb.out;
+    EXPECT_FALSE(Has(rb.out, "saved")) << rb.out;
+    EXPECT_TRUE(Has(rb.err, "shared.xlsx' could not be written: the file was in use when the book was opened; "
+                            "to keep this work, save it with SaveAs under another name"))
+        << rb.err;
+    EXPECT_TRUE(ReadFileBytes(dir_ / "shared.xlsx") == saved) << Cells(dir_ / "shared.xlsx");
+
+    c.Send("\n");
+    const ScriptRun rc = c.Finish();
+    EXPECT_EQ(rc.code, 0) << rc.err;
+    EXPECT_TRUE(Has(rc.out, "saved")) << rc.out;
+    EXPECT_EQ(Cells(dir_ / "shared.xlsx"), kSheet1 + "!A1=str:A-work\n");
+    EXPECT_EQ(Cells(dir_ / "copy.xlsx"), kSheet1 + "!A1=str:C-work\n" + kSheet1 + "!A2=str:more\n");
+    EXPECT_EQ(FilesOf("shared.xlsx"), std::vector<std::string>{"shared.xlsx"});
+}
+
+// Two runs start together on one book, each filling a column of its own
+// and saving. Whatever the order, a run that ends with 0 has its column
+// in the book: the other run's save never silently replaced it.
+TEST_F(WorkbookSaves, TwoRunsRacingOnOneBookNeverLoseASave) {
+    WriteFileBytes(dir_ / "fill.script",
+                   "book = Excel(Param[2]);\nfor (i = 1, 200) book[Param[3] + i] = i;\nbook.Save;\nOutput('saved');\n");
+    ASSERT_EQ(Run({"a1.script", "first.xlsx", "old"}).code, 0) << Log();
+    int bothSaved = 0, oneRefused = 0;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::copy_file(dir_ / "first.xlsx", dir_ / "race.xlsx", fs::copy_options::overwrite_existing);
+        StartedProgram a = Start({"fill.script", "race.xlsx", "B"}, ".a.err");
+        StartedProgram b = Start({"fill.script", "race.xlsx", "C"}, ".b.err");
+        const ScriptRun ra = a.Finish(), rb = b.Finish();
+        const std::string cells = Cells(dir_ / "race.xlsx");
+        for (const auto& [run, col] : {std::pair{&ra, "B"}, std::pair{&rb, "C"}}) {
+            if (run->code == 0)
+                EXPECT_TRUE(Has(cells, Cell(col, 1)) && Has(cells, Cell(col, 200))) << col << "\n" << cells;
+            else
+                EXPECT_TRUE(run->code == 1 && Has(run->err, "in use")) << col << ": " << run->code << " " << run->err;
+        }
+        EXPECT_TRUE(ra.code == 0 || rb.code == 0) << ra.err << rb.err;
+        (ra.code == 0 && rb.code == 0 ? bothSaved : oneRefused) += 1;
+    }
+    std::cout << "[ race     ] both saved one after the other: " << bothSaved << ", one refused: " << oneRefused
+              << "\n";
 }
 
 TEST_F(WorkbookSaves, AReadOnlyBookIsRefusedAndStaysAsItWas) {
