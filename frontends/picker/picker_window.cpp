@@ -255,6 +255,7 @@ void TForm1::BuildControls() {
     TreeCanvas->onMouseUp = [this](Qt::MouseButton b, int x, int y) { TreeCanvasMouseUp(b, x, y); };
     TreeCanvas->onDoubleClick = [this] { TreeCanvasDblClick(); };
     TreeCanvas->onResized = [this] { RedrawTree(); };
+    TreeCanvas->PageWith(SBY);
 
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });

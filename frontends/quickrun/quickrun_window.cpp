@@ -137,6 +137,7 @@ void TForm1::FormCreate() {
     TreeCanvas->onMouseUp = [this](Qt::MouseButton, int x, int y) { Tree_->Click(x, y); };
     TreeCanvas->onDoubleClick = [this] { Tree_->ToggleSelected(); };
     TreeCanvas->onResized = [this] { Tree_->Refresh(); };
+    TreeCanvas->PageWith(SBY);
     Tree_->OnAfterDraw = [this](TTree&) { TreeCanvas->update(); };
     Settings_ = frontends::LoadSettings("setting.ini");
     Recs_ = LoadEnterpriseTree(*Tree_, Settings_.DirectoryPath);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include <QApplication>
 #include <QImage>
@@ -16,6 +17,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include "foundation/tree/tree_store.h"
 
 namespace testsupport {
 
@@ -94,6 +97,58 @@ inline void ExpectShownTreeFollowsTheBar(QWidget& image, QScrollBar& bar, QWidge
         EXPECT_FALSE(now == before) << "the window still shows the tree as it was";
         before = now;
     }
+}
+
+// The rows of pixels of IMAGE that hold the colour of a selected row.
+inline std::pair<int, int> HighlightBand(const QImage& image) {
+    const QRgb highlight = qRgb(0, 192, 255);
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((row[x] & 0xFFFFFF) != (highlight & 0xFFFFFF)) continue;
+            if (first < 0) first = y;
+            last = y;
+            break;
+        }
+    }
+    return {first, last};
+}
+
+// With the keyboard at the tree (the focus widget after FOCUS runs), End
+// takes the bar to its end, where the window shows the selected last row
+// LAST whole with at most a row of blank below it; Page Up and Page Down
+// move by a page, Home goes back to the start.
+inline void ExpectPagingReachesTheLastRow(QWidget& image, QScrollBar& bar, TTree& tree, TreeClass& last,
+                                          int rowHeight, const std::function<void()>& focus) {
+    QWidget* window = image.window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    focus();
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    auto key = [](Qt::Key k) { QTest::keyClick(static_cast<QWidget*>(nullptr), k); };
+    ASSERT_GT(bar.maximum(), 0);
+    key(Qt::Key_End);
+    EXPECT_EQ(bar.value(), bar.maximum());
+    tree.SelectedRow = last.Row;
+    tree.Refresh();
+    image.update();
+    const QImage shown = Shown(image);
+    EXPECT_TRUE(shown == Rendered(image)) << "the window does not show the tree as it is drawn now";
+    const auto [top, bottom] = HighlightBand(shown);
+    ASSERT_GE(top, 0) << "the last row is not in view at the end of the range";
+    EXPECT_EQ(bottom - top + 1, rowHeight) << "the last row is cut off";
+    EXPECT_LE(image.height() - 1 - bottom, rowHeight) << "more than a row of blank below the last row";
+
+    const int page = bar.pageStep();
+    EXPECT_GT(page, 1);
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(bar.value(), bar.maximum() - page);
+    key(Qt::Key_Home);
+    EXPECT_EQ(bar.value(), 0);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(bar.value(), page);
 }
 
 }  // namespace testsupport

@@ -22,7 +22,9 @@
 
 #include "foundation/dbf/dbf_tables.h"
 #include "frontends/common/cmd_runner.h"
+#include "frontends/common/enterprise_tree.h"
 #include "frontends/common/qt/notifier.h"
+#include "frontends/common/qt/tree_image.h"
 #include "platform/qt_canvas/qt_text.h"
 #include "frontends/common/selectable_nodes.h"
 #include "frontends/picker/picker_window.h"
@@ -315,4 +317,28 @@ TEST_F(PickerFolder, KeysInTheFilterNarrowTheTree) {
     QApplication::sendEvent(filter, &release);
     EXPECT_TRUE(last->Matched);
     EXPECT_FALSE(first->Matched);
+}
+
+// Five thousand enterprises in one group: End on the keyboard shows the
+// last of them whole; the pages move by the area's height.
+TEST_F(PickerFolder, TheEndOfALongGroupComesIntoView) {
+    auto w = Open();
+    std::vector<TRec> recs(5000);
+    for (size_t i = 0; i < recs.size(); ++i) {
+        recs[i].EKOD = std::to_string(10000 + i);
+        recs[i].NAME_SOKR2 = "z" + std::to_string(10000 + i);  // after the three of the directory
+        AddEnterpriseLeaves(w->Tree(), recs[i], "");
+    }
+    auto* group = static_cast<TreeDir*>(w->Tree().Find(std::string("Отрасль"_cp1251)));
+    group->SetExpanded(true);
+    w->Tree().Refresh();
+    auto* image = w->findChild<QWidget*>("TreeCanvas");
+    TreeClass* last = group->Items.back();
+    ASSERT_EQ(last->Name, "z14999");
+    testsupport::ExpectPagingReachesTheLastRow(
+        *image, *w->findChild<QScrollBar*>("SBY"), w->Tree(), *last,
+        static_cast<frontends::TreeImage*>(image)->Canvas().TextHeight("T"), [&] {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)));
+            QApplication::sendEvent(image, &enter);  // the mouse over the tree gives its bar the keyboard
+        });
 }

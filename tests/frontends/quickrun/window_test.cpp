@@ -250,6 +250,31 @@ TEST_F(Window, TheTreeShownFollowsItsScrollBarAndTheWheel) {
                                               *Child<QListWidget>(*w, "LB")->viewport());
 }
 
+// Five thousand enterprises in one group: with the tree clicked (it then
+// has the keyboard) End shows the last of them whole, and the pages move
+// by the area's height.
+TEST_F(Window, TheEndOfALongGroupComesIntoView) {
+    auto w = Open();
+    std::vector<TRec> recs(5000);
+    for (size_t i = 0; i < recs.size(); ++i) {
+        recs[i].EKOD = std::to_string(10000 + i);
+        recs[i].NAME_SOKR2 = "z" + std::to_string(10000 + i);
+        AddEnterpriseLeaves(w->Tree(), recs[i], "");
+    }
+    auto* group = static_cast<TreeDir*>(w->Tree().FindByPath(std::string("Отрасль"_cp1251)));
+    group->SetExpanded(true);
+    w->Tree().Refresh();
+    auto* image = Child<frontends::TreeImage>(*w, "TreeCanvas");
+    TreeClass* last = group->Items.back();
+    ASSERT_EQ(last->Name, "z14999");
+    testsupport::ExpectPagingReachesTheLastRow(*image, *Child<QScrollBar>(*w, "SBY"), w->Tree(), *last,
+                                               image->Canvas().TextHeight("T"), [&] {
+                                                   // Left of the tree's own row: only the focus changes.
+                                                   QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(0, 4));
+                                                   EXPECT_EQ(QApplication::focusWidget(), image);
+                                               });
+}
+
 // Whole runs: what the interpreter receives, "result.log", and whether the
 // workbook is opened.
 TEST_F(Window, Runs) {
