@@ -24,6 +24,7 @@
 #include "platform/qt_canvas/qt_text.h"
 #include "frontends/common/qt/window_parts.h"
 #include "frontends/common/selectable_nodes.h"
+#include "frontends/picker/process_runner.h"
 #include "frontends/picker/run_output.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/os_path.h"
@@ -46,6 +47,7 @@ namespace {
 const char* const kStatusNoEnterprises = "Предприятия не выбраны!!!";
 const char* const kStatusRunning = "Идет выполнение скрипта";
 const char* const kStatusFinished = "Выполнение скрипта завершено";
+const char* const kStatusFailed = "Скрипт завершился с ошибкой";
 
 const QColor kFocusColour(0xEE, 0xEE, 0xEE);
 
@@ -474,6 +476,12 @@ void TForm1::RunBtnClick() {
     c.KvIndex = CB_K->currentIndex();
     c.ExtraArgs = ToCp1251(Epar->text());
     CommandLine cmd = BuildCommandLine(c);
+    if (!FitsCommandLine(ScriptChild(cmd))) {
+        // The system would refuse to start it: say what to change instead.
+        ShowStatus(frontends::kStatusTooLong);
+        env_.notifier->Message(frontends::TooLongText(c.Enterprises.size()));
+        return;
+    }
 
     ShowStatus(kStatusRunning);
     const std::string dateTime = env_.dateTime ? env_.dateTime() : platform::DateTimeToText(platform::Now());
@@ -501,10 +509,10 @@ void TForm1::FinishRun() {
     RunBtn->setEnabled(true);
     LB->setEnabled(true);
     LBClick();
-    if (result.Started) {
-        ShowStatus(kStatusFinished);
-    } else {
+    if (!result.Started) {
         ShowStatus(QString("Не удалось запустить программу %1").arg(QString::fromStdString(result.Program)));
+    } else {
+        ShowStatus(result.Failed ? kStatusFailed : kStatusFinished);
     }
 
     std::ofstream log(FilePath("result.log"), std::ios::binary | std::ios::trunc);
@@ -512,6 +520,11 @@ void TForm1::FinishRun() {
     log.close();
     if (!log) {
         env_.notifier->Message("Не удалось записать файл result.log");
+        return;
+    }
+    if (result.Failed) {
+        // What a failed run printed is not acted on: its workbooks may be half written.
+        env_.notifier->Message(FromCp1251(result.Failure));
         return;
     }
     const RunDirectives d = ReadDirectives(result.Lines, runScript_, CB_XL->isChecked(), CB_MSG->isChecked());

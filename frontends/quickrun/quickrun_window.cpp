@@ -23,6 +23,7 @@
 #include "platform/qt_canvas/qt_text.h"
 #include "frontends/common/qt/window_parts.h"
 #include "frontends/common/script_command.h"
+#include "frontends/common/script_error_log.h"
 #include "frontends/common/selectable_nodes.h"
 #include "frontends/quickrun/command.h"
 #include "frontends/quickrun/run_result.h"
@@ -36,6 +37,7 @@ namespace {
 const char* const kStatusNoEnterprises = "Параметры не заданны!!!";
 const char* const kStatusRunning = "Идет выполнение скрипта";
 const char* const kStatusFinished = "Выполнение скрипта завершено";
+const char* const kStatusFailed = "Скрипт завершился с ошибкой";
 
 // The program the status names when it is found neither beside this
 // program nor in the current folder.
@@ -187,21 +189,29 @@ void TForm1::RunBtnClick() {
         for (void* p : ticked) choice.Enterprises.push_back(static_cast<const TRec*>(p));
     }
     const ChildCommand cmd = BuildCommand(ScriptCommand(false), choice);
+    if (!FitsCommandLine(cmd)) {
+        ShowStatus(frontends::kStatusTooLong);
+        Notifier_.Message(frontends::TooLongText(choice.Enterprises.size()));
+        return;
+    }
 
     ShowStatus(kStatusRunning);
     QApplication::processEvents();
     // On this thread: the window is frozen until the child has ended.
     Ars lines;
-    RunCaptured(cmd, false, lines);
-    // A child that ran gives at least one line, even without output.
-    const bool started = !lines.empty();
-    FinishRun(started ? OutputPieces(JoinStrings(lines, "\r\n")) : Ars{}, started,
-              cmd.Args[0].empty() ? kScriptProgram : cmd.Args[0]);
+    const ScriptErrorLog errorLog(cmd.Args[0]);
+    const ChildEnd end = RunCaptured(cmd, false, lines);
+    const std::string failure = end.Failed() ? RunFailureText(end, errorLog.Written(kShownLogLines)) : std::string();
+    FinishRun(end.Started ? OutputPieces(JoinStrings(lines, "\r\n")) : Ars{}, end,
+              cmd.Args[0].empty() ? kScriptProgram : cmd.Args[0], failure);
 }
 
-void TForm1::FinishRun(const Ars& Pieces, bool Started, const std::string& Program) {
-    ShowStatus(Started ? QString(kStatusFinished)
-                       : QString("Не удалось запустить программу %1").arg(QString::fromStdString(Program)));
+void TForm1::FinishRun(const Ars& Pieces, const ChildEnd& End, const std::string& Program,
+                       const std::string& Failure) {
+    if (!End.Started)
+        ShowStatus(QString("Не удалось запустить программу %1").arg(QString::fromStdString(Program)));
+    else
+        ShowStatus(End.Failed() ? kStatusFailed : kStatusFinished);
     {
         std::ofstream log("result.log", std::ios::binary | std::ios::trunc);
         log << ResultLogText(Pieces);
@@ -210,7 +220,12 @@ void TForm1::FinishRun(const Ars& Pieces, bool Started, const std::string& Progr
             return;
         }
     }
-    if (!CB->isChecked() || !Started) return;
+    if (End.Failed()) {
+        // A failed run's workbook is not opened: it may be half written.
+        Notifier_.Message(platform::FromCp1251(Failure));
+        return;
+    }
+    if (!CB->isChecked() || !End.Started) return;
     const std::string line = WorkbookLine(Pieces);
     const std::string workbook = ExistingWorkbook(line);
     if (workbook.empty()) {

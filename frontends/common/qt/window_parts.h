@@ -1,9 +1,13 @@
 // Pieces both desktop windows are built from: named widgets (the names the
-// tests and the screenshots find them by), the windows' small face and a
-// central row without margins for their panels.
+// tests and the screenshots find them by), the windows' small face, a
+// central row without margins for their panels, and the texts of a run
+// the system would refuse.
 #pragma once
 
+#include <cstddef>
+
 #include <QFont>
+#include <QString>
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QWidget>
@@ -23,6 +27,16 @@ inline QFont WindowFont() {
     font.setFamilies({"Tahoma", "DejaVu Sans Condensed", "Liberation Sans Narrow"});
     font.setPointSize(8);
     return font;
+}
+
+// The status and the message of a run refused because the system would
+// not start a program with so long a command line.
+inline const char* const kStatusTooLong = "Скрипт не запущен: слишком длинная командная строка";
+inline QString TooLongText(size_t Enterprises) {
+    if (Enterprises == 0) return "Командная строка длиннее, чем принимает система: сократите дополнительные параметры.";
+    return QString("Отмечено предприятий: %1. Столько система не передаст скрипту за один запуск: "
+                   "отметьте меньше предприятий и запустите скрипт по частям.")
+        .arg(Enterprises);
 }
 
 // The window's central widget with a row layout that has no margins and

@@ -22,6 +22,14 @@
 
 namespace testsupport {
 
+// Opens GROUP and every group below it, so that a window's tree is taller
+// than its area.
+inline void ExpandEveryGroup(TreeDir& group) {
+    group.SetExpanded(true);
+    for (TreeClass* c : group.Items)
+        if (auto* sub = dynamic_cast<TreeDir*>(c)) ExpandEveryGroup(*sub);
+}
+
 // The widget's own rendering: QWidget::grab paints it afresh, so it shows
 // what a repaint would show.
 inline QImage Rendered(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }

@@ -1,11 +1,13 @@
 // Whole runs of the window through the real child runner: a fake
 // interpreter that records its arguments, a fake viewer first on PATH, and
 // the interpreter itself on the example script.
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -113,10 +115,12 @@ protected:
         fs::current_path(before_);
     }
 
-    std::unique_ptr<TForm1> Open() {
+    // A window that runs its children through RUN (the fixture's runner
+    // when none): a runner a closed window has stopped starts nothing more.
+    std::unique_ptr<TForm1> Open(ChildRunner* run = nullptr) {
         PickerEnvironment env;
         env.notifier = &notifier;
-        env.runner = &runner;
+        env.runner = run != nullptr ? run : &runner;
         env.dateTime = [] { return std::string("16.12.2026 1:02:03"); };
         env.openWorkbook = OpenWorkbook;
         auto w = std::make_unique<TForm1>(std::move(env));
@@ -280,7 +284,9 @@ TEST_F(PickerFolder, TheWheelScrollsTheTreeOnlyWhileTheMouseIsOverIt) {
     auto* bar = w->findChild<QScrollBar*>("SBY");
     auto* list = w->findChild<QWidget*>("LB");
     ASSERT_TRUE(image->isVisible());
-    bar->setMaximum(10);
+    testsupport::ExpandEveryGroup(w->Tree());
+    w->Tree().Refresh();
+    ASSERT_GT(bar->maximum(), 2);
     auto wheel = [](QWidget* target) { testsupport::TurnWheel(*target, -120); };
     wheel(list);
     EXPECT_EQ(bar->value(), 0);
@@ -298,7 +304,7 @@ TEST_F(PickerFolder, TheWheelScrollsTheTreeOnlyWhileTheMouseIsOverIt) {
 TEST_F(PickerFolder, TheTreeShownFollowsItsScrollBarAndTheWheel) {
     auto w = Open();
     auto* image = w->findChild<QWidget*>("TreeCanvas");
-    static_cast<TreeDir*>(w->Tree().Find(std::string("Отрасль"_cp1251)))->SetExpanded(true);
+    testsupport::ExpandEveryGroup(w->Tree());
     w->Tree().Refresh();
     image->update();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)));
@@ -341,4 +347,66 @@ TEST_F(PickerFolder, TheEndOfALongGroupComesIntoView) {
             QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)));
             QApplication::sendEvent(image, &enter);  // the mouse over the tree gives its bar the keyboard
         });
+}
+
+namespace {
+
+// The interpreter's own copy in the folder, so that the error log it
+// writes beside itself is this test's alone.
+void CopyInterpreter() {
+    std::error_code ec;
+    fs::create_hard_link(SCRIPT_PROGRAM, "script", ec);
+    if (ec) fs::copy_file(SCRIPT_PROGRAM, "script");
+}
+
+}  // namespace
+
+// A run that ends with an error, whose script is missing, or whose child
+// is killed is shown as failed, with the start of the error log it wrote
+// (or how it ended) in the message box; its directives are not acted on.
+TEST_F(PickerFolder, AFailedRunIsShownAsFailed) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;  // before the window opens
+        std::function<void()> during;   // after the run has started
+        std::string shown;              // the start of the message
+    } cases[] = {
+        {"the script fails",
+         [] {
+             fs::create_symlink(FAKE_SCRIPT, "script");
+             WriteFileBytes("fail.txt", "ERROR: division by zero\r\n\r\nParam: x\r\n");
+         },
+         [] {}, "ERROR: division by zero\r\n\r\nParam: x"},
+        {"the script file is missing", CopyInterpreter, [] {},
+         "ERROR: Cannot open file \"scripts/picker_list.script\""},
+        {"the child is killed",
+         [] {
+             fs::create_symlink(FAKE_SCRIPT, "script");
+             WriteFileBytes("hold", "");
+         },
+         [] {
+             ASSERT_TRUE(WaitUntil([] { return !ReadFileBytes("pid").empty(); }, 20000)) << "the child did not start";
+             kill(std::stoi(ReadFileBytes("pid")), SIGKILL);
+         },
+         "Прерван сигналом 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : {"script", "fail.txt", "hold", "pid", "ErrorScript.log", "opened.txt"}) fs::remove(f);
+        notifier.messages.clear();
+        WriteFileBytes("output.txt", "Programm Run\r\nout:message:done\r\n\r\n");
+        c.prepare();
+        ProcessRunner own;
+        auto w = Open(&own);
+        Tick(*w, {1});
+        if (c.shown.starts_with("ERROR: Cannot")) fs::remove("Scripts/picker_list.script");
+        w->RunBtnClick();
+        c.during();
+        ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 60000)) << "the run did not end";
+        EXPECT_EQ(Status(*w), "Скрипт завершился с ошибкой");
+        ASSERT_EQ(notifier.messages.size(), 1u);
+        EXPECT_TRUE(notifier.messages[0].startsWith(QString::fromStdString(c.shown))) << notifier.messages[0].toStdString();
+        fs::copy_file(PROJECT_SOURCE_DIR "/examples/picker_list.script", "Scripts/picker_list.script",
+                      fs::copy_options::overwrite_existing);
+    }
 }

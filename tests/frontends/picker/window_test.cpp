@@ -411,3 +411,27 @@ TEST_F(Window, EnterprisesAreNeededWhenTheScriptAsks) {
     EXPECT_EQ(Ars(args.begin() + 3, args.end()), (Ars{"1", std::string("'00012,7,Завод 'Восток''"_cp1251)}));
     EXPECT_EQ(ReadFileBytes(t / "protocol.log"), "16.12.2026 1:02:03 firms 1 Pred:1 ( 00012 )\r\n");
 }
+
+// More enterprises than the system passes to one program: refused before
+// anything is written or started, with how many were ticked.
+TEST_F(Window, ACommandLineTooLongForTheSystemStartsNothing) {
+    auto w = Open();
+    Choose(*w, "firms");
+    for (int i = 0; i < 40000; ++i)
+        ticked.push_back(PredRecord{std::to_string(10000 + i), std::string("Предприятие номер"_cp1251) + std::to_string(i), 7, 1, 1110, 2});
+    w->RunBtnClick();
+    EXPECT_FALSE(w->Running());
+    EXPECT_EQ(runner.Runs(), 0u);
+    EXPECT_FALSE(fs::exists(t / "protocol.log"));
+    EXPECT_EQ(Status(*w), "Скрипт не запущен: слишком длинная командная строка");
+    ASSERT_EQ(notifier.messages.size(), 2u);  // the broken script, then this
+    EXPECT_TRUE(notifier.messages[1].startsWith("Отмечено предприятий: 40000.")) << notifier.messages[1].toStdString();
+    EXPECT_TRUE(notifier.messages[1].contains("отметьте меньше")) << notifier.messages[1].toStdString();
+
+    // Fewer go.
+    ticked.resize(100);
+    w->RunBtnClick();
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 10000)) << "the run did not end";
+    EXPECT_EQ(runner.Runs(), 1u);
+}
+

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -5,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@
 
 #include "foundation/dbf/dbf_tables.h"
 #include "foundation/tree/tree_store.h"
+#include "frontends/common/enterprise_tree.h"
 #include "frontends/common/qt/notifier.h"
 #include "frontends/common/qt/tree_image.h"
 #include "frontends/quickrun/quickrun_window.h"
@@ -224,10 +227,15 @@ TEST_F(Window, TreeEvents) {
 
     auto* sby = Child<QScrollBar>(*w, "SBY");
     ASSERT_EQ(sby->value(), 0);
+    testsupport::ExpandEveryGroup(tree);  // taller than the area
+    tree.Refresh();
     QWidget* list = Child<QListWidget>(*w, "LB")->viewport();
     testsupport::TurnWheel(*list, -120);
     EXPECT_GT(sby->value(), 0);
     sby->setValue(0);
+    for (TreeClass* top : tree.Items)
+        if (auto* g = dynamic_cast<TreeDir*>(top)) g->SetExpanded(false);
+    tree.Refresh();
 
     // The root's row comes first, then the groups; the fifth group's round
     // mark lies right of its expander box.
@@ -244,7 +252,7 @@ TEST_F(Window, TreeEvents) {
 // The wheel turns the tree wherever the mouse is.
 TEST_F(Window, TheTreeShownFollowsItsScrollBarAndTheWheel) {
     auto w = Open();
-    static_cast<TreeDir*>(w->Tree().FindByPath(std::string("Отрасль"_cp1251)))->SetExpanded(true);
+    testsupport::ExpandEveryGroup(w->Tree());
     w->Tree().Refresh();
     testsupport::ExpectShownTreeFollowsTheBar(*Child<QWidget>(*w, "TreeCanvas"), *Child<QScrollBar>(*w, "SBY"),
                                               *Child<QListWidget>(*w, "LB")->viewport());
@@ -382,6 +390,74 @@ TEST_F(Window, FailuresAreReported) {
         EXPECT_EQ(notifier.messages.size(), 1u);
         EXPECT_EQ(Opened(false), "");
     }
+}
+
+// A run that ends with an error, whose script is missing, or whose child
+// is killed is shown as failed, with the start of the error log it wrote
+// (or how it ended) in the message box; its workbook is not opened.
+TEST_F(Window, AFailedRunIsShownAsFailed) {
+    WriteFileBytes(t / "Book.xlsx", "x");
+    WriteFileBytes(t / "output.txt", "Programm Run\r\n" + t.Path() + "/Book.xlsx\r\n\r\n");
+    auto interpreter = [this] {
+        // Its own copy: the error log it writes beside itself is this test's alone.
+        fs::remove(t / "script");
+        std::error_code ec;
+        fs::create_hard_link(SCRIPT_PROGRAM, t / "script", ec);
+        if (ec) fs::copy_file(SCRIPT_PROGRAM, t / "script");
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string shown;  // the start of the message
+    } cases[] = {
+        {"the script fails", [this] { WriteFileBytes(t / "fail.txt", "ERROR: division by zero\r\n\r\nParam: x\r\n"); },
+         "ERROR: division by zero\r\n\r\nParam: x"},
+        {"the child is killed",
+         [this] {
+             WriteFileBytes(t / "hold", "");
+             std::thread([this] {
+                 for (int i = 0; i < 2000 && ReadFileBytes(t / "pid").empty(); ++i)
+                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                 kill(std::stoi("0" + ReadFileBytes(t / "pid")), SIGKILL);
+             }).detach();
+         },
+         "Прерван сигналом 9"},
+        {"the script file is missing", [&] { interpreter(); fs::remove(t / "scripts/report.script"); },
+         "ERROR: Cannot open file \"" + t.Path() + "/scripts/report.script\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notifier.messages.clear();
+        auto w = Open();
+        Choose(*w, "report.script");
+        Child<QCheckBox>(*w, "CB2")->setChecked(true);
+        c.prepare();
+        w->RunBtnClick();
+        EXPECT_EQ(Status(*w), "Скрипт завершился с ошибкой");
+        ASSERT_EQ(notifier.messages.size(), 1u);
+        EXPECT_TRUE(notifier.messages[0].startsWith(QString::fromStdString(c.shown))) << notifier.messages[0].toStdString();
+        EXPECT_EQ(Opened(false), "");
+        for (const char* f : {"fail.txt", "hold", "pid"}) fs::remove(t / f);
+    }
+}
+
+// More enterprises than the system passes to one program: refused before
+// anything starts, with how many were ticked.
+TEST_F(Window, ACommandLineTooLongForTheSystemStartsNothing) {
+    auto w = Open();
+    std::vector<TRec> recs(30);
+    for (TRec& r : recs) {
+        r.EKOD = std::string(100000, '7');
+        r.NAME_SOKR2 = "long";
+        AddEnterpriseLeaves(w->Tree(), r, "");
+    }
+    w->Tree().FindByPath(std::string("Отрасль"_cp1251))->ClickAt(0, 0);  // ticks them and the three others
+    Choose(*w, "report.script");
+    w->RunBtnClick();
+    EXPECT_FALSE(fs::exists(t / "args.txt"));
+    EXPECT_EQ(Status(*w), "Скрипт не запущен: слишком длинная командная строка");
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_TRUE(notifier.messages[0].startsWith("Отмечено предприятий: 33.")) << notifier.messages[0].toStdString();
 }
 
 TEST_F(Window, FolderNamedLikeAScriptRuns) {
