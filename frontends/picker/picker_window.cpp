@@ -88,7 +88,6 @@ void TForm1::BuildControls() {
 
     // The left strip: page buttons and the save button of the settings page.
     auto* PM = Named(new QFrame(central), "PM");
-    PM->setFixedWidth(84);
     PM->setFrameShape(QFrame::StyledPanel);
     auto* pm = new QVBoxLayout(PM);
     pm->setContentsMargins(2, 2, 2, 2);
@@ -130,7 +129,6 @@ void TForm1::BuildControls() {
     p1->addLayout(row, 1);
 
     auto* Panel2 = Named(new QFrame(P1), "Panel2");
-    Panel2->setFixedWidth(199);
     Panel2->setFrameShape(QFrame::StyledPanel);
     auto* p2 = new QVBoxLayout(Panel2);
     p2->setContentsMargins(4, 4, 4, 4);
@@ -149,7 +147,6 @@ void TForm1::BuildControls() {
     row->addWidget(Panel2);
 
     auto* Panel4 = Named(new QFrame(P1), "Panel4");
-    Panel4->setFixedWidth(157);
     Panel4->setFrameShape(QFrame::StyledPanel);
     auto* p4 = new QVBoxLayout(Panel4);
     p4->setContentsMargins(4, 4, 4, 4);
@@ -245,6 +242,11 @@ void TForm1::BuildControls() {
     s->addStretch();
     P2->setVisible(false);
     top->addWidget(P2, 1);
+
+    // The design's widths, wider where this face needs more.
+    frontends::FitPanelToCaptions(PM, 84);
+    frontends::FitPanelToCaptions(Panel2, 199);
+    frontends::FitPanelToCaptions(Panel4, 157);
 
     StatB = Named(new QLabel(this), "StatB");
     StatB->setMinimumWidth(50);
@@ -506,6 +508,8 @@ void TForm1::FinishRun() {
     if (!running_ || !worker_->Done()) return;
     ChildResult result = worker_->TakeResult();
     running_ = false;
+    // A question whether to stop the run is moot now; the window stays.
+    env_.notifier->CancelQuestion();
     RunBtn->setEnabled(true);
     LB->setEnabled(true);
     LBClick();

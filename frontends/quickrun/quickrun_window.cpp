@@ -64,7 +64,6 @@ void TForm1::BuildControls() {
 
     // The left panel: scripts, the extra arguments, the run.
     auto* Panel2 = Named(new QWidget(central), "Panel2");
-    Panel2->setFixedWidth(277);
     auto* left = new QVBoxLayout(Panel2);
     left->setContentsMargins(2, 4, 2, 4);
     LB = Named(new QListWidget(Panel2), "LB");
@@ -86,6 +85,7 @@ void TForm1::BuildControls() {
     CB->setChecked(true);
     runRow->addWidget(CB, 1);
     left->addLayout(runRow);
+    frontends::FitPanelToCaptions(Panel2, 277);  // wider where this face needs more
     top->addWidget(Panel2);
 
     // The rest: the tree with its scroll bars, the filter below.

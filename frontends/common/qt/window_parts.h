@@ -1,12 +1,18 @@
 // Pieces both desktop windows are built from: named widgets (the names the
 // tests and the screenshots find them by), the windows' small face, a
-// central row without margins for their panels, and the texts of a run
+// central row without margins for their panels, panels that grow to their
+// captions, and the texts of a run
 // the system would refuse.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
+#include <QCheckBox>
 #include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
 #include <QString>
 #include <QHBoxLayout>
 #include <QMainWindow>
@@ -27,6 +33,23 @@ inline QFont WindowFont() {
     font.setFamilies({"Tahoma", "DejaVu Sans Condensed", "Liberation Sans Narrow"});
     font.setPointSize(8);
     return font;
+}
+
+// Fixes PANEL's width at the design's WIDTH, or wider where the face here
+// makes one of its check boxes or one-line labels wider than that: the
+// panel keeps its layout and grows to its texts. Call once its controls
+// are in place.
+inline void FitPanelToCaptions(QWidget* panel, int width) {
+    int needed = width;
+    const QMargins m = panel->layout() != nullptr ? panel->layout()->contentsMargins() : QMargins();
+    int frame = 0;
+    if (auto* f = qobject_cast<QFrame*>(panel)) frame = 2 * f->frameWidth();
+    for (QWidget* w : panel->findChildren<QWidget*>()) {
+        auto* label = qobject_cast<QLabel*>(w);
+        if (qobject_cast<QCheckBox*>(w) == nullptr && (label == nullptr || label->wordWrap())) continue;
+        needed = std::max(needed, w->sizeHint().width() + m.left() + m.right() + frame);
+    }
+    panel->setFixedWidth(needed);
 }
 
 // The status and the message of a run refused because the system would

@@ -6,7 +6,10 @@
 #include <functional>
 #include <utility>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QImage>
 #include <QScreen>
 #include <QScrollBar>
@@ -157,6 +160,35 @@ inline void ExpectPagingReachesTheLastRow(QWidget& image, QScrollBar& bar, TTree
     EXPECT_EQ(bar.value(), 0);
     key(Qt::Key_PageDown);
     EXPECT_EQ(bar.value(), page);
+}
+
+// Every caption of WINDOW (check boxes, buttons, labels) has the room its
+// text needs: the whole width of a one-line caption, the height a wrapped
+// one takes at its width.
+inline void ExpectCaptionsWhole(QWidget& window) {
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+        auto* label = qobject_cast<QLabel*>(w);
+        if (label != nullptr) text = label->text();
+        if (text.isEmpty()) continue;
+        SCOPED_TRACE(text.toStdString());
+        if (label != nullptr && label->wordWrap()) {
+            EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "cut off below";
+            const QFontMetrics m(label->font());
+            for (const QString& word : text.split(' ', Qt::SkipEmptyParts))
+                EXPECT_LE(m.horizontalAdvance(word), label->contentsRect().width()) << "a word cut off";
+        } else if (auto* push = qobject_cast<QPushButton*>(w)) {
+            // A push button's hint has a least width of the style's; the text needs less.
+            QStyleOptionButton o;
+            o.initFrom(push);
+            const QRect room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &o, push);
+            EXPECT_GE(room.width(), QFontMetrics(push->font()).horizontalAdvance(text)) << "cut off";
+        } else {
+            EXPECT_GE(w->width(), w->sizeHint().width()) << "cut off at the right";
+        }
+    }
 }
 
 }  // namespace testsupport

@@ -146,7 +146,8 @@ protected:
     std::string Opened(bool expectOpen) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(expectOpen ? 10 : 0);
         do {
-            if (fs::exists(t / "opened")) return ReadFileBytes(t / "opened");
+            // The viewer makes the file before it writes to it.
+            if (fs::exists(t / "opened") && !ReadFileBytes(t / "opened").empty()) return ReadFileBytes(t / "opened");
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } while (std::chrono::steady_clock::now() < until);
         return "";
@@ -467,6 +468,13 @@ TEST_F(Window, FolderNamedLikeAScriptRuns) {
     Child<QCheckBox>(*w, "CB2")->setChecked(true);
     w->RunBtnClick();
     EXPECT_EQ(Runs(ReadFileBytes(t / "args.txt")).at(0).at(0), t.Path() + "/scripts/folder.script");
+}
+
+// At the window's first size every caption shows whole.
+TEST_F(Window, CaptionsShowWhole) {
+    auto w = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    testsupport::ExpectCaptionsWhole(*w);
 }
 
 }  // namespace
