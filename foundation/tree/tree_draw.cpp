@@ -3,6 +3,8 @@
 // group's children 20 pixels right of the group's name. Nothing here
 // raises: a missing piece leaves a line in the tree error log and the
 // drawing or the click does what it still can, or nothing.
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 #include "foundation/tree/tree_file.h"
@@ -101,6 +103,14 @@ int32_t TTree::LineHeight(TreeCanvas& On, const std::string& Text) const {
     return h;
 }
 
+// TextWidth("T") is half a row only for faces whose "T" is about half as
+// wide as it is high; elsewhere the step is half the row itself.
+int32_t TTree::ScrollUnit(TreeCanvas& On) const {
+    const int32_t t = On.TextWidth("T"), h = On.TextHeight("T");
+    if (t >= 1 && std::abs(2 * t - h) <= 1) return t;
+    return std::max<int32_t>(1, (h + 1) / 2);
+}
+
 int32_t TTreeDir::DrawItem(int32_t Height, int32_t X, int32_t& Y, int32_t DrawRow, int32_t SelectedRow,
                            int32_t& SelectedX) {
     TreeCanvas* canvas = GetCanvas();
@@ -144,7 +154,7 @@ void TTree::Change(const std::string& SenderClass) {
             y = ScrollY->Position();
         else
             LogTreeError("[" + Name + "].change(" + SenderClass + "){Null sby /\"nil\"}");
-        Draw(-x, -(y * Canvas->TextWidth("T")));
+        Draw(-x, -(y * ScrollUnit(*Canvas)));
     });
 }
 
@@ -167,6 +177,7 @@ void TTree::DrawUnguarded(int32_t DX, int32_t DY) {
     Canvas->FillRect(0, 0, width, height);
     Selected = nullptr;
 
+    const int32_t shift = DY;
     DX += 2;
     DY += 2;
     if (DY >= -19) {
@@ -185,7 +196,15 @@ void TTree::DrawUnguarded(int32_t DX, int32_t DY) {
                                    return "[" + Name + "]._Draw(" + Num(x) + "," + Num(y) +
                                           "){#Error: Null pointer /\"nil\"}";
                                });
-    if (ScrollY) ScrollY->SetMax(2 * CountShown());
+    if (ScrollY) {
+        // The range ends where the last row's bottom reaches the area's
+        // bottom, so that less than one step of blank shows below it; a
+        // page is the area less one row.
+        const int64_t unit = ScrollUnit(*Canvas);
+        const int64_t below = static_cast<int64_t>(DY) - shift - height;
+        ScrollY->SetMax(below > 0 ? static_cast<int32_t>((below + unit - 1) / unit) : 0);
+        ScrollY->SetPage(static_cast<int32_t>(std::max<int64_t>(1, (height - Canvas->TextHeight("T")) / unit)));
+    }
 }
 
 void TTree::Refresh() {
@@ -202,7 +221,7 @@ void TTree::ToggleSelected() {
     });
 }
 
-// The view is moved up by one TextWidth("T") per scroll step, and rows
+// The view is moved up by one scroll unit per step, and rows
 // start 2 pixels below the top of the content; the row under Y follows
 // from both.
 bool TTree::RowAt(int32_t Y, int32_t& HitRow, int32_t& VisibleRow) {
@@ -212,7 +231,7 @@ bool TTree::RowAt(int32_t Y, int32_t& HitRow, int32_t& VisibleRow) {
     }
     const int64_t h = Canvas->TextHeight("T");
     if (h < 1) return false;
-    const int64_t shift = static_cast<int64_t>(ScrollY->Position()) * Canvas->TextWidth("T");
+    const int64_t shift = static_cast<int64_t>(ScrollY->Position()) * ScrollUnit(*Canvas);
     const int64_t content = static_cast<int64_t>(Y) - 2 + shift;
     if (content < 0) {
         HitRow = -1;

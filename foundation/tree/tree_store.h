@@ -296,6 +296,10 @@ public:
     void MouseWheel(int32_t Delta);
     // The height of a row that shows Text.
     int32_t LineHeight(TreeCanvas& Canvas, const std::string& Text) const;
+    // The pixels of one vertical scroll step, about half a row:
+    // TextWidth("T") when twice that is within a pixel of the height of
+    // "T", else half that height rounded up.
+    int32_t ScrollUnit(TreeCanvas& Canvas) const;
 
     // A path of names and, after ">", 1-based child numbers; an unknown
     // name stays on the same group. Changes no cursor.

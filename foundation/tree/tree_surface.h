@@ -21,6 +21,8 @@ public:
     virtual void SetPosition(int32_t Position) = 0;
     virtual int32_t Max() const = 0;
     virtual void SetMax(int32_t Max) = 0;
+    // The steps of one page (a bar without paging ignores it).
+    virtual void SetPage(int32_t) {}
     // The handler runs whenever the position changes.
     virtual void SetOnChange(std::function<void()> Handler) = 0;
 };

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -61,7 +63,7 @@ struct ArgVector {
 // -1 when it cannot be started. Standard input is /dev/null; Out and Err
 // (when not -1) become standard output and standard error; the child leads
 // a process group of its own and starts with the default signal handling.
-pid_t Spawn(const ArgVector& Argv, bool Search, int Out, int Err) {
+pid_t Spawn(const ArgVector& Argv, bool Search, int Out, int Err, int* Error = nullptr) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
@@ -84,17 +86,26 @@ pid_t Spawn(const ArgVector& Argv, bool Search, int Out, int Err) {
                           : posix_spawn(&pid, Argv.ptrs[0], &actions, &attr, Argv.ptrs.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
+    if (Error != nullptr) *Error = rc;
     return rc == 0 ? pid : -1;
 }
 
-void Reap(pid_t Pid) {
-    while (waitpid(Pid, nullptr, 0) < 0 && errno == EINTR) {
+// The child's wait status once it has ended.
+int Reap(pid_t Pid) {
+    int status = 0;
+    while (waitpid(Pid, &status, 0) < 0) {
+        if (errno != EINTR) return 0;
     }
+    return status;
 }
 
+// How much of standard error a run keeps: enough for a message box.
+constexpr size_t kKeptErrors = 4096;
+
 // Reads both pipes until each has reached its end, so that the child never
-// blocks on a full pipe; standard output is kept, standard error dropped.
-void Drain(int Out, int Err, std::string& Kept) {
+// blocks on a full pipe; standard output is kept, of standard error its
+// first kKeptErrors bytes.
+void Drain(int Out, int Err, std::string& Kept, std::string& Errors) {
     char chunk[256];
     pollfd fds[2] = {{Out, POLLIN, 0}, {Err, POLLIN, 0}};
     int live = 2;
@@ -108,6 +119,8 @@ void Drain(int Out, int Err, std::string& Kept) {
             const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
             if (n > 0) {
                 if (i == 0) Kept.append(chunk, static_cast<size_t>(n));
+                else if (Errors.size() < kKeptErrors)
+                    Errors.append(chunk, std::min(static_cast<size_t>(n), kKeptErrors - Errors.size()));
             } else if (n == 0 || errno != EINTR) {
                 fds[i].fd = -1;  // the end, or a pipe that cannot be read
                 --live;
@@ -135,22 +148,49 @@ void ChildControl::Ended() {
     Group_ = 0;  // reaped: the number may be given to another process now
 }
 
-void RunCaptured(const ChildCommand& Cmd, bool, Ars& Lines, ChildControl* Control) {
-    if (Cmd.Args.empty() || Cmd.Args[0].empty()) return;
+ChildEnd RunCaptured(const ChildCommand& Cmd, bool, Ars& Lines, ChildControl* Control) {
+    ChildEnd end;
+    if (Cmd.Args.empty() || Cmd.Args[0].empty()) return end;
     Fd outRead, outWrite, errRead, errWrite;
-    if (!MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite)) return;
+    if (!MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite)) {
+        end.StartError = errno;
+        return end;
+    }
     const ArgVector argv(Cmd.Args);
-    const pid_t pid = Spawn(argv, false, outWrite.Get(), errWrite.Get());
-    if (pid < 0) return;
+    const pid_t pid = Spawn(argv, false, outWrite.Get(), errWrite.Get(), &end.StartError);
+    if (pid < 0) return end;
+    end.Started = true;
     if (Control) Control->Started(pid);
     // The child holds the write ends now; reading ends when it closes them.
     outWrite.Close();
     errWrite.Close();
     std::string output;
-    Drain(outRead.Get(), errRead.Get(), output);
-    Reap(pid);
+    Drain(outRead.Get(), errRead.Get(), output, end.Errors);
+    const int status = Reap(pid);
     if (Control) Control->Ended();
+    if (WIFSIGNALED(status)) end.Signal = WTERMSIG(status);
+    else if (WIFEXITED(status)) end.ExitCode = WEXITSTATUS(status);
     StreamToLines(output, Lines);
+    return end;
+}
+
+bool FitsCommandLine(const ChildCommand& Cmd) {
+    // Linux takes a quarter of the stack limit for a new program's
+    // arguments and environment, never more than 6 MiB, with a pointer for
+    // each string; one string may have at most 32 pages.
+    const long argMax = sysconf(_SC_ARG_MAX);
+    const long page = sysconf(_SC_PAGESIZE);
+    const size_t total = std::min<size_t>(argMax > 0 ? static_cast<size_t>(argMax) : 131072, size_t{6} << 20);
+    const size_t perString = 32 * static_cast<size_t>(page > 0 ? page : 4096);
+    // Room for what the system adds: the program's path and a little more.
+    size_t used = 2 * 4096;
+    const ArgVector argv(Cmd.Args);
+    for (const std::string& a : argv.text) {
+        if (a.size() + 1 > perString) return false;
+        used += a.size() + 1 + sizeof(char*);
+    }
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) used += std::strlen(*e) + 1 + sizeof(char*);
+    return used <= total;
 }
 
 void StreamToLines(const std::string& Bytes, Ars& Lines) { Lines = SplitString(Bytes, "\r\n"); }

@@ -24,6 +24,7 @@
 #include "platform/qt_canvas/qt_text.h"
 #include "frontends/common/qt/window_parts.h"
 #include "frontends/common/selectable_nodes.h"
+#include "frontends/picker/process_runner.h"
 #include "frontends/picker/run_output.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/os_path.h"
@@ -46,6 +47,7 @@ namespace {
 const char* const kStatusNoEnterprises = "Предприятия не выбраны!!!";
 const char* const kStatusRunning = "Идет выполнение скрипта";
 const char* const kStatusFinished = "Выполнение скрипта завершено";
+const char* const kStatusFailed = "Скрипт завершился с ошибкой";
 
 const QColor kFocusColour(0xEE, 0xEE, 0xEE);
 
@@ -86,7 +88,6 @@ void TForm1::BuildControls() {
 
     // The left strip: page buttons and the save button of the settings page.
     auto* PM = Named(new QFrame(central), "PM");
-    PM->setFixedWidth(84);
     PM->setFrameShape(QFrame::StyledPanel);
     auto* pm = new QVBoxLayout(PM);
     pm->setContentsMargins(2, 2, 2, 2);
@@ -128,7 +129,6 @@ void TForm1::BuildControls() {
     p1->addLayout(row, 1);
 
     auto* Panel2 = Named(new QFrame(P1), "Panel2");
-    Panel2->setFixedWidth(199);
     Panel2->setFrameShape(QFrame::StyledPanel);
     auto* p2 = new QVBoxLayout(Panel2);
     p2->setContentsMargins(4, 4, 4, 4);
@@ -147,7 +147,6 @@ void TForm1::BuildControls() {
     row->addWidget(Panel2);
 
     auto* Panel4 = Named(new QFrame(P1), "Panel4");
-    Panel4->setFixedWidth(157);
     Panel4->setFrameShape(QFrame::StyledPanel);
     auto* p4 = new QVBoxLayout(Panel4);
     p4->setContentsMargins(4, 4, 4, 4);
@@ -244,6 +243,11 @@ void TForm1::BuildControls() {
     P2->setVisible(false);
     top->addWidget(P2, 1);
 
+    // The design's widths, wider where this face needs more.
+    frontends::FitPanelToCaptions(PM, 84);
+    frontends::FitPanelToCaptions(Panel2, 199);
+    frontends::FitPanelToCaptions(Panel4, 157);
+
     StatB = Named(new QLabel(this), "StatB");
     StatB->setMinimumWidth(50);
     statusBar()->addWidget(StatB, 1);
@@ -255,6 +259,7 @@ void TForm1::BuildControls() {
     TreeCanvas->onMouseUp = [this](Qt::MouseButton b, int x, int y) { TreeCanvasMouseUp(b, x, y); };
     TreeCanvas->onDoubleClick = [this] { TreeCanvasDblClick(); };
     TreeCanvas->onResized = [this] { RedrawTree(); };
+    TreeCanvas->PageWith(SBY);
 
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
@@ -473,6 +478,12 @@ void TForm1::RunBtnClick() {
     c.KvIndex = CB_K->currentIndex();
     c.ExtraArgs = ToCp1251(Epar->text());
     CommandLine cmd = BuildCommandLine(c);
+    if (!FitsCommandLine(ScriptChild(cmd))) {
+        // The system would refuse to start it: say what to change instead.
+        ShowStatus(frontends::kStatusTooLong);
+        env_.notifier->Message(frontends::TooLongText(c.Enterprises.size()));
+        return;
+    }
 
     ShowStatus(kStatusRunning);
     const std::string dateTime = env_.dateTime ? env_.dateTime() : platform::DateTimeToText(platform::Now());
@@ -497,13 +508,15 @@ void TForm1::FinishRun() {
     if (!running_ || !worker_->Done()) return;
     ChildResult result = worker_->TakeResult();
     running_ = false;
+    // A question whether to stop the run is moot now; the window stays.
+    env_.notifier->CancelQuestion();
     RunBtn->setEnabled(true);
     LB->setEnabled(true);
     LBClick();
-    if (result.Started) {
-        ShowStatus(kStatusFinished);
-    } else {
+    if (!result.Started) {
         ShowStatus(QString("Не удалось запустить программу %1").arg(QString::fromStdString(result.Program)));
+    } else {
+        ShowStatus(result.Failed ? kStatusFailed : kStatusFinished);
     }
 
     std::ofstream log(FilePath("result.log"), std::ios::binary | std::ios::trunc);
@@ -511,6 +524,11 @@ void TForm1::FinishRun() {
     log.close();
     if (!log) {
         env_.notifier->Message("Не удалось записать файл result.log");
+        return;
+    }
+    if (result.Failed) {
+        // What a failed run printed is not acted on: its workbooks may be half written.
+        env_.notifier->Message(FromCp1251(result.Failure));
         return;
     }
     const RunDirectives d = ReadDirectives(result.Lines, runScript_, CB_XL->isChecked(), CB_MSG->isChecked());

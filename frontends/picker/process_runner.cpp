@@ -1,20 +1,27 @@
 #include "frontends/picker/process_runner.h"
 
 #include "frontends/common/script_command.h"
+#include "frontends/common/script_error_log.h"
 #include "platform/locale/codepage.h"
 
 namespace picker {
 
-ChildResult ProcessRunner::Run(const CommandLine& cmd) {
+ChildCommand ScriptChild(const CommandLine& cmd) {
     ChildCommand child = ScriptCommand(cmd.Program == "script_dbg");
     child.Text = cmd.Text;
     for (const std::string& a : cmd.Args) child.Args.push_back(a);
+    return child;
+}
+
+ChildResult ProcessRunner::Run(const CommandLine& cmd) {
+    const ChildCommand child = ScriptChild(cmd);
     ChildResult result;
     result.Program = cmd.Program;
-    RunCaptured(child, false, result.Lines, &control_);
-    // A child that ran gives at least one line (an empty output is one
-    // empty line); one that could not start leaves the list empty.
-    result.Started = !result.Lines.empty();
+    const ScriptErrorLog errorLog(child.Args[0]);
+    const ChildEnd end = RunCaptured(child, false, result.Lines, &control_);
+    result.Started = end.Started;
+    result.Failed = end.Failed();
+    if (result.Failed) result.Failure = RunFailureText(end, errorLog.Written(kShownLogLines));
     return result;
 }
 

@@ -9,6 +9,10 @@
 
 namespace picker {
 
+// The child a command line starts: `script` or `script_dbg` with the
+// command's arguments.
+ChildCommand ScriptChild(const CommandLine& cmd);
+
 class ProcessRunner : public ChildRunner {
 public:
     ChildResult Run(const CommandLine& cmd) override;

@@ -18,6 +18,8 @@ struct ChildResult {
     bool Started = false;  // false: the program could not be started
     std::string Program;   // the program looked for
     Ars Lines;             // its standard output, line by line (866)
+    bool Failed = false;   // it ran and ended with an error or was killed
+    std::string Failure;   // then what the user is shown of it (1251)
 };
 
 // Starts the child of a command line and waits for it.

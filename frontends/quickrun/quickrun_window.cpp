@@ -23,6 +23,7 @@
 #include "platform/qt_canvas/qt_text.h"
 #include "frontends/common/qt/window_parts.h"
 #include "frontends/common/script_command.h"
+#include "frontends/common/script_error_log.h"
 #include "frontends/common/selectable_nodes.h"
 #include "frontends/quickrun/command.h"
 #include "frontends/quickrun/run_result.h"
@@ -36,6 +37,7 @@ namespace {
 const char* const kStatusNoEnterprises = "Параметры не заданны!!!";
 const char* const kStatusRunning = "Идет выполнение скрипта";
 const char* const kStatusFinished = "Выполнение скрипта завершено";
+const char* const kStatusFailed = "Скрипт завершился с ошибкой";
 
 // The program the status names when it is found neither beside this
 // program nor in the current folder.
@@ -62,7 +64,6 @@ void TForm1::BuildControls() {
 
     // The left panel: scripts, the extra arguments, the run.
     auto* Panel2 = Named(new QWidget(central), "Panel2");
-    Panel2->setFixedWidth(277);
     auto* left = new QVBoxLayout(Panel2);
     left->setContentsMargins(2, 4, 2, 4);
     LB = Named(new QListWidget(Panel2), "LB");
@@ -84,6 +85,7 @@ void TForm1::BuildControls() {
     CB->setChecked(true);
     runRow->addWidget(CB, 1);
     left->addLayout(runRow);
+    frontends::FitPanelToCaptions(Panel2, 277);  // wider where this face needs more
     top->addWidget(Panel2);
 
     // The rest: the tree with its scroll bars, the filter below.
@@ -137,6 +139,7 @@ void TForm1::FormCreate() {
     TreeCanvas->onMouseUp = [this](Qt::MouseButton, int x, int y) { Tree_->Click(x, y); };
     TreeCanvas->onDoubleClick = [this] { Tree_->ToggleSelected(); };
     TreeCanvas->onResized = [this] { Tree_->Refresh(); };
+    TreeCanvas->PageWith(SBY);
     Tree_->OnAfterDraw = [this](TTree&) { TreeCanvas->update(); };
     Settings_ = frontends::LoadSettings("setting.ini");
     Recs_ = LoadEnterpriseTree(*Tree_, Settings_.DirectoryPath);
@@ -186,21 +189,29 @@ void TForm1::RunBtnClick() {
         for (void* p : ticked) choice.Enterprises.push_back(static_cast<const TRec*>(p));
     }
     const ChildCommand cmd = BuildCommand(ScriptCommand(false), choice);
+    if (!FitsCommandLine(cmd)) {
+        ShowStatus(frontends::kStatusTooLong);
+        Notifier_.Message(frontends::TooLongText(choice.Enterprises.size()));
+        return;
+    }
 
     ShowStatus(kStatusRunning);
     QApplication::processEvents();
     // On this thread: the window is frozen until the child has ended.
     Ars lines;
-    RunCaptured(cmd, false, lines);
-    // A child that ran gives at least one line, even without output.
-    const bool started = !lines.empty();
-    FinishRun(started ? OutputPieces(JoinStrings(lines, "\r\n")) : Ars{}, started,
-              cmd.Args[0].empty() ? kScriptProgram : cmd.Args[0]);
+    const ScriptErrorLog errorLog(cmd.Args[0]);
+    const ChildEnd end = RunCaptured(cmd, false, lines);
+    const std::string failure = end.Failed() ? RunFailureText(end, errorLog.Written(kShownLogLines)) : std::string();
+    FinishRun(end.Started ? OutputPieces(JoinStrings(lines, "\r\n")) : Ars{}, end,
+              cmd.Args[0].empty() ? kScriptProgram : cmd.Args[0], failure);
 }
 
-void TForm1::FinishRun(const Ars& Pieces, bool Started, const std::string& Program) {
-    ShowStatus(Started ? QString(kStatusFinished)
-                       : QString("Не удалось запустить программу %1").arg(QString::fromStdString(Program)));
+void TForm1::FinishRun(const Ars& Pieces, const ChildEnd& End, const std::string& Program,
+                       const std::string& Failure) {
+    if (!End.Started)
+        ShowStatus(QString("Не удалось запустить программу %1").arg(QString::fromStdString(Program)));
+    else
+        ShowStatus(End.Failed() ? kStatusFailed : kStatusFinished);
     {
         std::ofstream log("result.log", std::ios::binary | std::ios::trunc);
         log << ResultLogText(Pieces);
@@ -209,7 +220,12 @@ void TForm1::FinishRun(const Ars& Pieces, bool Started, const std::string& Progr
             return;
         }
     }
-    if (!CB->isChecked() || !Started) return;
+    if (End.Failed()) {
+        // A failed run's workbook is not opened: it may be half written.
+        Notifier_.Message(platform::FromCp1251(Failure));
+        return;
+    }
+    if (!CB->isChecked() || !End.Started) return;
     const std::string line = WorkbookLine(Pieces);
     const std::string workbook = ExistingWorkbook(line);
     if (workbook.empty()) {

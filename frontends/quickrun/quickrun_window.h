@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "frontends/common/cmd_runner.h"
 #include "frontends/common/enterprise_tree.h"
 #include "frontends/common/settings.h"
 
@@ -55,8 +56,10 @@ protected:
 private:
     void BuildControls();
     void FormCreate();
-    // What a finished run leaves: "result.log" and the workbook opened.
-    void FinishRun(const std::vector<std::string>& Pieces, bool Started, const std::string& Program);
+    // What a finished run leaves: "result.log", and the workbook opened
+    // or, when the run failed, its error shown (FAILURE, 1251).
+    void FinishRun(const std::vector<std::string>& Pieces, const ChildEnd& End, const std::string& Program,
+                   const std::string& Failure);
 
     frontends::Notifier& Notifier_;
     frontends::Settings Settings_;

@@ -5,6 +5,9 @@
 #include <exception>
 #include <string>
 
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 
@@ -24,10 +27,11 @@ bool NotifyingApplication::notify(QObject* receiver, QEvent* event) {
 
 ScreenshotRequest ReadScreenshotRequest(int argc, char** argv) {
     ScreenshotRequest r;
-    if (argc >= 3 && argc <= 5 && std::strcmp(argv[1], "--screenshot") == 0) {
+    if (argc >= 3 && argc <= 6 && std::strcmp(argv[1], "--screenshot") == 0) {
         r.file = argv[2];
         r.chosen = argc >= 4 ? argv[3] : nullptr;
-        r.ticks = argc == 5 ? std::atoi(argv[4]) : 0;
+        r.ticks = argc >= 5 ? std::atoi(argv[4]) : 0;
+        r.then = argc == 6 ? argv[5] : "";
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     return r;
@@ -47,11 +51,28 @@ void TickIndustry(TTree& tree, int n) {
 
 }  // namespace
 
-int SaveScreenshot(QWidget& window, TTree& tree, const ScreenshotRequest& request) {
+int SaveScreenshot(QWidget& window, TTree& tree, const ScreenshotRequest& request, const KeptMessages& messages,
+                   const std::function<void()>& run) {
     window.show();
-    if (request.ticks > 0) TickIndustry(tree, request.ticks);
+    const std::string then = request.then;
+    if (request.ticks > 0 || then == "end") TickIndustry(tree, request.ticks);
     QApplication::processEvents();
-    return window.grab().save(QString::fromLocal8Bit(request.file), "PNG") ? 0 : 1;
+    if (then == "end" && tree.ScrollY != nullptr) tree.ScrollY->SetPosition(tree.ScrollY->Max());
+    if (then == "run" && run) run();
+    QApplication::processEvents();
+    QImage shot = window.grab().toImage();
+    if (!messages.messages.isEmpty()) {
+        // The box as the user would see it, over the middle of the window.
+        QMessageBox box(QMessageBox::Information, QApplication::applicationName(), messages.messages.back(),
+                        QMessageBox::NoButton, &window);
+        box.addButton("ОК", QMessageBox::AcceptRole);
+        box.show();
+        QApplication::processEvents();
+        const QImage b = box.grab().toImage();
+        QPainter p(&shot);
+        p.drawImage((shot.width() - b.width()) / 2, (shot.height() - b.height()) / 2, b);
+    }
+    return shot.save(QString::fromLocal8Bit(request.file), "PNG") ? 0 : 1;
 }
 
 }  // namespace frontends

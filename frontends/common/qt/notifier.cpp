@@ -1,16 +1,30 @@
 #include "frontends/common/qt/notifier.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QPushButton>
 
 namespace frontends {
 
 void MessageBoxNotifier::Message(const QString& text) {
-    QMessageBox::information(parent_, QApplication::applicationName(), text);
+    QMessageBox box(QMessageBox::Information, QApplication::applicationName(), text, QMessageBox::NoButton, parent_);
+    box.addButton("ОК", QMessageBox::AcceptRole);
+    box.exec();
 }
 
 bool MessageBoxNotifier::Ask(const QString& text) {
-    return QMessageBox::question(parent_, QApplication::applicationName(), text) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text, QMessageBox::NoButton, parent_);
+    QPushButton* yes = box.addButton("Да", QMessageBox::YesRole);
+    QPushButton* no = box.addButton("Нет", QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    question_ = &box;
+    box.exec();
+    question_ = nullptr;
+    return box.clickedButton() == yes;
+}
+
+void MessageBoxNotifier::CancelQuestion() {
+    if (question_) question_->reject();
 }
 
 }  // namespace frontends

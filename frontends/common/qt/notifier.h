@@ -2,6 +2,8 @@
 // record what a user would see instead of blocking on a dialog.
 #pragma once
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
@@ -14,17 +16,22 @@ public:
     virtual void Message(const QString& text) = 0;
     // A yes/no question; true for yes.
     virtual bool Ask(const QString& text) = 0;
+    // Takes back a question still open, as if answered no (what it asked
+    // about is over).
+    virtual void CancelQuestion() {}
 };
 
-// Modal message boxes over PARENT.
+// Modal message boxes over PARENT, their buttons in Russian.
 class MessageBoxNotifier : public Notifier {
 public:
     explicit MessageBoxNotifier(QWidget* parent = nullptr) : parent_(parent) {}
     void Message(const QString& text) override;
     bool Ask(const QString& text) override;
+    void CancelQuestion() override;
 
 private:
     QWidget* parent_;
+    QPointer<QMessageBox> question_;  // the question open, if any
 };
 
 }  // namespace frontends

@@ -25,6 +25,7 @@ public:
     void SetPosition(int32_t position) override;
     int32_t Max() const override;
     void SetMax(int32_t max) override;
+    void SetPage(int32_t page) override;
     void SetOnChange(std::function<void()> handler) override;
 
 private:
@@ -42,6 +43,10 @@ public:
     int32_t* HeightRef() { return &height_; }
     int32_t* WidthRef() { return &width_; }
 
+    // The image takes the keyboard focus, and the paging keys (Page Up,
+    // Page Down, Home, End and the arrows up and down) it receives move BAR.
+    void PageWith(QScrollBar* bar);
+
     // Runs after the image has taken the widget's new size (the tree redraws).
     std::function<void()> onResized;
     // Button released (with the button) and double click, in image pixels.
@@ -53,8 +58,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QScrollBar* pageBar_ = nullptr;
     QImage image_;
     std::unique_ptr<platform::QtCanvas> canvas_;
     int32_t height_ = 0;

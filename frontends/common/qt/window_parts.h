@@ -1,9 +1,19 @@
 // Pieces both desktop windows are built from: named widgets (the names the
-// tests and the screenshots find them by), the windows' small face and a
-// central row without margins for their panels.
+// tests and the screenshots find them by), the windows' small face, a
+// central row without margins for their panels, panels that grow to their
+// captions, and the texts of a run
+// the system would refuse.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+
+#include <QCheckBox>
 #include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QString>
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QWidget>
@@ -23,6 +33,33 @@ inline QFont WindowFont() {
     font.setFamilies({"Tahoma", "DejaVu Sans Condensed", "Liberation Sans Narrow"});
     font.setPointSize(8);
     return font;
+}
+
+// Fixes PANEL's width at the design's WIDTH, or wider where the face here
+// makes one of its check boxes or one-line labels wider than that: the
+// panel keeps its layout and grows to its texts. Call once its controls
+// are in place.
+inline void FitPanelToCaptions(QWidget* panel, int width) {
+    int needed = width;
+    const QMargins m = panel->layout() != nullptr ? panel->layout()->contentsMargins() : QMargins();
+    int frame = 0;
+    if (auto* f = qobject_cast<QFrame*>(panel)) frame = 2 * f->frameWidth();
+    for (QWidget* w : panel->findChildren<QWidget*>()) {
+        auto* label = qobject_cast<QLabel*>(w);
+        if (qobject_cast<QCheckBox*>(w) == nullptr && (label == nullptr || label->wordWrap())) continue;
+        needed = std::max(needed, w->sizeHint().width() + m.left() + m.right() + frame);
+    }
+    panel->setFixedWidth(needed);
+}
+
+// The status and the message of a run refused because the system would
+// not start a program with so long a command line.
+inline const char* const kStatusTooLong = "Скрипт не запущен: слишком длинная командная строка";
+inline QString TooLongText(size_t Enterprises) {
+    if (Enterprises == 0) return "Командная строка длиннее, чем принимает система: сократите дополнительные параметры.";
+    return QString("Отмечено предприятий: %1. Столько система не передаст скрипту за один запуск: "
+                   "отметьте меньше предприятий и запустите скрипт по частям.")
+        .arg(Enterprises);
 }
 
 // The window's central widget with a row layout that has no margins and

@@ -23,8 +23,9 @@ struct FiringScrollBar : TreeScrollBar {
     }
     int32_t Max() const override { return max; }
     void SetMax(int32_t m) override { max = m; }
+    void SetPage(int32_t p) override { page = p; }
     void SetOnChange(std::function<void()> h) override { handler = std::move(h); }
-    int32_t position = 0, max = 0;
+    int32_t position = 0, max = 0, page = 0;
     std::function<void()> handler;
 };
 

@@ -32,7 +32,7 @@ TEST(TreeDraw, RowsIndentedByTwentyWithTheWindowOfVisibleRows) {
     EXPECT_EQ(t.canvas.Ops.front(), "fill 0,0-120,200 $FFFFFF");
     EXPECT_EQ(t.tree->Items[2]->Row, 4);  // a 1, x 2, y 3, b 4; z collapsed, the empty slot has no row
     EXPECT_EQ(t.tree->RowCounter, 5);
-    EXPECT_EQ(t.sy.max, 2 * 4);  // shown nodes: a, x, y, b
+    EXPECT_EQ(t.sy.max, 0);  // all rows fit the area
     EXPECT_EQ(t.log, (Texts{"[R]._Draw(22,72){#Error: Null pointer /\"nil\"}"}));
 
     // Rows below the area and above y -19 are numbered but not drawn.
@@ -41,6 +41,7 @@ TEST(TreeDraw, RowsIndentedByTwentyWithTheWindowOfVisibleRows) {
     EXPECT_EQ(t.Redraw(), (Texts{"text 22,-12 a on $FFFFFF", "text 42,2 x on $FFFFFF", "text 42,16 y on $FFFFFF",
                                  "text 22,30 ERROR:NULL on $FFFFFF"}));
     EXPECT_EQ(t.tree->Items[2]->Row, 4);
+    EXPECT_EQ(t.sy.max, 6);  // 86 pixels of rows in 44: 42 pixels, 6 steps of 7
 }
 
 TEST(TreeDraw, SelectedRowOnTheHighlightThenWhiteAgain) {
@@ -78,19 +79,21 @@ TEST(TreeDraw, EmptyNamesTakeTheHeightOfT) {
 }
 
 // The view moves one TextWidth("T") per scroll step; a click selects the
-// row drawn under it at every scroll position, also where that step is not
-// half a row.
+// row drawn under it at every scroll position, odd and even, also where
+// that step is not half a row (rows 13 high, steps of 6).
 TEST(TreeClick, SelectsTheRowDrawnUnderTheMouseWhenScrolled) {
     DrawnTree t("l0,l1,l2,l3,l4,l5,l6,l7,l8,l9,l10,l11");
-    t.canvas.CharWidth = 10;  // TextWidth("T") 10, rows 14 high
+    t.canvas.CharWidth = 6;
+    t.canvas.LineHeight = 13;
+    t.height = 60;
     t.ExpandAll();
     t.Redraw();
     struct Case {
         int32_t position, y;
         const char* row;
-    } cases[] = {{0, 3, "R"},   {0, 16, "l0"}, {0, 29, "l0"}, {0, 30, "l1"}, {1, 6, "l0"},
-                 {3, 2, "l1"},  {4, 2, "l1"},  {7, 20, "l5"}, {10, 2, "l6"}, {10, 40, "l8"},
-                 {13, 13, "l9"}};
+    } cases[] = {{0, 3, "R"},  {0, 16, "l0"}, {0, 27, "l0"}, {0, 28, "l1"},  {1, 6, "R"},   {3, 2, "l0"},
+                 {4, 2, "l0"}, {7, 20, "l3"}, {10, 2, "l3"}, {10, 40, "l6"}, {13, 13, "l5"}, {19, 7, "l8"},
+                 {20, 7, "l8"}};
     for (const Case& c : cases) {
         t.sy.position = c.position;
         t.canvas.Ops.clear();
@@ -103,8 +106,57 @@ TEST(TreeClick, SelectsTheRowDrawnUnderTheMouseWhenScrolled) {
         // The highlighted text's cell holds the point clicked.
         const int32_t top = std::stoi(highlighted.substr(highlighted.find(',') + 1));
         EXPECT_LE(top, c.y) << highlighted;
-        EXPECT_GT(top + 14, c.y) << highlighted;
+        EXPECT_GT(top + 13, c.y) << highlighted;
     }
+}
+
+// The scroll bar's range ends where the last row is fully in view with
+// less than a step of blank below it, whatever the text height; the step
+// is TextWidth("T") where that is about half a row, else half a row; a
+// page is the area less one row.
+TEST(TreeScroll, TheRangeEndsWithTheLastRowInView) {
+    struct Case {
+        int32_t charWidth, lineHeight, rows, height, unit;
+    } cases[] = {{6, 13, 5000, 300, 6}, {7, 14, 5000, 301, 7}, {7, 13, 40, 100, 7},
+                 {12, 26, 5000, 250, 13}, {3, 13, 50, 120, 7}, {10, 14, 50, 97, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.charWidth) + "/" + std::to_string(c.lineHeight));
+        std::string shape = "g[";
+        for (int i = 0; i < c.rows; ++i) shape += (i ? ",r" : "r") + std::to_string(i);
+        DrawnTree t(shape + "]");
+        t.canvas.CharWidth = c.charWidth;
+        t.canvas.LineHeight = c.lineHeight;
+        t.height = c.height;
+        t.ExpandAll();
+        t.Redraw();
+        ASSERT_GT(t.sy.max, 0);
+        const std::string last = "r" + std::to_string(c.rows - 1);
+        auto lastTop = [&](int32_t position) {
+            t.sy.position = position;
+            for (const std::string& op : t.Redraw())
+                if (op.find(" " + last + " ") != std::string::npos)
+                    return std::stoi(op.substr(op.find(',') + 1));
+            return c.height;  // not drawn
+        };
+        const int32_t top = lastTop(t.sy.max);
+        EXPECT_LE(top + c.lineHeight, c.height) << "the last row is cut off at the end of the range";
+        EXPECT_LT(c.height - (top + c.lineHeight), c.unit) << "more than a step of blank below the last row";
+        EXPECT_EQ(lastTop(t.sy.max - 1) - top, c.unit);
+        EXPECT_GT(lastTop(t.sy.max - 1) + c.lineHeight, c.height) << "the range is longer than it needs to be";
+        EXPECT_EQ(t.sy.page, (c.height - c.lineHeight) / c.unit);
+        // A click on the last row at the end of the range, and a step before, selects it.
+        for (int32_t position : {t.sy.max, t.sy.max - 1}) {
+            const int32_t y = lastTop(position) + c.lineHeight - 1;
+            t.tree->MouseUp(5, y);
+            ASSERT_NE(t.tree->Selected, nullptr) << position;
+            EXPECT_EQ(t.tree->Selected->Name, last) << position;
+        }
+    }
+    // A tree that fits its area does not scroll.
+    DrawnTree small("a,b,c");
+    small.ExpandAll();
+    small.Redraw();
+    EXPECT_EQ(small.sy.max, 0);
 }
 
 TEST(TreeClick, ForwardsRightOfTheContentAndClearsBelowTheLastRow) {
@@ -133,6 +185,7 @@ TEST(TreeClick, ForwardsRightOfTheContentAndClearsBelowTheLastRow) {
 
 TEST(TreeWheel, OneStepPerNotchAgainstTheSign) {
     DrawnTree t("a,b,c");
+    t.height = 16;  // 58 pixels of rows: 6 steps of 7 to the end
     t.ExpandAll();
     t.Redraw();
     ASSERT_EQ(t.sy.max, 6);

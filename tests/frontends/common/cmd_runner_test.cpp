@@ -1,6 +1,7 @@
 #include "frontends/common/cmd_runner.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,17 +79,75 @@ TEST(RunCaptured, ProgramThatCannotStartLeavesTheLines) {
     EXPECT_EQ(Capture(empty), Ars{"untouched"});
 }
 
+// How the child ended comes back: its exit status or the signal that
+// ended it, and the start of what it wrote to standard error.
+TEST(RunCaptured, TellsHowTheChildEnded) {
+    struct Case {
+        ChildCommand cmd;
+        bool started, failed;
+        int startError, exitCode, signal;
+        std::string errors;
+    } cases[] = {
+        {Fake({"crlf"}), true, false, 0, 0, 0, ""},
+        {Fake({"fail", "3"}), true, true, 0, 3, 0, "failed with 3\r\n"},
+        {Fake({"killed"}), true, true, 0, 0, SIGKILL, ""},
+        {Fake({"stderr-first"}), true, false, 0, 0, 0, std::string(4096, 'e')},
+        {ChildCommand("script", "/nonexistent/script"), false, false, ENOENT, 0, 0, ""},
+        {ChildCommand("script", ""), false, false, 0, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cmd.Text);
+        Ars lines;
+        const ChildEnd end = RunCaptured(c.cmd, false, lines);
+        EXPECT_EQ(end.Started, c.started);
+        EXPECT_EQ(end.Failed(), c.failed);
+        EXPECT_EQ(end.StartError, c.startError);
+        EXPECT_EQ(end.ExitCode, c.exitCode);
+        EXPECT_EQ(end.Signal, c.signal);
+        EXPECT_EQ(end.Errors, c.errors);
+    }
+}
+
+// The check agrees with the system: the longest command it lets through
+// starts, and one it refuses would not have started.
+TEST(FitsCommandLine, AgreesWithTheSystem) {
+    auto withArgs = [](size_t count, size_t length) {
+        ChildCommand cmd = Fake({"nothing"});
+        for (size_t i = 0; i < count; ++i) cmd.Args.push_back(std::string(length, 'a'));
+        return cmd;
+    };
+    EXPECT_TRUE(FitsCommandLine(withArgs(3, 10)));
+    // One argument of 32 pages is more than the system takes.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    EXPECT_TRUE(FitsCommandLine(withArgs(1, 32 * page - 1000)));
+    EXPECT_FALSE(FitsCommandLine(withArgs(1, 32 * page)));
+    Ars lines;
+    EXPECT_EQ(RunCaptured(withArgs(1, 32 * page), false, lines).StartError, E2BIG);
+
+    // Arguments of 100 bytes: the most that fit.
+    size_t low = 1, high = static_cast<size_t>(sysconf(_SC_ARG_MAX)) / 100 + 1;
+    while (low + 1 < high) {
+        const size_t mid = (low + high) / 2;
+        (FitsCommandLine(withArgs(mid, 100)) ? low : high) = mid;
+    }
+    EXPECT_TRUE(RunCaptured(withArgs(low, 100), false, lines).Started) << low;
+    EXPECT_FALSE(FitsCommandLine(withArgs(low + 1, 100)));
+    EXPECT_EQ(RunCaptured(withArgs(2 * low, 100), false, lines).StartError, E2BIG) << low;
+}
+
 TEST(RunCaptured, KillEndsAChildThatNeverEndsAndReapsIt) {
     testsupport::TempFolder dir;
     const std::string running = dir.Path() + "/running";
     ChildControl control;
     Ars lines;
-    std::thread worker([&] { RunCaptured(Fake({"forever", running.c_str()}), false, lines, &control); });
+    ChildEnd end;
+    std::thread worker([&] { end = RunCaptured(Fake({"forever", running.c_str()}), false, lines, &control); });
     for (int i = 0; i < 1000 && !std::filesystem::exists(running); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     control.Kill();
     worker.join();
     EXPECT_EQ(lines, (Ars{"started", ""}));
+    EXPECT_EQ(end.Signal, SIGKILL);
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);  // no child left, not even a zombie
     EXPECT_EQ(errno, ECHILD);
 

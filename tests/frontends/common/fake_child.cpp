@@ -1,7 +1,9 @@
 // A child program for the runner tests; its first argument says what it does.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -45,6 +47,12 @@ int main(int argc, char** argv) {
         if (argc > 2)  // tells the test that it runs
             if (FILE* f = std::fopen(argv[2], "w")) std::fclose(f);
         for (;;) pause();
+    } else if (mode == "fail" && argc > 2) {
+        Put(2, std::string("failed with ") + argv[2] + "\r\n");
+        return std::atoi(argv[2]);
+    } else if (mode == "killed") {
+        Put(1, "partial\r\n");
+        kill(getpid(), SIGKILL);
     } else if (mode == "write-file" && argc > 2) {
         if (FILE* f = std::fopen(argv[2], "w")) {
             for (int i = 3; i < argc; ++i) std::fprintf(f, "[%s]", argv[i]);

@@ -40,7 +40,10 @@ TEST(SelectableDraw, ExpanderAndMarkBoxesAtTheirOffsets) {
     // A leaf has no expander.
     EXPECT_EQ(From(t.canvas.Ops, "rect 92,58-106,72 pen $000000/1 clear", 2),
               (Texts{"rect 92,58-106,72 pen $000000/1 clear", "text 107,58 b on $FFFFFF"}));
-    EXPECT_EQ(t.sy.max, 2 * 6);
+    // The range counts the rows the handlers draw: 100 pixels in 44, 8 steps of 7.
+    t.height = 44;
+    t.Redraw();
+    EXPECT_EQ(t.sy.max, 8);
 }
 
 TEST(SelectableDraw, ChildlessGroupsAndCounters) {

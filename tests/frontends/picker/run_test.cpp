@@ -1,11 +1,13 @@
 // Whole runs of the window through the real child runner: a fake
 // interpreter that records its arguments, a fake viewer first on PATH, and
 // the interpreter itself on the example script.
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -22,7 +24,9 @@
 
 #include "foundation/dbf/dbf_tables.h"
 #include "frontends/common/cmd_runner.h"
+#include "frontends/common/enterprise_tree.h"
 #include "frontends/common/qt/notifier.h"
+#include "frontends/common/qt/tree_image.h"
 #include "platform/qt_canvas/qt_text.h"
 #include "frontends/common/selectable_nodes.h"
 #include "frontends/picker/picker_window.h"
@@ -111,10 +115,12 @@ protected:
         fs::current_path(before_);
     }
 
-    std::unique_ptr<TForm1> Open() {
+    // A window that runs its children through RUN (the fixture's runner
+    // when none): a runner a closed window has stopped starts nothing more.
+    std::unique_ptr<TForm1> Open(ChildRunner* run = nullptr) {
         PickerEnvironment env;
         env.notifier = &notifier;
-        env.runner = &runner;
+        env.runner = run != nullptr ? run : &runner;
         env.dateTime = [] { return std::string("16.12.2026 1:02:03"); };
         env.openWorkbook = OpenWorkbook;
         auto w = std::make_unique<TForm1>(std::move(env));
@@ -278,7 +284,9 @@ TEST_F(PickerFolder, TheWheelScrollsTheTreeOnlyWhileTheMouseIsOverIt) {
     auto* bar = w->findChild<QScrollBar*>("SBY");
     auto* list = w->findChild<QWidget*>("LB");
     ASSERT_TRUE(image->isVisible());
-    bar->setMaximum(10);
+    testsupport::ExpandEveryGroup(w->Tree());
+    w->Tree().Refresh();
+    ASSERT_GT(bar->maximum(), 2);
     auto wheel = [](QWidget* target) { testsupport::TurnWheel(*target, -120); };
     wheel(list);
     EXPECT_EQ(bar->value(), 0);
@@ -296,7 +304,7 @@ TEST_F(PickerFolder, TheWheelScrollsTheTreeOnlyWhileTheMouseIsOverIt) {
 TEST_F(PickerFolder, TheTreeShownFollowsItsScrollBarAndTheWheel) {
     auto w = Open();
     auto* image = w->findChild<QWidget*>("TreeCanvas");
-    static_cast<TreeDir*>(w->Tree().Find(std::string("Отрасль"_cp1251)))->SetExpanded(true);
+    testsupport::ExpandEveryGroup(w->Tree());
     w->Tree().Refresh();
     image->update();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)));
@@ -315,4 +323,90 @@ TEST_F(PickerFolder, KeysInTheFilterNarrowTheTree) {
     QApplication::sendEvent(filter, &release);
     EXPECT_TRUE(last->Matched);
     EXPECT_FALSE(first->Matched);
+}
+
+// Five thousand enterprises in one group: End on the keyboard shows the
+// last of them whole; the pages move by the area's height.
+TEST_F(PickerFolder, TheEndOfALongGroupComesIntoView) {
+    auto w = Open();
+    std::vector<TRec> recs(5000);
+    for (size_t i = 0; i < recs.size(); ++i) {
+        recs[i].EKOD = std::to_string(10000 + i);
+        recs[i].NAME_SOKR2 = "z" + std::to_string(10000 + i);  // after the three of the directory
+        AddEnterpriseLeaves(w->Tree(), recs[i], "");
+    }
+    auto* group = static_cast<TreeDir*>(w->Tree().Find(std::string("Отрасль"_cp1251)));
+    group->SetExpanded(true);
+    w->Tree().Refresh();
+    auto* image = w->findChild<QWidget*>("TreeCanvas");
+    TreeClass* last = group->Items.back();
+    ASSERT_EQ(last->Name, "z14999");
+    testsupport::ExpectPagingReachesTheLastRow(
+        *image, *w->findChild<QScrollBar*>("SBY"), w->Tree(), *last,
+        static_cast<frontends::TreeImage*>(image)->Canvas().TextHeight("T"), [&] {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), image->mapToGlobal(QPointF(5, 5)));
+            QApplication::sendEvent(image, &enter);  // the mouse over the tree gives its bar the keyboard
+        });
+}
+
+namespace {
+
+// The interpreter's own copy in the folder, so that the error log it
+// writes beside itself is this test's alone.
+void CopyInterpreter() {
+    std::error_code ec;
+    fs::create_hard_link(SCRIPT_PROGRAM, "script", ec);
+    if (ec) fs::copy_file(SCRIPT_PROGRAM, "script");
+}
+
+}  // namespace
+
+// A run that ends with an error, whose script is missing, or whose child
+// is killed is shown as failed, with the start of the error log it wrote
+// (or how it ended) in the message box; its directives are not acted on.
+TEST_F(PickerFolder, AFailedRunIsShownAsFailed) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;  // before the window opens
+        std::function<void()> during;   // after the run has started
+        std::string shown;              // the start of the message
+    } cases[] = {
+        {"the script fails",
+         [] {
+             fs::create_symlink(FAKE_SCRIPT, "script");
+             WriteFileBytes("fail.txt", "ERROR: division by zero\r\n\r\nParam: x\r\n");
+         },
+         [] {}, "ERROR: division by zero\r\n\r\nParam: x"},
+        {"the script file is missing", CopyInterpreter, [] {},
+         "ERROR: Cannot open file \"scripts/picker_list.script\""},
+        {"the child is killed",
+         [] {
+             fs::create_symlink(FAKE_SCRIPT, "script");
+             WriteFileBytes("hold", "");
+         },
+         [] {
+             ASSERT_TRUE(WaitUntil([] { return !ReadFileBytes("pid").empty(); }, 20000)) << "the child did not start";
+             kill(std::stoi(ReadFileBytes("pid")), SIGKILL);
+         },
+         "Прерван сигналом 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : {"script", "fail.txt", "hold", "pid", "ErrorScript.log", "opened.txt"}) fs::remove(f);
+        notifier.messages.clear();
+        WriteFileBytes("output.txt", "Programm Run\r\nout:message:done\r\n\r\n");
+        c.prepare();
+        ProcessRunner own;
+        auto w = Open(&own);
+        Tick(*w, {1});
+        if (c.shown.starts_with("ERROR: Cannot")) fs::remove("Scripts/picker_list.script");
+        w->RunBtnClick();
+        c.during();
+        ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 60000)) << "the run did not end";
+        EXPECT_EQ(Status(*w), "Скрипт завершился с ошибкой");
+        ASSERT_EQ(notifier.messages.size(), 1u);
+        EXPECT_TRUE(notifier.messages[0].startsWith(QString::fromStdString(c.shown))) << notifier.messages[0].toStdString();
+        fs::copy_file(PROJECT_SOURCE_DIR "/examples/picker_list.script", "Scripts/picker_list.script",
+                      fs::copy_options::overwrite_existing);
+    }
 }

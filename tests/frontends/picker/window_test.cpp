@@ -1,5 +1,6 @@
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -13,7 +14,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@
 #include "frontends/picker/picker_window.h"
 #include "platform/locale/codepage.h"
 #include "platform/locale/cp1251_literal.h"
+#include "tests/frontends/common/shown_tree_checks.h"
 #include "tests/support/code_pages.h"
 #include "tests/support/offscreen_app.h"
 #include "tests/support/temp_folder.h"
@@ -43,10 +47,30 @@ struct RecordingNotifier : Notifier {
     std::vector<QString> messages;
     std::vector<QString> questions;
     bool answer = false;
+    // When set, a question stays open, the events running, until it is
+    // taken back (then the answer is no) or ten seconds pass; ONASK runs
+    // once it is open.
+    bool modal = false;
+    std::function<void()> onAsk;
+    QEventLoop* open = nullptr;
+    int cancelled = 0;
     void Message(const QString& text) override { messages.push_back(text); }
     bool Ask(const QString& text) override {
         questions.push_back(text);
-        return answer;
+        if (!modal) return answer;
+        QEventLoop loop;
+        open = &loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        if (onAsk) QTimer::singleShot(0, onAsk);
+        loop.exec();
+        const bool takenBack = open == nullptr;
+        open = nullptr;
+        return takenBack ? false : answer;
+    }
+    void CancelQuestion() override {
+        ++cancelled;
+        if (open != nullptr) open->quit();
+        open = nullptr;
     }
 };
 
@@ -410,4 +434,88 @@ TEST_F(Window, EnterprisesAreNeededWhenTheScriptAsks) {
     const Ars& args = runner.runs[0].Args;
     EXPECT_EQ(Ars(args.begin() + 3, args.end()), (Ars{"1", std::string("'00012,7,Завод 'Восток''"_cp1251)}));
     EXPECT_EQ(ReadFileBytes(t / "protocol.log"), "16.12.2026 1:02:03 firms 1 Pred:1 ( 00012 )\r\n");
+}
+
+// More enterprises than the system passes to one program: refused before
+// anything is written or started, with how many were ticked.
+TEST_F(Window, ACommandLineTooLongForTheSystemStartsNothing) {
+    auto w = Open();
+    Choose(*w, "firms");
+    for (int i = 0; i < 40000; ++i)
+        ticked.push_back(PredRecord{std::to_string(10000 + i), std::string("Предприятие номер"_cp1251) + std::to_string(i), 7, 1, 1110, 2});
+    w->RunBtnClick();
+    EXPECT_FALSE(w->Running());
+    EXPECT_EQ(runner.Runs(), 0u);
+    EXPECT_FALSE(fs::exists(t / "protocol.log"));
+    EXPECT_EQ(Status(*w), "Скрипт не запущен: слишком длинная командная строка");
+    ASSERT_EQ(notifier.messages.size(), 2u);  // the broken script, then this
+    EXPECT_TRUE(notifier.messages[1].startsWith("Отмечено предприятий: 40000.")) << notifier.messages[1].toStdString();
+    EXPECT_TRUE(notifier.messages[1].contains("отметьте меньше")) << notifier.messages[1].toStdString();
+
+    // Fewer go.
+    ticked.resize(100);
+    w->RunBtnClick();
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 10000)) << "the run did not end";
+    EXPECT_EQ(runner.Runs(), 1u);
+}
+
+
+// Asked to close during a run, the window keeps its question open while the
+// run goes on; when the run ends the question goes away by itself and the
+// window stays, showing how the run ended.
+TEST_F(Window, TheCloseQuestionGoesAwayWhenTheRunEnds) {
+    runner.hold = true;
+    auto w = Open();
+    Choose(*w, "report");
+    w->RunBtnClick();
+    ASSERT_TRUE(w->Running());
+    notifier.modal = true;
+    notifier.answer = true;  // had the user answered, the window would close
+    notifier.onAsk = [this] { runner.Release(); };
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(notifier.questions.size(), 1u);
+    EXPECT_EQ(notifier.cancelled, 1);
+    EXPECT_FALSE(w->Running());
+    EXPECT_FALSE(runner.killed);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(Status(*w), "Выполнение скрипта завершено");
+}
+
+// The message boxes speak Russian, and a question can be taken back.
+TEST(MessageBoxes, RussianButtonsAndAQuestionTakenBack) {
+    testsupport::EnsureOffscreenApplication();
+    frontends::MessageBoxNotifier boxes;
+    std::vector<QStringList> seen;
+    auto look = [&](bool cancel) {
+        QTimer::singleShot(50, [&, cancel] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QStringList texts;
+            for (QAbstractButton* b : box->buttons()) texts << b->text();
+            texts.sort();
+            seen.push_back(texts);
+            if (cancel) boxes.CancelQuestion();
+            else box->buttons().front()->click();
+        });
+    };
+    look(false);
+    boxes.Message("x");
+    look(true);
+    EXPECT_FALSE(boxes.Ask("y?"));
+    boxes.CancelQuestion();  // none open: nothing happens
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], QStringList{"ОК"});
+    EXPECT_EQ(seen[1], (QStringList{"Да", "Нет"}));
+}
+
+// At the window's first size every caption shows whole.
+TEST_F(Window, CaptionsShowWhole) {
+    auto w = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    Choose(*w, "firms");  // the tree's page shown too
+    QApplication::processEvents();
+    testsupport::ExpectCaptionsWhole(*w);
+    w->SpeedButton2Click();
+    QApplication::processEvents();
+    testsupport::ExpectCaptionsWhole(*w);
 }

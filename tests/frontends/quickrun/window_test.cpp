@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -5,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@
 
 #include "foundation/dbf/dbf_tables.h"
 #include "foundation/tree/tree_store.h"
+#include "frontends/common/enterprise_tree.h"
 #include "frontends/common/qt/notifier.h"
 #include "frontends/common/qt/tree_image.h"
 #include "frontends/quickrun/quickrun_window.h"
@@ -143,7 +146,8 @@ protected:
     std::string Opened(bool expectOpen) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(expectOpen ? 10 : 0);
         do {
-            if (fs::exists(t / "opened")) return ReadFileBytes(t / "opened");
+            // The viewer makes the file before it writes to it.
+            if (fs::exists(t / "opened") && !ReadFileBytes(t / "opened").empty()) return ReadFileBytes(t / "opened");
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } while (std::chrono::steady_clock::now() < until);
         return "";
@@ -224,10 +228,15 @@ TEST_F(Window, TreeEvents) {
 
     auto* sby = Child<QScrollBar>(*w, "SBY");
     ASSERT_EQ(sby->value(), 0);
+    testsupport::ExpandEveryGroup(tree);  // taller than the area
+    tree.Refresh();
     QWidget* list = Child<QListWidget>(*w, "LB")->viewport();
     testsupport::TurnWheel(*list, -120);
     EXPECT_GT(sby->value(), 0);
     sby->setValue(0);
+    for (TreeClass* top : tree.Items)
+        if (auto* g = dynamic_cast<TreeDir*>(top)) g->SetExpanded(false);
+    tree.Refresh();
 
     // The root's row comes first, then the groups; the fifth group's round
     // mark lies right of its expander box.
@@ -244,10 +253,35 @@ TEST_F(Window, TreeEvents) {
 // The wheel turns the tree wherever the mouse is.
 TEST_F(Window, TheTreeShownFollowsItsScrollBarAndTheWheel) {
     auto w = Open();
-    static_cast<TreeDir*>(w->Tree().FindByPath(std::string("Отрасль"_cp1251)))->SetExpanded(true);
+    testsupport::ExpandEveryGroup(w->Tree());
     w->Tree().Refresh();
     testsupport::ExpectShownTreeFollowsTheBar(*Child<QWidget>(*w, "TreeCanvas"), *Child<QScrollBar>(*w, "SBY"),
                                               *Child<QListWidget>(*w, "LB")->viewport());
+}
+
+// Five thousand enterprises in one group: with the tree clicked (it then
+// has the keyboard) End shows the last of them whole, and the pages move
+// by the area's height.
+TEST_F(Window, TheEndOfALongGroupComesIntoView) {
+    auto w = Open();
+    std::vector<TRec> recs(5000);
+    for (size_t i = 0; i < recs.size(); ++i) {
+        recs[i].EKOD = std::to_string(10000 + i);
+        recs[i].NAME_SOKR2 = "z" + std::to_string(10000 + i);
+        AddEnterpriseLeaves(w->Tree(), recs[i], "");
+    }
+    auto* group = static_cast<TreeDir*>(w->Tree().FindByPath(std::string("Отрасль"_cp1251)));
+    group->SetExpanded(true);
+    w->Tree().Refresh();
+    auto* image = Child<frontends::TreeImage>(*w, "TreeCanvas");
+    TreeClass* last = group->Items.back();
+    ASSERT_EQ(last->Name, "z14999");
+    testsupport::ExpectPagingReachesTheLastRow(*image, *Child<QScrollBar>(*w, "SBY"), w->Tree(), *last,
+                                               image->Canvas().TextHeight("T"), [&] {
+                                                   // Left of the tree's own row: only the focus changes.
+                                                   QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(0, 4));
+                                                   EXPECT_EQ(QApplication::focusWidget(), image);
+                                               });
 }
 
 // Whole runs: what the interpreter receives, "result.log", and whether the
@@ -359,6 +393,74 @@ TEST_F(Window, FailuresAreReported) {
     }
 }
 
+// A run that ends with an error, whose script is missing, or whose child
+// is killed is shown as failed, with the start of the error log it wrote
+// (or how it ended) in the message box; its workbook is not opened.
+TEST_F(Window, AFailedRunIsShownAsFailed) {
+    WriteFileBytes(t / "Book.xlsx", "x");
+    WriteFileBytes(t / "output.txt", "Programm Run\r\n" + t.Path() + "/Book.xlsx\r\n\r\n");
+    auto interpreter = [this] {
+        // Its own copy: the error log it writes beside itself is this test's alone.
+        fs::remove(t / "script");
+        std::error_code ec;
+        fs::create_hard_link(SCRIPT_PROGRAM, t / "script", ec);
+        if (ec) fs::copy_file(SCRIPT_PROGRAM, t / "script");
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string shown;  // the start of the message
+    } cases[] = {
+        {"the script fails", [this] { WriteFileBytes(t / "fail.txt", "ERROR: division by zero\r\n\r\nParam: x\r\n"); },
+         "ERROR: division by zero\r\n\r\nParam: x"},
+        {"the child is killed",
+         [this] {
+             WriteFileBytes(t / "hold", "");
+             std::thread([this] {
+                 for (int i = 0; i < 2000 && ReadFileBytes(t / "pid").empty(); ++i)
+                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                 kill(std::stoi("0" + ReadFileBytes(t / "pid")), SIGKILL);
+             }).detach();
+         },
+         "Прерван сигналом 9"},
+        {"the script file is missing", [&] { interpreter(); fs::remove(t / "scripts/report.script"); },
+         "ERROR: Cannot open file \"" + t.Path() + "/scripts/report.script\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notifier.messages.clear();
+        auto w = Open();
+        Choose(*w, "report.script");
+        Child<QCheckBox>(*w, "CB2")->setChecked(true);
+        c.prepare();
+        w->RunBtnClick();
+        EXPECT_EQ(Status(*w), "Скрипт завершился с ошибкой");
+        ASSERT_EQ(notifier.messages.size(), 1u);
+        EXPECT_TRUE(notifier.messages[0].startsWith(QString::fromStdString(c.shown))) << notifier.messages[0].toStdString();
+        EXPECT_EQ(Opened(false), "");
+        for (const char* f : {"fail.txt", "hold", "pid"}) fs::remove(t / f);
+    }
+}
+
+// More enterprises than the system passes to one program: refused before
+// anything starts, with how many were ticked.
+TEST_F(Window, ACommandLineTooLongForTheSystemStartsNothing) {
+    auto w = Open();
+    std::vector<TRec> recs(30);
+    for (TRec& r : recs) {
+        r.EKOD = std::string(100000, '7');
+        r.NAME_SOKR2 = "long";
+        AddEnterpriseLeaves(w->Tree(), r, "");
+    }
+    w->Tree().FindByPath(std::string("Отрасль"_cp1251))->ClickAt(0, 0);  // ticks them and the three others
+    Choose(*w, "report.script");
+    w->RunBtnClick();
+    EXPECT_FALSE(fs::exists(t / "args.txt"));
+    EXPECT_EQ(Status(*w), "Скрипт не запущен: слишком длинная командная строка");
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_TRUE(notifier.messages[0].startsWith("Отмечено предприятий: 33.")) << notifier.messages[0].toStdString();
+}
+
 TEST_F(Window, FolderNamedLikeAScriptRuns) {
     WriteFileBytes(t / "output.txt", "Programm Run\r\n\r\n");
     auto w = Open();
@@ -366,6 +468,13 @@ TEST_F(Window, FolderNamedLikeAScriptRuns) {
     Child<QCheckBox>(*w, "CB2")->setChecked(true);
     w->RunBtnClick();
     EXPECT_EQ(Runs(ReadFileBytes(t / "args.txt")).at(0).at(0), t.Path() + "/scripts/folder.script");
+}
+
+// At the window's first size every caption shows whole.
+TEST_F(Window, CaptionsShowWhole) {
+    auto w = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    testsupport::ExpectCaptionsWhole(*w);
 }
 
 }  // namespace
