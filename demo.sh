@@ -7,12 +7,14 @@
 # them. Last comes the main job, examples/main_job.script: the enterprises'
 # figures from a database made from examples/main_job.sql, read through
 # ODBC and joined with the enterprise table into a report workbook.
+# It also builds the front-ends picker and quickrun and leaves a folder to
+# start them in, build/frontends-demo (see the README).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/tools/install-deps.sh" demo
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEL_TESTS=OFF >/dev/null
-cmake --build "$build" --target script -j "$(nproc)"
+cmake --build "$build" --target script picker quickrun -j "$(nproc)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -72,3 +74,23 @@ echo "== script main_job.script"
 "$build/programs/script/script" main_job.script </dev/null | iconv -f CP866 -t UTF-8 | tr -d '\r'
 echo "== main_job.xlsx as openpyxl reads it"
 /usr/bin/python3 "$root/examples/show_workbook.py" main_job.xlsx
+
+# A working folder for the front-ends: the enterprise directory SPRPR.dbf
+# (examples/make_directory.script), setting.ini naming it, the script
+# folder and the result folder, and the example scripts with what the main
+# job reads. `script` is looked for beside the front-end and then in the
+# working folder, so a link to it stands there.
+front="$build/../frontends-demo"
+rm -rf "$front"
+mkdir -p "$front/scripts" "$front/results"
+front="$(cd "$front" && pwd)"
+cp "$root/examples/picker_list.script" "$root/examples/quickrun_chosen.script" \
+   "$root/examples/main_job.script" "$front/scripts/"
+cp "$root/examples/enterprises.dbf" main_job.db "$front/"
+ln -s "$build/programs/script/script" "$front/script"
+printf '[Def]\r\nSPRPR=SPRPR\r\nScript=scripts\r\nResult=results\r\n' >"$front/setting.ini"
+(cd "$front" && ./script "$root/examples/make_directory.script" </dev/null >/dev/null && rm -f resultTestRunVar*.log)
+echo "== the front-ends' folder $front:"
+(cd "$front" && ls -R . | sed 's/^/   /')
+echo "   start them there: cd $front && $build/frontends/picker/picker"
+echo "                     cd $front && $build/frontends/quickrun/quickrun"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang in build/fuzz and runs them.
+# Builds the fuzz targets with clang 16 in build/fuzz and runs them.
 #
 #   tools/fuzz.sh [-t SECONDS] [-j PARALLEL] [TARGET...]
 #
@@ -30,14 +30,15 @@ while getopts "t:j:h" opt; do
 done
 shift $((OPTIND - 1))
 
-# clang comes with the "fuzz" group of the package list.
+# clang 16 and its libFuzzer come with the "fuzz" group of the package list.
+clang=clang++-16
 if ! "$root/tools/install-deps.sh" fuzz; then
-  command -v clang++ >/dev/null || { echo "clang++ is missing and could not be installed" >&2; exit 1; }
+  command -v "$clang" >/dev/null || { echo "$clang is missing and could not be installed" >&2; exit 1; }
 fi
 
 build="$root/build/fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DVEL_FUZZ=ON -DVEL_TESTS=OFF >/dev/null
+  -DCMAKE_CXX_COMPILER="$clang" -DVEL_FUZZ=ON -DVEL_TESTS=OFF >/dev/null
 all=$(sed -n 's/^set(fuzz_targets \(.*\))$/\1/p' "$root/fuzz/CMakeLists.txt")
 targets=("$@")
 if ((${#targets[@]} == 0)); then read -r -a targets <<<"$all"; fi

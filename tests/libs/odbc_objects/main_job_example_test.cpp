@@ -80,4 +80,27 @@ TEST(MainJobExample, JoinsTheQuarterFiguresWithTheEnterpriseTable) {
     EXPECT_EQ(cells.count("A9") + cells.count("D9"), 0u) << "no row past the total";
 }
 
+// A period the database holds no figures for: the job says so and leaves no
+// workbook, where its loop over the empty result once ran with Null and
+// stopped on a code missing from the directory, leaving an empty workbook.
+TEST(MainJobExample, SaysSoWhenThePeriodHasNoFigures) {
+    testsupport::TempFolder t("vel_main_job_empty");
+    for (const char* name : {"main_job.script", "enterprises.dbf"})
+        std::filesystem::copy_file(kExamples + name, t / name);
+    const testsupport::CommandResult made =
+        RunCommand("sqlite3 '" + (t / "main_job.db") + "' < '" + kExamples + "main_job.sql' && sqlite3 '" +
+                   (t / "main_job.db") + "' 'DELETE FROM figures WHERE year = 2024 AND quarter = 4' 2>&1");
+    ASSERT_TRUE(made.Ok) << made.Output;
+
+    const testsupport::CommandResult run =
+        RunCommand("cd '" + t.Path() + "' && " SCRIPT_BINARY " main_job.script </dev/null");
+    ASSERT_TRUE(run.Ok) << run.Output;
+    // "Нет данных за 4 квартал 2024 года" in code page 866.
+    EXPECT_NE(run.Output.find("\x8D\xA5\xE2 \xA4\xA0\xAD\xAD\xEB\xE5 \xA7\xA0 4 \xAA\xA2\xA0\xE0\xE2\xA0\xAB 2024 "
+                              "\xA3\xAE\xA4\xA0"),
+              std::string::npos)
+        << run.Output;
+    EXPECT_FALSE(std::filesystem::exists(t / "main_job.xlsx")) << run.Output;
+}
+
 }  // namespace
