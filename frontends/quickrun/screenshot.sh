@@ -19,15 +19,7 @@ cmake --build "$build" --target script quickrun -j 3 >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-if [ "$mode" = end ]; then
-  # The directory's fields as in the example, 5,000 enterprises.
-  { sed -n '/^DBF.Create/,/^db = /p' "$root/examples/make_directory.script"
-    for i in $(seq 1 5000); do printf "db.Insert.Line('%05d', 'Enterprise %05d', 1, '', 16, 47, 1110, 0, 0);\n" "$i" "$i"; done
-    echo "db.Close;"; } > many.script
-  "$build/programs/script/script" many.script </dev/null >/dev/null
-else
-  "$build/programs/script/script" "$root/examples/make_directory.script" </dev/null >/dev/null
-fi
+"$root/frontends/common/make_screenshot_directory.sh" "$build/programs/script/script" "$mode"
 cp "$root/examples/quickrun_chosen.script" .
 case "$mode" in
   end) QT_QPA_PLATFORM=offscreen "$build/frontends/quickrun/quickrun" --screenshot "$out" quickrun_chosen.script 3 end ;;
