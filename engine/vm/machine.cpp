@@ -40,8 +40,7 @@ std::string SafeText(_VAR_* v) {
 bool Truth(_VAR_* v) {
     if (!v) return false;
     // A plain boolean is read as its slot reads it, without making it current.
-    if (v->Data && v->ValueType && typeid(*v->ValueType) == typeid(_Bool_))
-        return *static_cast<const bool*>(v->Data);
+    if (v->ValueType && typeid(*v->ValueType) == typeid(_Bool_)) return v->BoolBits;
     return v->AsBool();
 }
 
@@ -117,21 +116,31 @@ _VAR_* Machine::Execute(bool sub) {
                     statementStart_ = false;
                     if (b.Pending) yields_ = YieldsResult(eip_);
                 }
-                if (b.Pending && !yields_ && MayChangeValues(op)) Settle(b);
+                // With the trace on a failed level's result is written, so
+                // the pending value is settled before anything may change it.
+                if (b.Pending && (!yields_ || trace.Enabled()) && MayChangeValues(op)) Settle(b);
             }
             Step(b, sub);
             ++eip_;
             if (!sub && EndsStatement(op)) statementStart_ = true;
             if (stop_) {
-                Settle(b);
+                Settle(b, !sub);
                 Finish(b, sub, result);
                 break;
             }
         }
-        Settle(b);
+        Settle(b, !sub);
     } catch (...) {
         // With the trace off nothing reads the result of a failed level, and
-        // the pending value may be gone by now.
+        // the pending value may be gone by now; with the trace on it was
+        // settled before anything could change it, and is written.
+        if (trace.Enabled()) {
+            try {
+                Settle(b);
+            } catch (...) {
+                // the error being reported goes on
+            }
+        }
         b.Pending = nullptr;
         const std::string message = CurrentErrorMessage();
         try {
@@ -163,8 +172,7 @@ bool IsPlainScalar(const _Type_* t) {
 // storage instead of freeing it and making it again. False when not so.
 bool LetScalar(_VAR_* dst, _VAR_* src) {
     _Type_* t = src->ValueType;
-    if (!t || dst->ValueType != t || !dst->Data || !src->Data || dst->Data == src->Data ||
-        dst->Attributes || src->Attributes || !IsPlainScalar(t))
+    if (!t || dst->ValueType != t || dst == src || dst->Attributes || src->Attributes || !IsPlainScalar(t))
         return false;
     t->CopyData(src->Data, dst->Data);
     dst->MarkChanged();
@@ -175,11 +183,19 @@ bool LetScalar(_VAR_* dst, _VAR_* src) {
 
 }  // namespace
 
-void Machine::Settle(Buf& b) {
+void Machine::Settle(Buf& b, bool last) {
     if (!b.Pending) return;
     _VAR_* v = b.Pending;
     b.Pending = nullptr;
-    if (!LetScalar(b.Result, v)) b.Result->Let(v);
+    if (LetScalar(b.Result, v)) return;
+    if (last && b.PendingIsLocal && !v->HasLifeToken()) {
+        // Handed out for the move and taken back, empty, by its table.
+        v->GiveBack();
+        b.Result->Let(v);
+        v->TakeOver();
+        return;
+    }
+    b.Result->Let(v);
 }
 
 bool Machine::YieldsResult(std::size_t pos) {

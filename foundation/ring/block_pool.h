@@ -1,10 +1,12 @@
-// Blocks of one size kept for reuse, for what the machine makes and frees
-// at nearly every step: the value holders and the storage of scalar
-// values. A freed block goes onto a list of the thread (up to kKeep of
-// them) and is handed out again before the heap is asked; the lists are
-// freed when their thread ends. Under AddressSanitizer every block comes
-// from the heap and goes back to it, so that the sanitizer still sees each
-// use after release and the leak checker each value left behind.
+// Blocks of one size for what is made and freed in great numbers: the
+// nodes of the ring lists, the script value holders and the storage of
+// texts. Blocks are cut from slabs of kSlab bytes, so that each costs its
+// size alone, without the heap's own bookkeeping; a freed block goes onto
+// a list of its thread and is handed out again before a new one is cut.
+// Slabs are never given back: what a program once held stays ready for
+// its next values. Under AddressSanitizer every block comes from the heap
+// and goes back to it, so that the sanitizer still sees each use after
+// release and the leak checker each value left behind.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +22,7 @@
 
 template <std::size_t Size>
 class BlockPool {
-    static_assert(Size >= sizeof(void*));
+    static_assert(Size >= sizeof(void*) && Size % alignof(void*) == 0);
 
 public:
     static void* Take() {
@@ -31,10 +33,16 @@ public:
         Free& f = List();
         if (Block* b = f.head) {
             f.head = b->next;
-            --f.count;
             return b;
         }
-        return ::operator new(Size);
+        if (f.left < Size) {
+            f.at = static_cast<char*>(::operator new(kSlab));
+            f.left = kSlab;
+        }
+        void* p = f.at;
+        f.at += Size;
+        f.left -= Size;
+        return p;
 #endif
     }
     static void Give(void* p) noexcept {
@@ -42,40 +50,27 @@ public:
 #ifdef VEL_POOL_OFF
         ::operator delete(p);
 #else
-        if (Gone()) {
-            ::operator delete(p);
-            return;
-        }
+        // After the thread's list has gone (the destructors of static
+        // objects) a block is left where it is.
+        if (Gone()) return;
         Free& f = List();
-        if (f.count >= kKeep) {
-            ::operator delete(p);
-            return;
-        }
         Block* b = static_cast<Block*>(p);
         b->next = f.head;
         f.head = b;
-        ++f.count;
 #endif
     }
 
 private:
-    static constexpr std::size_t kKeep = 4096;
+    static constexpr std::size_t kSlab = 64 * 1024 - 64;  // leaves the heap room for its header
     struct Block {
         Block* next;
     };
     struct Free {
         Block* head = nullptr;
-        std::size_t count = 0;
-        ~Free() {
-            while (Block* b = head) {
-                head = b->next;
-                ::operator delete(b);
-            }
-            Gone() = true;
-        }
+        char* at = nullptr;
+        std::size_t left = 0;
+        ~Free() { Gone() = true; }
     };
-    // Set once the thread's list is gone: values that end later (in the
-    // destructors of static objects) go straight back to the heap.
     static bool& Gone() {
         thread_local bool gone = false;
         return gone;
@@ -85,16 +80,3 @@ private:
         return f;
     }
 };
-
-// A scalar of type T in a pooled block.
-template <class T>
-T* NewPooled(T value) {
-    static_assert(sizeof(T) <= 8);
-    return new (BlockPool<8>::Take()) T(value);
-}
-template <class T>
-void DeletePooled(T* p) noexcept {
-    if (!p) return;
-    p->~T();
-    BlockPool<8>::Give(p);
-}

@@ -5,21 +5,34 @@
 // copy) let a subclass own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
+#include "foundation/ring/block_pool.h"
 #include "foundation/ring/name_index.h"
 #include "platform/variant/variant.h"
 
-// One node of the ring.
+// One node of the ring. Lists are made of many of them: they come from a
+// pool of blocks of their size.
 struct TGraf {
     TGraf* Prev = nullptr;
     TGraf* Next = nullptr;
     std::string Name;
     void* Value = nullptr;
+
+    static void* operator new(std::size_t Size) {
+        return Size == sizeof(TGraf) ? BlockPool<sizeof(TGraf)>::Take() : ::operator new(Size);
+    }
+    static void operator delete(void* P, std::size_t Size) noexcept {
+        if (Size == sizeof(TGraf))
+            BlockPool<sizeof(TGraf)>::Give(P);
+        else
+            ::operator delete(P);
+    }
 };
 
 class GrafArray {
