@@ -127,6 +127,10 @@ void DumpCache::Remake(GrafVarArray& Table) {
     Table.SaveCursor();
     Table.First();
     for (int32_t i = 0; i < Table.Count; ++i) {
+        // A first dump of a large table: room for the rest at the size of
+        // the items so far, so that the text is not grown by doubling.
+        if (i == 64 && text.capacity() < text.size() / 64 * static_cast<std::size_t>(Table.Count))
+            text.reserve(text.size() / 64 * static_cast<std::size_t>(Table.Count) * 9 / 8);
         const TGraf* n = Table.Cursor;
         auto* v = static_cast<_VAR_*>(n->Value);
         const auto index = static_cast<std::size_t>(i);

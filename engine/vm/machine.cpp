@@ -7,6 +7,7 @@
 
 #include "engine/errors/run_error_text.h"
 #include "engine/errors/script_error.h"
+#include "engine/values/array_type.h"
 #include "engine/values/bool_type.h"
 #include "engine/values/float_type.h"
 #include "engine/values/int_type.h"
@@ -65,6 +66,13 @@ constexpr OpSet kMayChange{OpParen, OpIndex, OpSlice, OpMember, OpIf,   OpQuesti
 // it and block structure.
 constexpr OpSet kLeavesStatement{OpGoto, OpIf, OpElse, OpBegin, OpEnd, OpThen};
 
+// Whether B holds nothing of a statement: no register, no argument, no
+// operator pending.
+bool IsIdle(const Buf& b) {
+    return !b.ResA && !b.ResZ && !b.R1 && !b.R2 && !b.R3 && !b.R4 && b.Par.empty() && b.AssignOp == 0 &&
+           b.Sel == 0;
+}
+
 }  // namespace
 
 
@@ -93,7 +101,14 @@ _VAR_* Machine::Execute(bool sub) {
     auto leave = [&] {
         if (!result) result.reset(NewNilVar());
         try {
-            if (trace.Enabled()) trace.Line("~=result@= : ", SafeText(result.get()));
+            if (trace.Enabled()) {
+                // An array's text is its table's dump: written from where
+                // the table keeps it, not from a copy.
+                if (GrafVarArray* items = ArrayItems(result.get()))
+                    trace.Line("~=result@= : ", items->DumpText());
+                else
+                    trace.Line("~=result@= : ", SafeText(result.get()));
+            }
         } catch (...) {
             // the error being reported goes on
         }
@@ -118,7 +133,11 @@ _VAR_* Machine::Execute(bool sub) {
                 }
                 // With the trace on a failed level's result is written, so
                 // the pending value is settled before anything may change it.
-                if (b.Pending && (!yields_ || trace.Enabled()) && MayChangeValues(op)) Settle(b);
+                // A halt after a finished statement stores nothing: the last
+                // settle of the run follows it.
+                if (b.Pending && (!yields_ || trace.Enabled()) && MayChangeValues(op) &&
+                    !(op == OpHalt && IsIdle(b)))
+                    Settle(b);
             }
             Step(b, sub);
             ++eip_;
