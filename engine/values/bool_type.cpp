@@ -23,7 +23,7 @@ _VAR_* Combine(_VAR_* x, _VAR_* Other, Op op) {
 
 }  // namespace
 
-_Bool_::_Bool_() = default;
+_Bool_::_Bool_() { DataIsBits = true; }
 
 _Bool_* _Bool_::Instance() { return static_cast<_Bool_*>(BuiltinTypeObject(BuiltinType::Bool)); }
 

@@ -1,15 +1,20 @@
 #include "engine/values/dump_cache.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <utility>
 
+#include "engine/values/array_type.h"
 #include "engine/values/name_tables.h"
 #include "engine/values/scalar_storage.h"
 
 bool TextSource::ArrayHolds(const _VAR_* V) const {
-    // V is an array, so its storage is a live table: Table is alive when
-    // it is that table.
-    return V->Data == Table && Table->DumpNumber() == Key && Table->KeptDump();
+    // The table is alive when it is V's storage and V is an array; its
+    // dump numbers are never handed out twice.
+    if (V->Data != Ref || !IsArrayValue(V)) return false;
+    const auto* table = static_cast<const GrafVarArray*>(Ref);
+    return table->DumpNumber() == Key && table->KeptDump();
 }
 
 namespace {
@@ -37,12 +42,12 @@ TextSource SourceFor(const _VAR_* V, Kind How, bool Kept) {
     TextSource s;
     if (How == Kind::NotKept || (How == Kind::Array && (!V->Data || !Kept))) return s;
     s.How = How;
-    s.Type = V->ValueType;
+    s.Ref = V->ValueType;
     if (How == Kind::Text) {
         s.Key = V->Stamp();
     } else if (How == Kind::Array) {
-        s.Table = static_cast<const GrafVarArray*>(V->Data);
-        s.Key = s.Table->DumpNumber();
+        s.Ref = V->Data;
+        s.Key = static_cast<const GrafVarArray*>(V->Data)->DumpNumber();
     } else {
         s.Key = s.StorageBits(V);
     }
@@ -60,10 +65,10 @@ TextSource AppendText(std::string& Out, _VAR_* V) {
     // straight into OUT (the array type's text slot makes the same dump).
     if (how == Kind::Int) {
         char digits[24];
-        const int64_t n = ScalarIn<int64_t>(V->Data);
+        const int64_t n = TextSource::StoredScalar<int64_t>(V);
         Out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
     } else if (how == Kind::Bool) {
-        Out += ScalarIn<bool>(V->Data) ? "True" : "False";
+        Out += TextSource::StoredScalar<bool>(V) ? "True" : "False";
     } else if (how == Kind::Text) {
         if (V->Data) Out += *static_cast<const std::string*>(V->Data);
     } else if (how == Kind::Array && V->Data) {
@@ -74,16 +79,29 @@ TextSource AppendText(std::string& Out, _VAR_* V) {
     return SourceFor(V, how, kept);
 }
 
+TextSource ArrayDumpSource(_VAR_* V) {
+    auto* table = static_cast<GrafVarArray*>(V->Data);
+    table->DumpText();
+    return SourceFor(V, Kind::Array, table->KeptDump() != nullptr);
+}
+
 bool DumpCache::Holds(const GrafVarArray& Table) const {
+    // The same version is the same nodes with the same names in the same
+    // order (versions are never handed out twice).
     if (!allKept_ || Table.Count != count_ || Table.CursorIndex != cursorIndex_ || Table.Wrapped != wrapped_ ||
         Table.Version() != version_)
         return false;
     const TGraf* n = Table.Head;
     for (const Item& item : items_) {
-        if (item.Node != n || !item.Source.Holds(static_cast<const _VAR_*>(n->Value))) return false;
+        if (!item.Source.Holds(static_cast<const _VAR_*>(n->Value))) return false;
         n = n->Next;
     }
     return true;
+}
+
+bool DumpCache::ItemHolds(const Item& item, std::size_t begin, const TGraf* n) const {
+    return item.NameSize == n->Name.size() && text_.compare(begin, item.NameSize, n->Name) == 0 &&
+           item.Source.Holds(static_cast<const _VAR_*>(n->Value));
 }
 
 void DumpCache::Remake(GrafVarArray& Table) {
@@ -99,18 +117,28 @@ void DumpCache::Remake(GrafVarArray& Table) {
     text.append(head, at);
     text += Table.Wrapped ? ":True> " : ":False> ";
     const std::size_t headSize = text.size();
+    // Room for what the dump held before (most of it is there again) and
+    // for one item per node, so that a large dump is not grown by doubling.
+    items.reserve(static_cast<std::size_t>(Table.Count));
+    text.reserve(std::max(text_.size(), headSize + 8 * static_cast<std::size_t>(Table.Count)));
     bool allKept = true;
+    bool reusable = true;
+    std::size_t oldBegin = headSize_;  // where the kept item at INDEX begins in text_
     Table.SaveCursor();
     Table.First();
     for (int32_t i = 0; i < Table.Count; ++i) {
+        // A first dump of a large table: room for the rest at the size of
+        // the items so far, so that the text is not grown by doubling.
+        if (i == 64 && text.capacity() < text.size() / 64 * static_cast<std::size_t>(Table.Count))
+            text.reserve(text.size() / 64 * static_cast<std::size_t>(Table.Count) * 9 / 8);
         const TGraf* n = Table.Cursor;
         auto* v = static_cast<_VAR_*>(n->Value);
         const auto index = static_cast<std::size_t>(i);
-        Item item{n, TextSource{}, 0};
-        if (index < items_.size() && items_[index].Node == n && items_[index].Source.Holds(v)) {
-            const std::size_t begin = index == 0 ? headSize_ : items_[index - 1].End;
-            text.append(text_, begin, items_[index].End - begin);
-            item.Source = items_[index].Source;
+        const std::size_t begin = text.size();
+        Item item;
+        if (reusable_ && index < items_.size() && ItemHolds(items_[index], oldBegin, n)) {
+            text.append(text_, oldBegin, items_[index].Size);
+            item = items_[index];
         } else {
             text += n->Name;
             text += " => ";
@@ -123,7 +151,16 @@ void DumpCache::Remake(GrafVarArray& Table) {
                 text += "ERROR ];";
             }
         }
-        item.End = text.size();
+        if (index < items_.size()) oldBegin += items_[index].Size;
+        // An item is kept when its value's text is; the items are not used
+        // again when one of them is too large for its field.
+        const std::size_t size = text.size() - begin;
+        if (size > UINT32_MAX) {
+            reusable = false;
+            item.Source = TextSource{};
+        }
+        item.NameSize = static_cast<uint32_t>(n->Name.size());
+        item.Size = static_cast<uint32_t>(size);
         allKept = allKept && item.Source.How != TextSource::Kind::NotKept;
         items.push_back(item);
         Table.Next();
@@ -139,6 +176,7 @@ void DumpCache::Remake(GrafVarArray& Table) {
     cursorIndex_ = Table.CursorIndex;
     wrapped_ = Table.Wrapped;
     headSize_ = headSize;
-    allKept_ = allKept;
+    allKept_ = allKept && reusable;
+    reusable_ = reusable;
     number_ = ++LastDumpNumber;
 }

@@ -29,10 +29,10 @@ struct TGraf;
 //    copied from, which holds while that dump is still the table's dump.
 struct TextSource {
     enum class Kind : uint8_t { NotKept, NoValue, Int, Float, Bool, Nil, Text, Array };
-    Kind How = Kind::NotKept;
-    const _Type_* Type = nullptr;
-    const GrafVarArray* Table = nullptr;
+    // The value's type; for an array its table.
+    const void* Ref = nullptr;
     uint64_t Key = 0;
+    Kind How = Kind::NotKept;
 
     // The source of the text of no value.
     static TextSource OfNoValue() {
@@ -44,25 +44,40 @@ struct TextSource {
     // Whether V's text is still the one this source was taken of.
     bool Holds(const _VAR_* V) const {
         if (How == Kind::NoValue) return !V;
-        if (!V || V->ValueType != Type) return false;
+        if (!V) return false;
+        if (How == Kind::Array) return ArrayHolds(V);
+        if (V->ValueType != Ref) return false;
         switch (How) {
             case Kind::Int:
             case Kind::Float:
             case Kind::Bool: return StorageBits(V) == Key;
             case Kind::Nil: return true;
             case Kind::Text: return V->Stamp() == Key;
-            case Kind::Array: return ArrayHolds(V);
             default: return false;
         }
     }
 
     // The bits of a scalar's storage (none stands for 0, 0.0 and False).
     uint64_t StorageBits(const _VAR_* V) const {
-        if (!V->Data) return 0;
-        if (How == Kind::Bool) return *static_cast<const bool*>(V->Data) ? 1 : 0;
+        if (How == Kind::Bool) return StoredScalar<bool>(V) ? 1 : 0;
         uint64_t bits = 0;
-        std::memcpy(&bits, V->Data, sizeof bits);  // an int64_t or a double
+        if (V->ValueType->DataIsBits)
+            std::memcpy(&bits, &V->Data, sizeof bits);  // an int64_t or a double
+        else if (V->Data)
+            std::memcpy(&bits, V->Data, sizeof bits);
         return bits;
+    }
+
+    // The T of a scalar V: in its Data field, or where Data points for a
+    // type that keeps it apart (none is zero).
+    template <class T>
+    static T StoredScalar(const _VAR_* V) {
+        T v{};
+        if (V->ValueType->DataIsBits)
+            std::memcpy(&v, &V->Data, sizeof v);
+        else if (V->Data)
+            std::memcpy(&v, V->Data, sizeof v);
+        return v;
     }
 
 private:
@@ -73,6 +88,10 @@ private:
 // into OUT (the array type's text slot makes the same dump). Returns the
 // source of the text.
 TextSource AppendText(std::string& Out, _VAR_* V);
+
+// The dump of the array V made (or found kept) by its table, and the
+// source of that text: not kept when the table does not keep its dump.
+TextSource ArrayDumpSource(_VAR_* V);
 
 class DumpCache {
 public:
@@ -94,11 +113,17 @@ public:
     uint64_t Number() const { return number_; }
 
 private:
+    // What an item's text was made of: its value's text (Source), its
+    // name's size (the name itself opens the text) and the text's size.
+    // Nodes are not kept: a node freed and another made at its address
+    // would pass for it; the name and the value's text are what count.
     struct Item {
-        const TGraf* Node = nullptr;
         TextSource Source;
-        std::size_t End = 0;  // where the item's text ends in text_
+        uint32_t NameSize = 0;
+        uint32_t Size = 0;
     };
+    // Whether the kept item at BEGIN in text_ is the text of the node N.
+    bool ItemHolds(const Item& item, std::size_t begin, const TGraf* n) const;
 
     // Makes the dump again, copying the items that still hold.
     void Remake(GrafVarArray& Table);
@@ -113,6 +138,8 @@ private:
     bool wrapped_ = false;
     std::size_t headSize_ = 0;
     bool allKept_ = false;
+    // Whether the items' sizes are those of the text (none too large).
+    bool reusable_ = true;
     // The buffers of the dump made before, reused by the next Remake while
     // they are small.
     static constexpr std::size_t kSpareLimit = 64 * 1024;

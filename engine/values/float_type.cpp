@@ -59,7 +59,7 @@ int64_t Rounded(_VAR_* x) { return RoundHalfEven(ValueOf(x)); }
 
 }  // namespace
 
-_Float_::_Float_() = default;
+_Float_::_Float_() { DataIsBits = true; }
 
 _Float_* _Float_::Instance() { return static_cast<_Float_*>(BuiltinTypeObject(BuiltinType::Float)); }
 

@@ -65,7 +65,7 @@ std::string ColumnLetters(int32_t N) {
     }
 }
 
-_Int_::_Int_() = default;
+_Int_::_Int_() { DataIsBits = true; }
 
 _Int_* _Int_::Instance() { return static_cast<_Int_*>(BuiltinTypeObject(BuiltinType::Int)); }
 

@@ -110,8 +110,8 @@ _VAR_* NewBoolVar(bool B) {
     VarPtr v(NewTyped(BuiltinType::Bool));
     // The engine's own boolean type keeps a bool: written directly, as its
     // SetBool slot does, since comparisons make one at nearly every step.
-    if (v->Data && typeid(*v->ValueType) == typeid(_Bool_)) {
-        *static_cast<bool*>(v->Data) = B;
+    if (typeid(*v->ValueType) == typeid(_Bool_)) {
+        v->BoolBits = B;
         v->MarkChanged();
     } else {
         v->SetBool(B);

@@ -1,41 +1,44 @@
-// The storage of the scalar types (Int, Float, Bool): one T in a pooled
-// block, zero until set. The types' storage slots and their value access
-// are these templates with their own T.
+// The storage of the scalar types (Int, Float, Bool): the bits of one T
+// kept in the value's Data field itself, zero until set, so that a scalar
+// needs no storage of its own. The types' storage slots and their value
+// access are these templates with their own T.
 #pragma once
 
-#include "engine/values/block_pool.h"
+#include <cstring>
+
 #include "engine/values/var.h"
 
-// The T in a scalar's storage DATA, zero for none.
+// The T kept in a scalar's storage DATA (none is zero).
 template <class T>
 T ScalarIn(const void* Data) {
-    return Data ? *static_cast<const T*>(Data) : T{};
+    static_assert(sizeof(T) <= sizeof(void*));
+    T v;
+    std::memcpy(&v, &Data, sizeof v);
+    return v;
 }
 
-// The value's T, storage made (zero) when it has none yet.
+// The value's T, in its Data field.
 template <class T>
-T& ScalarOf(_VAR_* v) {
-    if (!v->Data) v->Data = NewPooled<T>(T{});
-    return *static_cast<T*>(v->Data);
-}
+T& ScalarOf(_VAR_* v);
+template <>
+inline int64_t& ScalarOf<int64_t>(_VAR_* v) { return v->IntBits; }
+template <>
+inline double& ScalarOf<double>(_VAR_* v) { return v->FloatBits; }
+template <>
+inline bool& ScalarOf<bool>(_VAR_* v) { return v->BoolBits; }
 
 template <class T>
 void* NewScalarData() {
-    return NewPooled<T>(T{});
+    return nullptr;
 }
 
 template <class T>
 void FreeScalarData(void*& Data) {
-    DeletePooled(static_cast<T*>(Data));
     Data = nullptr;
 }
 
-// Destination := Source's T (zero when Source is none), made when absent.
+// Destination := Source's bits.
 template <class T>
 void CopyScalarData(void* Source, void*& Destination) {
-    const T v = ScalarIn<T>(Source);
-    if (Destination)
-        *static_cast<T*>(Destination) = v;
-    else
-        Destination = NewPooled<T>(v);
+    Destination = Source;
 }

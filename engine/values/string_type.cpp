@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "engine/columns/excel_columns.h"
 #include "engine/errors/script_error.h"
@@ -12,6 +13,7 @@
 #include "engine/values/int_type.h"
 #include "engine/values/name_tables.h"
 #include "engine/values/scalar_math.h"
+#include "foundation/ring/block_pool.h"
 #include "foundation/text/text_utils.h"
 #include "platform/files/os_path.h"
 #include "platform/locale/case_tables.h"
@@ -20,8 +22,13 @@
 
 namespace {
 
+// The storage of a text: a std::string in a pooled block.
+using TextPool = BlockPool<sizeof(std::string)>;
+
+std::string* NewText(std::string text = std::string()) { return new (TextPool::Take()) std::string(std::move(text)); }
+
 std::string& TextOf(_VAR_* v) {
-    if (!v->Data) v->Data = new std::string;
+    if (!v->Data) v->Data = NewText();
     return *static_cast<std::string*>(v->Data);
 }
 
@@ -205,19 +212,23 @@ void _String_::SetCallName() {
 
 // ---- storage and conversions ----
 
-void* _String_::NewData() { return new std::string; }
+void* _String_::NewData() { return NewText(); }
 
 void _String_::FreeData(void*& Data) {
-    delete static_cast<std::string*>(Data);
+    if (auto* text = static_cast<std::string*>(Data)) {
+        text->~basic_string();
+        TextPool::Give(text);
+    }
     Data = nullptr;
 }
 
 void _String_::CopyData(void* Source, void*& Destination) {
-    const std::string text = Source ? *static_cast<std::string*>(Source) : std::string();
+    if (Source == Destination && Source) return;
+    std::string text = Source ? *static_cast<std::string*>(Source) : std::string();
     if (Destination)
-        *static_cast<std::string*>(Destination) = text;
+        *static_cast<std::string*>(Destination) = std::move(text);
     else
-        Destination = new std::string(text);
+        Destination = NewText(std::move(text));
 }
 
 void _String_::ConvertFrom(_Type_* OldType) {

@@ -2,9 +2,10 @@
 
 #include <array>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 
-#include "engine/values/block_pool.h"
+#include "foundation/ring/block_pool.h"
 #include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
 
@@ -45,6 +46,14 @@ bool IsNilValue(const _VAR_* V) {
 
 // ---- the value holder ----
 
+// Every array element is one: its size is a good part of what an element costs.
+static_assert(sizeof(_VAR_) <= 64);
+
+// The holder has no virtual operations, so no unit owns its type
+// information; the checks of the sanitizer build name it from units where
+// it is only declared (the method code type), and find it here.
+[[maybe_unused]] const std::type_info& kValueHolderType = typeid(_VAR_);
+
 void* _VAR_::operator new(std::size_t Size) {
     return Size == sizeof(_VAR_) ? BlockPool<sizeof(_VAR_)>::Take() : ::operator new(Size);
 }
@@ -82,8 +91,8 @@ void _VAR_::FreeOwned() {
 }
 
 std::weak_ptr<char> _VAR_::LifeToken() {
-    if (!Life_) Life_ = std::make_shared<char>(0);
-    return Life_;
+    if (!Life_) Life_ = std::make_unique<std::shared_ptr<char>>(std::make_shared<char>(0));
+    return *Life_;
 }
 
 void _VAR_::Release() {
@@ -133,7 +142,9 @@ _VAR_* _VAR_::AssignFrom(_VAR_* Src, bool Move) {
 }
 
 _VAR_* _VAR_::Let(_VAR_* Src) {
-    if (!Src || Src == this || Src->Data == Data) return this;
+    if (!Src || Src == this) return this;
+    const bool bits = (ValueType && ValueType->DataIsBits) || (Src->ValueType && Src->ValueType->DataIsBits);
+    if (!bits && Src->Data == Data) return this;
     return Assign(Src);
 }
 

@@ -61,6 +61,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/values/type_name.h"
 #include "platform/variant/variant.h"
 
 class _VAR_;
@@ -150,28 +151,39 @@ protected:
     ~TempKeeper() = default;
 };
 
-class _VAR_ {
+// A value is a small holder, one for every element of every array: its
+// fields are ordered so that it packs into 64 bytes, and its rarely used
+// parts (a life token) are made only when asked for.
+class _VAR_ final {
 public:
     // A value bound to Type (the Nil type when none), storage and type name
     // made with the new value current.
     _VAR_(_Type_* Type, bool IsTemp);
-    virtual ~_VAR_();
+    ~_VAR_();
     _VAR_(const _VAR_&) = delete;
     _VAR_& operator=(const _VAR_&) = delete;
 
     // Frees a temporary; an owned value is left alone. Never raises.
-    virtual void Release();
+    void Release();
 
     // Holders are made and freed at nearly every step of the machine: they
     // come from a pool of blocks of their size (block_pool.h).
     static void* operator new(std::size_t Size);
     static void operator delete(void* P, std::size_t Size) noexcept;
 
-    bool CallPending = false;
     _Type_* ValueType = nullptr;
-    std::string TypeName;
+    TypeNameText TypeName;
     std::unique_ptr<GrafVarArray> Attributes;
-    void* Data = nullptr;
+    // The storage of the value, its type's business. Integers, numbers and
+    // booleans keep their bits here instead of pointing to them (none is
+    // zero, 0.0 and False), so that they need no storage of their own.
+    union {
+        void* Data = nullptr;
+        int64_t IntBits;
+        double FloatBits;
+        bool BoolBits;
+    };
+    bool CallPending = false;
     bool ExclusiveRange = false;
 
     // Whether the value is a temporary: owned by nobody, freed by Release.
@@ -288,10 +300,11 @@ private:
     _VAR_* AssignFrom(_VAR_* Src, bool Move);
 
     bool temp_ = false;
+    uint32_t keeperSlot_ = 0;
     TempKeeper* keeper_ = nullptr;
-    std::size_t keeperSlot_ = 0;
     uint64_t stamp_ = 0;
-    std::shared_ptr<char> Life_;
+    // The token's owner, made on the first LifeToken.
+    std::unique_ptr<std::shared_ptr<char>> Life_;
 };
 
 // Keeps a temporary for the scope and releases it at the end, unless a
@@ -366,6 +379,9 @@ public:
 
     std::unique_ptr<GrafFuncArray> Methods;
     _VAR_* Current = nullptr;
+    // Set by the types that keep their values' bits in Data itself: two
+    // such values never share storage, whatever their bits.
+    bool DataIsBits = false;
 
     // The Nil type object.
     static _Type_* Instance();
@@ -492,9 +508,9 @@ inline void _VAR_::TakeOver() {
 }
 
 inline bool _VAR_::KeepFor(TempKeeper* K, std::size_t Slot) {
-    if (!temp_ || keeper_) return false;
+    if (!temp_ || keeper_ || Slot > UINT32_MAX) return false;
     keeper_ = K;
-    keeperSlot_ = Slot;
+    keeperSlot_ = static_cast<uint32_t>(Slot);
     return true;
 }
 

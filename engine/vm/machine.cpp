@@ -7,6 +7,7 @@
 
 #include "engine/errors/run_error_text.h"
 #include "engine/errors/script_error.h"
+#include "engine/values/array_type.h"
 #include "engine/values/bool_type.h"
 #include "engine/values/float_type.h"
 #include "engine/values/int_type.h"
@@ -40,8 +41,7 @@ std::string SafeText(_VAR_* v) {
 bool Truth(_VAR_* v) {
     if (!v) return false;
     // A plain boolean is read as its slot reads it, without making it current.
-    if (v->Data && v->ValueType && typeid(*v->ValueType) == typeid(_Bool_))
-        return *static_cast<const bool*>(v->Data);
+    if (v->ValueType && typeid(*v->ValueType) == typeid(_Bool_)) return v->BoolBits;
     return v->AsBool();
 }
 
@@ -65,6 +65,13 @@ constexpr OpSet kMayChange{OpParen, OpIndex, OpSlice, OpMember, OpIf,   OpQuesti
 // What a statement that surely yields a result must not hold: jumps out of
 // it and block structure.
 constexpr OpSet kLeavesStatement{OpGoto, OpIf, OpElse, OpBegin, OpEnd, OpThen};
+
+// Whether B holds nothing of a statement: no register, no argument, no
+// operator pending.
+bool IsIdle(const Buf& b) {
+    return !b.ResA && !b.ResZ && !b.R1 && !b.R2 && !b.R3 && !b.R4 && b.Par.empty() && b.AssignOp == 0 &&
+           b.Sel == 0;
+}
 
 }  // namespace
 
@@ -94,7 +101,14 @@ _VAR_* Machine::Execute(bool sub) {
     auto leave = [&] {
         if (!result) result.reset(NewNilVar());
         try {
-            if (trace.Enabled()) trace.Line("~=result@= : ", SafeText(result.get()));
+            if (trace.Enabled()) {
+                // An array's text is its table's dump: written from where
+                // the table keeps it, not from a copy.
+                if (GrafVarArray* items = ArrayItems(result.get()))
+                    trace.Line("~=result@= : ", items->DumpText());
+                else
+                    trace.Line("~=result@= : ", SafeText(result.get()));
+            }
         } catch (...) {
             // the error being reported goes on
         }
@@ -117,21 +131,35 @@ _VAR_* Machine::Execute(bool sub) {
                     statementStart_ = false;
                     if (b.Pending) yields_ = YieldsResult(eip_);
                 }
-                if (b.Pending && !yields_ && MayChangeValues(op)) Settle(b);
+                // With the trace on a failed level's result is written, so
+                // the pending value is settled before anything may change it.
+                // A halt after a finished statement stores nothing: the last
+                // settle of the run follows it.
+                if (b.Pending && (!yields_ || trace.Enabled()) && MayChangeValues(op) &&
+                    !(op == OpHalt && IsIdle(b)))
+                    Settle(b);
             }
             Step(b, sub);
             ++eip_;
             if (!sub && EndsStatement(op)) statementStart_ = true;
             if (stop_) {
-                Settle(b);
+                Settle(b, !sub);
                 Finish(b, sub, result);
                 break;
             }
         }
-        Settle(b);
+        Settle(b, !sub);
     } catch (...) {
         // With the trace off nothing reads the result of a failed level, and
-        // the pending value may be gone by now.
+        // the pending value may be gone by now; with the trace on it was
+        // settled before anything could change it, and is written.
+        if (trace.Enabled()) {
+            try {
+                Settle(b);
+            } catch (...) {
+                // the error being reported goes on
+            }
+        }
         b.Pending = nullptr;
         const std::string message = CurrentErrorMessage();
         try {
@@ -163,8 +191,7 @@ bool IsPlainScalar(const _Type_* t) {
 // storage instead of freeing it and making it again. False when not so.
 bool LetScalar(_VAR_* dst, _VAR_* src) {
     _Type_* t = src->ValueType;
-    if (!t || dst->ValueType != t || !dst->Data || !src->Data || dst->Data == src->Data ||
-        dst->Attributes || src->Attributes || !IsPlainScalar(t))
+    if (!t || dst->ValueType != t || dst == src || dst->Attributes || src->Attributes || !IsPlainScalar(t))
         return false;
     t->CopyData(src->Data, dst->Data);
     dst->MarkChanged();
@@ -175,11 +202,19 @@ bool LetScalar(_VAR_* dst, _VAR_* src) {
 
 }  // namespace
 
-void Machine::Settle(Buf& b) {
+void Machine::Settle(Buf& b, bool last) {
     if (!b.Pending) return;
     _VAR_* v = b.Pending;
     b.Pending = nullptr;
-    if (!LetScalar(b.Result, v)) b.Result->Let(v);
+    if (LetScalar(b.Result, v)) return;
+    if (last && b.PendingIsLocal && !v->HasLifeToken()) {
+        // Handed out for the move and taken back, empty, by its table.
+        v->GiveBack();
+        b.Result->Let(v);
+        v->TakeOver();
+        return;
+    }
+    b.Result->Let(v);
 }
 
 bool Machine::YieldsResult(std::size_t pos) {

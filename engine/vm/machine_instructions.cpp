@@ -236,7 +236,10 @@ void Machine::DoVariable(Buf& b, bool target) {
         }
         if (!v) v = NewNilVar();
         b.SetCur(v);
-        if (b.Sel == 0) b.Variable = entry;
+        if (b.Sel == 0) {
+            b.Variable = entry;
+            b.VariableIsLocal = f.Where == Home::Local;
+        }
     } catch (...) {
         Chain(InstructionLayer(eip_, RunErrorText(OpVariable, name)));
     }

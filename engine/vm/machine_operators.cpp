@@ -17,10 +17,14 @@ namespace {
 // A new temporary copy of V, or a new Nil value for an absent one.
 _VAR_* CopyOf(_VAR_* v) { return v ? v->Clone() : NewNilVar(); }
 
-// Runs slot F on a new copy of V; the copy is the result unless the slot
-// returned another value.
+// Runs slot F on a new copy of V, or on V itself when it is SPARE; the
+// copy is the result unless the slot returned another value.
 template <class F>
-_VAR_* OnCopy(_VAR_* v, F&& f) {
+_VAR_* OnCopy(_VAR_* v, F&& f, bool spare = false) {
+    if (spare) {
+        v->ExclusiveRange = false;  // as a fresh copy has it
+        return f(v);
+    }
     VarPtr copy(CopyOf(v));
     _VAR_* r = f(copy.get());
     if (r == copy.get()) copy.release();
@@ -31,23 +35,30 @@ _VAR_* OnCopy(_VAR_* v, F&& f) {
 // its copy.
 _VAR_* IntCopy(_VAR_* l, int64_t n) {
     _VAR_* c = l->Clone();
-    *static_cast<int64_t*>(c->Data) = n;
+    c->IntBits = n;
     c->MarkChanged();
     return c;
+}
+
+// Integer L holding N.
+_VAR_* IntSet(_VAR_* l, int64_t n) {
+    l->IntBits = n;
+    l->MarkChanged();
+    return l;
 }
 
 // The integer fast paths (machine.h): what the integer type's slots give
 // for two integers, without making either operand current; none for the
 // other operators.
-_VAR_* IntCore(_VAR_* l, int64_t a, int64_t b, uint16_t op) {
-    int64_t& x = *static_cast<int64_t*>(l->Data);
+_VAR_* IntCore(_VAR_* l, int64_t a, int64_t b, uint16_t op, bool spare) {
+    const bool inPlace = op == OpAddAssign || op == OpSubAssign || op == OpMulAssign || spare;
     switch (op) {
-        case OpAddAssign: x = WrapAdd(a, b); l->MarkChanged(); return l;
-        case OpSubAssign: x = WrapSub(a, b); l->MarkChanged(); return l;
-        case OpMulAssign: x = WrapMul(a, b); l->MarkChanged(); return l;
-        case OpAdd: return IntCopy(l, WrapAdd(a, b));
-        case OpSub: return IntCopy(l, WrapSub(a, b));
-        case OpMul: return IntCopy(l, WrapMul(a, b));
+        case OpAddAssign:
+        case OpAdd: return inPlace ? IntSet(l, WrapAdd(a, b)) : IntCopy(l, WrapAdd(a, b));
+        case OpSubAssign:
+        case OpSub: return inPlace ? IntSet(l, WrapSub(a, b)) : IntCopy(l, WrapSub(a, b));
+        case OpMulAssign:
+        case OpMul: return inPlace ? IntSet(l, WrapMul(a, b)) : IntCopy(l, WrapMul(a, b));
         default: return IsComparison(op) ? NewBoolVar(IntCompare(a, b, op)) : nullptr;
     }
 }
@@ -55,9 +66,8 @@ _VAR_* IntCore(_VAR_* l, int64_t a, int64_t b, uint16_t op) {
 }  // namespace
 
 const int64_t* PlainInt(const _VAR_* v) {
-    if (!v || !v->Data || !v->ValueType || typeid(*v->ValueType) != typeid(_Int_))
-        return nullptr;
-    return static_cast<const int64_t*>(v->Data);
+    if (!v || !v->ValueType || typeid(*v->ValueType) != typeid(_Int_)) return nullptr;
+    return &v->IntBits;
 }
 
 bool IsComparison(uint16_t op) { return op >= OpEqual && op <= OpGreaterEqual; }
@@ -75,10 +85,11 @@ bool IntCompare(int64_t a, int64_t b, uint16_t op) {
 
 // The operator without any release of its operands: the result is LEFT
 // itself (compound assignments) or a new value.
-_VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op) {
+_VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op, uint8_t spare) {
+    const bool spareLeft = (spare & SpareLeft) != 0 && left && left != right;
     if (const int64_t* a = PlainInt(left))
         if (const int64_t* b = PlainInt(right))
-            if (_VAR_* r = IntCore(left, *a, *b, op)) return r;
+            if (_VAR_* r = IntCore(left, *a, *b, op, spareLeft)) return r;
     VarPtr nilRight;
     if (!right) {
         nilRight.reset(NewNilVar());
@@ -95,7 +106,7 @@ _VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op) {
         return r;
     };
     switch (op) {
-        case OpAssign: return CopyOf(right);
+        case OpAssign: return (spare & SpareRight) != 0 && right != left ? right : CopyOf(right);
         case OpAddAssign: return inPlace(l->Add(right));
         case OpSubAssign: return inPlace(l->Sub(right));
         case OpMulAssign: return inPlace(l->Mul(right));
@@ -110,28 +121,31 @@ _VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op) {
         case OpConcatAssign:
             l->ConvertTo(RequireBuiltinType(BuiltinType::String));
             return inPlace(l->Add(right));
-        case OpAdd: return OnCopy(l, [&](_VAR_* c) { return c->Add(right); });
+        case OpAdd: return OnCopy(l, [&](_VAR_* c) { return c->Add(right); }, spareLeft);
         case OpSub:
             if (IsNilValue(left)) return OnCopy(right, [](_VAR_* c) { return c->Neg(); });
-            return OnCopy(l, [&](_VAR_* c) { return c->Sub(right); });
-        case OpMul: return OnCopy(l, [&](_VAR_* c) { return c->Mul(right); });
-        case OpDivide: return OnCopy(l, [&](_VAR_* c) { return c->Divide(right); });
-        case OpIntDiv: return OnCopy(l, [&](_VAR_* c) { return c->IntDiv(right); });
-        case OpMod: return OnCopy(l, [&](_VAR_* c) { return c->Mod(right); });
-        case OpBitAnd: return OnCopy(l, [&](_VAR_* c) { return c->BitAnd(right); });
-        case OpBitOr: return OnCopy(l, [&](_VAR_* c) { return c->BitOr(right); });
-        case OpBitXor: return OnCopy(l, [&](_VAR_* c) { return c->BitXor(right); });
+            return OnCopy(l, [&](_VAR_* c) { return c->Sub(right); }, spareLeft);
+        case OpMul: return OnCopy(l, [&](_VAR_* c) { return c->Mul(right); }, spareLeft);
+        case OpDivide: return OnCopy(l, [&](_VAR_* c) { return c->Divide(right); }, spareLeft);
+        case OpIntDiv: return OnCopy(l, [&](_VAR_* c) { return c->IntDiv(right); }, spareLeft);
+        case OpMod: return OnCopy(l, [&](_VAR_* c) { return c->Mod(right); }, spareLeft);
+        case OpBitAnd: return OnCopy(l, [&](_VAR_* c) { return c->BitAnd(right); }, spareLeft);
+        case OpBitOr: return OnCopy(l, [&](_VAR_* c) { return c->BitOr(right); }, spareLeft);
+        case OpBitXor: return OnCopy(l, [&](_VAR_* c) { return c->BitXor(right); }, spareLeft);
         case OpBitNot: return OnCopy(right, [](_VAR_* c) { return c->BitNot(); });
-        case OpShl: return OnCopy(l, [&](_VAR_* c) { return c->Shl(right); });
-        case OpShr: return OnCopy(l, [&](_VAR_* c) { return c->Shr(right); });
+        case OpShl: return OnCopy(l, [&](_VAR_* c) { return c->Shl(right); }, spareLeft);
+        case OpShr: return OnCopy(l, [&](_VAR_* c) { return c->Shr(right); }, spareLeft);
         case OpConcat:
-            return OnCopy(l, [&](_VAR_* c) {
-                c->ConvertTo(RequireBuiltinType(BuiltinType::String));
-                return c->Add(right);
-            });
-        case OpLogAnd: return OnCopy(l, [&](_VAR_* c) { return c->LogAnd(right); });
-        case OpLogOr: return OnCopy(l, [&](_VAR_* c) { return c->LogOr(right); });
-        case OpLogXor: return OnCopy(l, [&](_VAR_* c) { return c->LogXor(right); });
+            return OnCopy(
+                l,
+                [&](_VAR_* c) {
+                    c->ConvertTo(RequireBuiltinType(BuiltinType::String));
+                    return c->Add(right);
+                },
+                spareLeft);
+        case OpLogAnd: return OnCopy(l, [&](_VAR_* c) { return c->LogAnd(right); }, spareLeft);
+        case OpLogOr: return OnCopy(l, [&](_VAR_* c) { return c->LogOr(right); }, spareLeft);
+        case OpLogXor: return OnCopy(l, [&](_VAR_* c) { return c->LogXor(right); }, spareLeft);
         case OpNot: return OnCopy(right, [](_VAR_* c) { return c->Not(); });
         case OpEqual: return NewBoolVar(l->IsEqual(right));
         case OpNotEqual: return NewBoolVar(l->IsNotEqual(right));

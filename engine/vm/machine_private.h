@@ -49,11 +49,18 @@ bool Truth(_VAR_* v);
 // Raises the error being handled again, chained with OUTER.
 [[noreturn]] void Chain(const std::string& outer);
 
+// Which operands of ApplyCore are temporaries that nothing reads after the
+// operator (see Buf::Spare): the operator may use them up instead of
+// working on a copy of them.
+enum Spare : uint8_t { NoSpare = 0, SpareLeft = 1, SpareRight = 2 };
+
 // The operator without any release of its operands: the result is LEFT
-// itself (compound assignments) or a new value.
-_VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op);
-// The integer of V when V is a value of the engine's own integer type with
-// its storage made; none otherwise.
+// itself (compound assignments, and with SpareLeft the operators that
+// otherwise work on a copy of LEFT), RIGHT itself (an assignment with
+// SpareRight) or a new value.
+_VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op, uint8_t spare = NoSpare);
+// The integer of V when V is a value of the engine's own integer type;
+// none otherwise.
 const int64_t* PlainInt(const _VAR_* v);
 // Whether OP compares; then IntCompare is what it gives for two integers.
 bool IsComparison(uint16_t op);
@@ -171,8 +178,11 @@ private:
     std::size_t SkipIf(std::size_t pos) const;
     std::size_t SkipBranch(std::size_t pos, int depth) const;
 
-    // The pending result of B becomes its copy in the level's result.
-    void Settle(Buf& b);
+    // The pending result of B becomes its copy in the level's result. As
+    // the LAST one of a run's own level (not a nested part) the run's
+    // Local table is cleared right after, so a pending entry of it is
+    // moved instead of copied.
+    void Settle(Buf& b, bool last = false);
     // Whether the statement that begins at POS stores into a variable or a
     // member and so ends with a result of its own whenever it ends without
     // an error, nothing in it jumping out of it.

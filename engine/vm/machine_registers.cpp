@@ -49,6 +49,7 @@ void Buf::Clean() {
     Temps.ReleaseAll();
     ResA = ResZ = R1 = R2 = R3 = R4 = nullptr;
     Variable = nullptr;
+    VariableIsLocal = false;
     resP.clear();
     StrZ = Str1 = Str2 = false;
     Sel = 0;

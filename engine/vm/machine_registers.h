@@ -82,19 +82,30 @@ struct Buf {
     StoreTarget Target = StoreTarget::Variable;
     TempList Temps;
     _VAR_* Result = nullptr;  // the level's result value
-    // With the trace off, the owned value that the level's result is to be
-    // a copy of (the postponed statement-result copy of machine.h).
-    // Cleaning the registers keeps it.
+    // The owned value that the level's result is to be a copy of (the
+    // postponed statement-result copy of machine.h), and whether it is an
+    // entry of the run's Local table. Cleaning the registers keeps them.
     _VAR_* Pending = nullptr;
+    bool PendingIsLocal = false;
     // The entry of the Local or the Global table that the statement's
-    // variable instruction put into ResZ last; none after cleaning.
+    // variable instruction put into ResZ last, and whether it is the Local
+    // table's; none after cleaning.
     _VAR_* Variable = nullptr;
+    bool VariableIsLocal = false;
 
     _VAR_*& Reg(uint8_t sel) { return sel == 0 ? ResZ : sel == 1 ? R1 : R2; }
     bool& Str(uint8_t sel) { return sel == 0 ? StrZ : sel == 1 ? Str1 : Str2; }
     _VAR_*& Cur() { return Reg(Sel); }
 
     void Own(_VAR_* v) { Temps.Keep(v); }
+    // Whether V is a temporary of this level that no register but its own
+    // (and OTHER's, the other operand) holds, and that nothing looks at
+    // through a life token: an operator may use it up, and it may go as
+    // soon as the operator is done with it.
+    bool Spare(const _VAR_* v, const _VAR_* other) const {
+        return v && v != other && v->IsTemp() && v->Keeper() == &Temps && !v->HasLifeToken() && v != ResA &&
+               v != ResZ && v != R3 && v != R4 && v != Result && v != Pending && v != Variable;
+    }
     void Set(_VAR_*& r, _VAR_* v) {
         r = v;
         Own(v);

@@ -34,17 +34,27 @@ void Machine::ApplyPending(Buf& b) {
     if (r) {
         v = spareBool_;
         spareBool_ = nullptr;
-        *static_cast<bool*>(v->Data) = IntCompare(*l, *r, b.BinOp);
+        v->BoolBits = IntCompare(*l, *r, b.BinOp);
         v->MarkChanged();
     } else {
+        _VAR_* left = b.R1;
+        _VAR_* right = b.R2;
+        const uint8_t spare = static_cast<uint8_t>((b.Spare(left, right) ? SpareLeft : NoSpare) |
+                                                   (b.Spare(right, left) ? SpareRight : NoSpare));
         try {
-            v = ApplyCore(b.R1, b.R2, b.BinOp);
+            v = ApplyCore(left, right, b.BinOp, spare);
         } catch (...) {
             Chain(kMathOperationError);
         }
-        if (boolName_.empty() && r == nullptr && l == nullptr && v && IsComparison(b.BinOp) &&
-            PlainInt(b.R1) && PlainInt(b.R2))
+        if (boolName_.empty() && r == nullptr && l == nullptr && v && IsComparison(b.BinOp) && PlainInt(left) &&
+            PlainInt(right))
             boolName_ = v->TypeName;
+        // Operands that nothing reads again go now rather than at the
+        // statement's end, so that a long statement holds only what it
+        // still uses (one that the result took over is no temporary).
+        b.R1 = b.R2 = nullptr;
+        if ((spare & SpareLeft) != 0 && left != v) left->Release();
+        if ((spare & SpareRight) != 0 && right != v) right->Release();
     }
     b.Set(b.R1, v);
     b.Str1 = false;
@@ -62,8 +72,11 @@ void Machine::StatementEnd(Buf& b) {
     if (b.Target == StoreTarget::Element) ElementStore(b);
     // The postponed statement-result copy (machine.h): most such results
     // are replaced by the next statement's unread.
-    if (!trace_.Enabled() && b.ResZ && b.ResZ == b.Variable && !b.ResZ->IsTemp()) {
-        if (_VAR_* v = StatementValue(b)) b.Pending = v;
+    if (b.ResZ && b.ResZ == b.Variable && !b.ResZ->IsTemp()) {
+        if (_VAR_* v = StatementValue(b)) {
+            b.Pending = v;
+            b.PendingIsLocal = v == b.Variable && b.VariableIsLocal;
+        }
     } else {
         VarPtr r(StatementResult(b));
         if (r) {
@@ -142,7 +155,7 @@ _VAR_* Machine::StatementValue(Buf& b) {
             if (!b.ResZ) RaiseScriptError(std::string("nothing to assign to"));
             VarPtr v;
             try {
-                v.reset(ApplyCore(b.ResZ, b.R1, b.AssignOp));
+                v.reset(ApplyCore(b.ResZ, b.R1, b.AssignOp, b.Spare(b.R1, b.ResZ) ? SpareRight : NoSpare));
             } catch (...) {
                 Chain(kMathOperationError);
             }

@@ -5,10 +5,10 @@
 // trace depth) and the entry's end at each code position, kept with the
 // flags it shows. The tables' and the registers' texts are kept while
 // their values' texts do not change (dump_cache.h, register_texts.h).
-#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,18 +62,25 @@ struct EntryPieces {
 
 namespace {
 
-// Writes into a part of a buffer sized beforehand for what is put there.
+// Writes into a part of a buffer sized beforehand for what is put there,
+// never past its end: what would not fit is dropped and the writer marked
+// as overrun.
 class Writer {
 public:
     // The most a number puts: 20 decimal digits, 16 hexadecimal ones.
     static constexpr std::size_t kNumber = 20;
 
-    explicit Writer(char* at) : at_(at) {}
+    Writer(char* at, std::size_t room) : at_(at), end_(at + room) {}
     // Most pieces are short: those up to 32 bytes are copied as two words
     // or two pairs of words that overlap, without a call.
     void Put(std::string_view s) {
         const char* from = s.data();
         const std::size_t n = s.size();
+        if (n == 0) return;
+        if (n > static_cast<std::size_t>(end_ - at_)) {
+            overrun_ = true;
+            return;
+        }
         if (n >= 16 && n <= 32) {
             Copy<16>(from, at_);
             Copy<16>(from + n - 16, at_ + n - 16);
@@ -88,7 +95,13 @@ public:
         }
         at_ += n;
     }
-    void Put(char c) { *at_++ = c; }
+    void Put(char c) {
+        if (at_ == end_) {
+            overrun_ = true;
+            return;
+        }
+        *at_++ = c;
+    }
     // At least two upper-case hexadecimal digits.
     void Hex2(uint64_t v) {
         static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -99,10 +112,15 @@ public:
             v >>= 4;
         } while (v != 0);
         if (n < 2) digits[n++] = '0';
-        while (n > 0) *at_++ = digits[--n];
+        while (n > 0) Put(digits[--n]);
     }
-    void Decimal(uint64_t v) { at_ = std::to_chars(at_, at_ + kNumber, v).ptr; }
+    void Decimal(uint64_t v) {
+        char digits[kNumber];
+        Put(std::string_view(digits, static_cast<std::size_t>(std::to_chars(digits, digits + kNumber, v).ptr - digits)));
+    }
     char* End() const { return at_; }
+    // Whether something did not fit.
+    bool Overrun() const { return overrun_; }
 
 private:
     // N bytes from FROM to TO, read whole before they are written.
@@ -114,6 +132,8 @@ private:
     }
 
     char* at_;
+    char* end_;
+    bool overrun_ = false;
 };
 
 void AppendDecimal(std::string& out, std::size_t v) {
@@ -123,7 +143,7 @@ void AppendDecimal(std::string& out, std::size_t v) {
 
 void AppendHex2(std::string& out, uint64_t v) {
     char digits[Writer::kNumber];
-    Writer w(digits);
+    Writer w(digits, sizeof digits);
     w.Hex2(v);
     out.append(digits, w.End());
 }
@@ -167,7 +187,7 @@ bool EntryTail::Holds(const Buf& b, uint16_t depth) const {
 
 void EntryTail::Make(const Buf& b, const EntryPieces& p, uint16_t depth, const std::string& line) {
     Text.resize(p.fixed + 3 * Writer::kNumber + b.resP.size() + line.size());
-    Writer w(Text.data());
+    Writer w(Text.data(), Text.size());
     w.Put(p.par);
     w.Put(p.resP);
     w.Put(b.resP);
@@ -183,6 +203,7 @@ void EntryTail::Make(const Buf& b, const EntryPieces& p, uint16_t depth, const s
     w.Decimal(b.Sel);
     w.Put(p.eip);
     w.Put(line);
+    if (w.Overrun()) throw std::logic_error("the trace entry's end is larger than the room made for it");
     Text.resize(static_cast<std::size_t>(w.End() - Text.data()));
     ResP = b.resP;
     Depth = depth;
@@ -207,11 +228,11 @@ void Machine::WriteTraceEntry(Buf& b) {
     if (t.Depth >= registerTexts_.size()) registerTexts_.resize(static_cast<std::size_t>(t.Depth) + 1);
     RegisterTexts& held = registerTexts_[t.Depth];
     _VAR_* regs[RegisterTexts::kSlots] = {b.ResA, b.ResZ, b.R1, b.R2, b.R3, b.R4};
-    const std::string* texts[RegisterTexts::kSlots];
+    RegisterLine texts[RegisterTexts::kSlots];
     std::size_t size = p.labels + local.size() + global.size();
     for (std::size_t i = 0; i < RegisterTexts::kSlots; ++i) {
-        texts[i] = &held.Of(i, regs[i], i == 0 ? p.resA : p.reg[i - 1]);
-        size += texts[i]->size();
+        texts[i] = held.Of(i, regs[i], i == 0 ? p.resA : p.reg[i - 1]);
+        size += texts[i].Size();
     }
     parLines_.clear();
     for (std::size_t i = 0; i < b.Par.size(); ++i) {
@@ -227,12 +248,16 @@ void Machine::WriteTraceEntry(Buf& b) {
     size += parLines_.size() + tail.Text.size();
 
     char* const room = t.Reserve(size);
-    Writer w(room);
+    Writer w(room, size);
     w.Put(p.head);
     w.Put(local);
     w.Put(p.global);
     w.Put(global);
-    for (const std::string* text : texts) w.Put(*text);
+    for (const RegisterLine& line : texts) {
+        w.Put(line.Head);
+        if (line.Body) w.Put(*line.Body);
+        w.Put(line.Tail);
+    }
     if (parLines_.empty()) {
         w.Put(tail.Text);
     } else {
@@ -241,7 +266,9 @@ void Machine::WriteTraceEntry(Buf& b) {
         w.Put(parLines_);
         w.Put(text.substr(p.par.size()));
     }
-    assert(static_cast<std::size_t>(w.End() - room) == size);  // the room taken is the room used
+    // The room taken is the room used, or the entry is not written at all.
+    if (w.Overrun() || static_cast<std::size_t>(w.End() - room) != size)
+        throw std::logic_error("the trace entry did not fill the room reserved for it");
     t.Commit(w.End());
     t.EndEntry();
 }

@@ -1,7 +1,15 @@
 #include "engine/vm/register_texts.h"
 
+#include "engine/values/array_type.h"
+#include "engine/values/name_tables.h"
 
 namespace vm {
+
+namespace {
+
+std::string_view TempMark(bool Temp) { return Temp ? " ;@del: TRUE" : " ;@del: FALSE"; }
+
+}  // namespace
 
 TextSource AppendRegisterText(std::string& Out, _VAR_* V) {
     if (!V) {
@@ -14,16 +22,38 @@ TextSource AppendRegisterText(std::string& Out, _VAR_* V) {
     } catch (...) {
         Out += "ERROR";
     }
-    Out += V->IsTemp() ? " ;@del: TRUE" : " ;@del: FALSE";
+    Out += TempMark(V->IsTemp());
     return source;
 }
 
-const std::string& RegisterTexts::Make(std::size_t Index, _VAR_* V, std::string_view Label) {
+RegisterLine RegisterTexts::LineOf(const Held& s) {
+    if (!s.Table) return {s.Text, nullptr, {}};
+    return {s.Text, s.Table->KeptDump(), TempMark(s.Temp)};
+}
+
+RegisterLine RegisterTexts::Make(std::size_t Index, _VAR_* V, std::string_view Label) {
     Held& s = held_[Index];
-    s.Text.assign(Label);
-    s.Source = AppendRegisterText(s.Text, V);
+    s.Table = nullptr;
     s.Temp = V && V->IsTemp();
-    return s.Text;
+    // A large text is not worth keeping room for once the register holds
+    // a short one.
+    if (s.Text.capacity() > 4096) std::string().swap(s.Text);
+    s.Text.assign(Label);
+    if (GrafVarArray* table = ArrayItems(V)) {
+        TextSource source;
+        try {
+            source = ArrayDumpSource(V);
+        } catch (...) {
+            // made again below, where a failure reads "ERROR"
+        }
+        if (source.How == TextSource::Kind::Array) {
+            s.Source = source;
+            s.Table = table;
+            return LineOf(s);
+        }
+    }
+    s.Source = AppendRegisterText(s.Text, V);
+    return LineOf(s);
 }
 
 }  // namespace vm

@@ -1,7 +1,8 @@
 // The trace's lines of the registers ResA to R4 at one trace depth (each
 // depth has its own registers), each kept while its register holds a value
 // of the same text (dump_cache.h tells when a text still holds), so that an
-// entry copies them instead of making them again.
+// entry copies them instead of making them again. The line of an array
+// whose table keeps its dump is not copied: it points to the table's text.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,18 @@
 #include "engine/values/dump_cache.h"
 #include "engine/values/var.h"
 
+class GrafVarArray;
+
 namespace vm {
+
+// One register's line: HEAD, then the text BODY points to (when it does),
+// then TAIL.
+struct RegisterLine {
+    std::string_view Head;
+    const std::string* Body = nullptr;
+    std::string_view Tail;
+    std::size_t Size() const { return Head.size() + (Body ? Body->size() : 0) + Tail.size(); }
+};
 
 class RegisterTexts {
 public:
@@ -23,9 +35,9 @@ public:
     // " nil" for none, otherwise the value's text (or "ERROR" when making it
     // fails) and " ;@del: TRUE" for a temporary, " ;@del: FALSE" for an
     // owned one.
-    const std::string& Of(std::size_t Index, _VAR_* V, std::string_view Label) {
+    RegisterLine Of(std::size_t Index, _VAR_* V, std::string_view Label) {
         const Held& s = held_[Index];
-        if (s.Source.Holds(V) && (!V || V->IsTemp() == s.Temp)) return s.Text;
+        if (s.Source.Holds(V) && (!V || V->IsTemp() == s.Temp)) return LineOf(s);
         return Make(Index, V, Label);
     }
 
@@ -33,9 +45,11 @@ private:
     struct Held {
         TextSource Source;
         bool Temp = false;
-        std::string Text;
+        std::string Text;                   // the whole line, or its label
+        const GrafVarArray* Table = nullptr;  // the array whose kept dump follows
     };
-    const std::string& Make(std::size_t Index, _VAR_* V, std::string_view Label);
+    static RegisterLine LineOf(const Held& s);
+    RegisterLine Make(std::size_t Index, _VAR_* V, std::string_view Label);
     Held held_[kSlots];
 };
 

@@ -1,6 +1,9 @@
 #include "foundation/ring/graf_array.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 GrafArray::~GrafArray() {
@@ -24,7 +27,46 @@ uint64_t GrafArray::NextVersion() {
 
 void GrafArray::Changed() {
     index_.reset();
+    positional_ = false;
     version_ = NextVersion();
+}
+
+namespace {
+
+// Whether NAME is the decimal text of N (not negative).
+bool NamesPosition(const std::string& Name, int32_t N) {
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, N).ptr;
+    return Name.size() == static_cast<std::size_t>(end - digits) && Name.compare(0, Name.size(), digits, Name.size()) == 0;
+}
+
+}  // namespace
+
+int32_t GrafArray::PositionNamed(std::string_view Name) const {
+    // Positional names are canonical: no sign, no leading zero but "0".
+    if (Name.empty() || Name.size() > 10 || (Name.size() > 1 && Name[0] == '0')) return -1;
+    int64_t n = 0;
+    for (char c : Name) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n < Count ? static_cast<int32_t>(n) : -1;
+}
+
+TGraf* GrafArray::NodeAt(int32_t Index) const {
+    TGraf* n = Head;
+    int32_t at = 0;
+    if (Cursor && CursorIndex >= 0 && CursorIndex < Count &&
+        std::abs(Index - CursorIndex) < std::min(Index, Count - 1 - Index)) {
+        n = Cursor;
+        at = CursorIndex;
+    } else if (Count - 1 - Index < Index) {
+        n = Head->Prev;
+        at = Count - 1;
+    }
+    for (; at < Index; ++at) n = n->Next;
+    for (; at > Index; --at) n = n->Prev;
+    return n;
 }
 
 // ---- adding and removing ----
@@ -52,6 +94,7 @@ void GrafArray::Add(const std::string& Name, void* Value, bool AtFront) {
         Changed();
     } else {
         version_ = NextVersion();
+        positional_ = positional_ && NamesPosition(Name, Count - 1);
         if (index_) index_->Add(node, Count - 1);
     }
     if (!Head) {
@@ -125,6 +168,7 @@ void GrafArray::Clear() {
     Cursor = nullptr;
     CursorIndex = -1;
     Count = 0;
+    positional_ = true;
 }
 
 int32_t GrafArray::RemoveValue(void* Value) {
@@ -289,7 +333,7 @@ void GrafArray::SetByKey(const platform::Variant& Key, void* Value) {
 // ---- searching ----
 
 const NameIndex* GrafArray::Index() const {
-    if (Count < kIndexFrom) return nullptr;
+    if (Count < kIndexFrom || positional_) return nullptr;
     if (!index_) {
         auto index = std::make_unique<NameIndex>(static_cast<std::size_t>(Count));
         TGraf* n = Head;
@@ -300,6 +344,10 @@ const NameIndex* GrafArray::Index() const {
 }
 
 TGraf* GrafArray::FindFirst(const std::string& Name) const {
+    if (positional_ && Count >= kIndexFrom) {
+        const int32_t at = PositionNamed(Name);
+        return at < 0 ? nullptr : NodeAt(at);
+    }
     if (const NameIndex* index = Index()) {
         const NameIndex::Entry* at = index->Find(Name);
         return at ? at->Node : nullptr;
@@ -315,6 +363,19 @@ bool GrafArray::Find(const std::string& Name, bool Backward, bool FromStart) {
     if (NotFound) return false;
     TGraf* savedNode = Cursor;
     const int32_t savedIndex = CursorIndex;
+    if (FromStart && !Backward && positional_ && Count >= kIndexFrom) {
+        // As the index below, the position read from the name.
+        const int32_t at = PositionNamed(Name);
+        if (at >= 0) {
+            Cursor = NodeAt(at);
+            CursorIndex = at;
+            Wrapped = false;
+            return true;
+        }
+        Wrapped = true;
+        NotFound = true;
+        return false;
+    }
     if (FromStart && !Backward) {
         if (const NameIndex* index = Index()) {
             // What the walk from the first node does, without the walk: on

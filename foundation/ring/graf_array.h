@@ -5,21 +5,34 @@
 // copy) let a subclass own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
+#include "foundation/ring/block_pool.h"
 #include "foundation/ring/name_index.h"
 #include "platform/variant/variant.h"
 
-// One node of the ring.
+// One node of the ring. Lists are made of many of them: they come from a
+// pool of blocks of their size.
 struct TGraf {
     TGraf* Prev = nullptr;
     TGraf* Next = nullptr;
     std::string Name;
     void* Value = nullptr;
+
+    static void* operator new(std::size_t Size) {
+        return Size == sizeof(TGraf) ? BlockPool<sizeof(TGraf)>::Take() : ::operator new(Size);
+    }
+    static void operator delete(void* P, std::size_t Size) noexcept {
+        if (Size == sizeof(TGraf))
+            BlockPool<sizeof(TGraf)>::Give(P);
+        else
+            ::operator delete(P);
+    }
 };
 
 class GrafArray {
@@ -125,9 +138,20 @@ private:
     void Unlink(TGraf* Node);
     bool LiesBeforeCursor(const TGraf* Node) const;
 
+    // Whether every node is named by the decimal text of its position, as
+    // a list filled only by appends under positional names is: then a name
+    // is found by reading it as a position, with no index at all.
+    bool positional_ = true;
+    // The position that NAME names in a positional list, -1 for none.
+    int32_t PositionNamed(std::string_view Name) const;
+    // The node at INDEX (in range), walked to from the nearest of the
+    // head, the last node and the cursor; the cursor does not move.
+    TGraf* NodeAt(int32_t Index) const;
+
     // The first node of every name with its position, for lists longer than
-    // kIndexFrom. Made on the first search and kept up by appends; any other
-    // change of names or order drops it, to be made again when needed.
+    // kIndexFrom that are not positional. Made on the first search and kept
+    // up by appends; any other change of names or order drops it, to be
+    // made again when needed.
     static constexpr int32_t kIndexFrom = 16;
     const NameIndex* Index() const;
     // Names or order changed: a new version, and no index.

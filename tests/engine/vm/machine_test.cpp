@@ -157,6 +157,10 @@ TEST_F(Programs, ArraysIndicesAndRanges) {
         {"a range store", "$a = [1, 2, 3, 4]; $a:[0..2] = 9;", "$a=[0:9,1:9,2:9,3:4]"},
         {"cursor operators on the target", "$a = [1, 2, 3]; $a.>>; $l = $a.Element;",
          "$a=[0:1,1:2,2:3] $l=3"},
+        // Sorting moves names and values between the nodes and keeps the
+        // nodes: the text made again names each element by its new key.
+        {"the text of an array sorted by key", "$a = [\"b\" :> 1, \"a\" :> 1]; $p = $a.to_s; $a.SortKey; $q = $a.to_s;",
+         "$a=[a:1,b:1] $p=<1/2:True> b => Int:[ 1 ]; a => Int:[ 1 ];  $q=<1/2:True> a => Int:[ 1 ]; b => Int:[ 1 ]; "},
     });
 }
 

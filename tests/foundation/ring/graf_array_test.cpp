@@ -329,6 +329,42 @@ TEST(Ring, PlainCloneSharesValues) {
     EXPECT_EQ(copy->Count, 1);
 }
 
+// For each of NAMES: FindFirst and IndexOfName give the first node of the
+// name and its position, as a walk from the head finds them, and Find from
+// the start leaves the cursor and the flags as the walk does, the cursor
+// standing after position FROM before it.
+void ExpectSearchesAsAWalk(TextRing& r, const std::vector<std::string>& names, int32_t from) {
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const TGraf* first = nullptr;
+        int32_t position = -1;
+        const TGraf* n = r.Head;
+        for (int32_t i = 0; i < r.Count && !first; ++i, n = n->Next)
+            if (n->Name == name) {
+                first = n;
+                position = i;
+            }
+        r.GoTo(from);
+        EXPECT_EQ(r.FindFirst(name), first);
+        EXPECT_EQ(r.IndexOfName(name), position);
+        r.GoTo(from);
+        const TGraf* before = r.Cursor;
+        r.Next();
+        EXPECT_EQ(r.Find(name, false, true), first != nullptr);
+        if (first) {
+            EXPECT_EQ(r.Cursor, first);
+            EXPECT_EQ(r.CursorIndex, position);
+            EXPECT_FALSE(r.Wrapped);
+            EXPECT_FALSE(r.NotFound);
+        } else {
+            EXPECT_EQ(r.Cursor, before->Next);
+            EXPECT_EQ(r.CursorIndex, from + 1);
+            EXPECT_TRUE(r.Wrapped);
+            EXPECT_TRUE(r.NotFound);
+        }
+    }
+}
+
 // Searches on lists long enough for the name index give what a walk from
 // the head gives, after every kind of change of names and order: the first
 // node of the name and its position, the cursor and the flags as the walk
@@ -366,35 +402,31 @@ TEST(Ring, LongListSearchesFollowEveryChange) {
         SCOPED_TRACE(step.title);
         step.change(r);
         ExpectRingConsistent(r);
-        for (const std::string& name : names) {
-            SCOPED_TRACE(name);
-            const TGraf* first = nullptr;
-            int32_t position = -1;
-            const TGraf* n = r.Head;
-            for (int32_t i = 0; i < r.Count && !first; ++i, n = n->Next)
-                if (n->Name == name) {
-                    first = n;
-                    position = i;
-                }
-            EXPECT_EQ(r.FindFirst(name), first);
-            EXPECT_EQ(r.IndexOfName(name), position);
-            r.GoTo(2);
-            const TGraf* before = r.Cursor;
-            r.Next();
-            EXPECT_EQ(r.Find(name, false, true), first != nullptr);
-            if (first) {
-                EXPECT_EQ(r.Cursor, first);
-                EXPECT_EQ(r.CursorIndex, position);
-                EXPECT_FALSE(r.Wrapped);
-                EXPECT_FALSE(r.NotFound);
-            } else {
-                EXPECT_EQ(r.Cursor, before->Next);
-                EXPECT_EQ(r.CursorIndex, 3);
-                EXPECT_TRUE(r.Wrapped);
-                EXPECT_TRUE(r.NotFound);
-            }
-        }
+        ExpectSearchesAsAWalk(r, names, 2);
     }
+}
+
+// Lists filled by appends under their positions' names ("0", "1", ...)
+// find a name by reading it as a position: the same as a walk for every
+// name that is no canonical position of the list, wherever the cursor
+// stands, and once the names stop being positions.
+TEST(Ring, PositionalListSearchesAsAWalk) {
+    const std::vector<std::string> names = {"0",  "5",  "17", "38", "39", "40", "05", "-1",
+                                            "+1", " 1", "x",  "",   "7",  "4294967296"};
+    TextRing r;
+    for (int i = 0; i < 40; ++i) r.Add(std::to_string(i), Text("v"));
+    for (int32_t from : {0, 20, 37}) {
+        SCOPED_TRACE(from);
+        ExpectSearchesAsAWalk(r, names, from);
+    }
+    r.Add("40", Text("v"));
+    ExpectSearchesAsAWalk(r, names, 30);
+    r.Add("7", Text("again"));  // a repeated name: no longer positional
+    ExpectSearchesAsAWalk(r, names, 30);
+    r.Clear();
+    for (int i = 0; i < 20; ++i) r.Add(std::to_string(i), Text("v"));
+    r.Add("5", Text("front"), true);  // every position moves
+    ExpectSearchesAsAWalk(r, names, 10);
 }
 
 // The index made on the first search is kept up by the appends that follow,
