@@ -110,7 +110,8 @@ _VAR_* NewBoolVar(bool B) {
     VarPtr v(NewTyped(BuiltinType::Bool));
     // The engine's own boolean type keeps a bool: written directly, as its
     // SetBool slot does, since comparisons make one at nearly every step.
-    if (typeid(*v->ValueType) == typeid(_Bool_)) {
+    const _Type_& type = *v->ValueType;
+    if (typeid(type) == typeid(_Bool_)) {
         v->BoolBits = B;
         v->MarkChanged();
     } else {

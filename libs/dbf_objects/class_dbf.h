@@ -21,6 +21,10 @@ public:
     _VAR_* Member(const std::string& Name, _VAR_* V, bool IsSet) override;
     bool HasMember(const std::string& Name) override;
 
+    // The value-type copy keeps its name beside the script method of the
+    // same name.
+    using _Object_::CopyData;
+
     // Script methods.
     _VAR_* PackRec(GrafVarArray* Args);
     _VAR_* PackMemo(GrafVarArray* Args);

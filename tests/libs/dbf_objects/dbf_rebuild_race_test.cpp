@@ -45,7 +45,7 @@ void MakeTable(const fs::path& base, uint32_t count) {
     dbf[0] = '\x83';
     dbf[1] = 124, dbf[2] = 1, dbf[3] = 1;
     Put32(dbf, 4, count);
-    dbf[8] = 32 * 4 + 1, dbf[9] = 0;
+    dbf[8] = static_cast<char>(32 * 4 + 1), dbf[9] = 0;
     dbf[10] = 29, dbf[11] = 0;
     for (int f = 0; f < 3; ++f) {
         std::string d(32, '\0');
