@@ -31,11 +31,12 @@ constexpr SQLLEN kLongChunk = 32768;      // most bytes per later piece of unkno
 
 bool IsOk(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
-// A call that waits on the database: under the statement's watch, which
-// a stop signal cancels, when the statement has one.
+// A call on statement H that waits on the database: under the watch, which
+// a stop signal cancels. The watch is made with the first statement.
 template <typename Call>
-SQLRETURN Waiting(TODBC& ctx, Call call) {
-    return ctx.Watch ? ctx.Watch->Run(call) : call();
+SQLRETURN Waiting(TODBC& ctx, SQLHSTMT h, Call call) {
+    if (!ctx.Watch) ctx.Watch = std::make_unique<StatementWatch>(*ctx.Client);
+    return ctx.Watch->Run(h, call);
 }
 
 // Remembers the first failure of the running query, so that the closing
@@ -196,7 +197,7 @@ bool ReadPieces(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target, std::str
         data.resize(have + static_cast<size_t>(piece));
         SQLLEN ind = 0;
         SQLRETURN rc =
-            Waiting(ctx, [&] { return api.SQLGetData(h, f.ColNumber, target, data.data() + have, piece, &ind); });
+            Waiting(ctx, h, [&] { return api.SQLGetData(h, f.ColNumber, target, data.data() + have, piece, &ind); });
         ctx.LastReturn = rc;
         if (rc == SQL_NO_DATA && have > 0)
             break;
@@ -262,7 +263,7 @@ void FetchColumn(TODBC& ctx, SQLHSTMT h, TField_& f) {
     const ODBCClient& api = *ctx.Client;
     auto get = [&](SQLSMALLINT target, void* buf, SQLLEN len) {
         f.Indicator = 0;
-        ctx.LastReturn = Waiting(ctx, [&] { return api.SQLGetData(h, f.ColNumber, target, buf, len, &f.Indicator); });
+        ctx.LastReturn = Waiting(ctx, h, [&] { return api.SQLGetData(h, f.ColNumber, target, buf, len, &f.Indicator); });
         if (!IsOk(ctx.LastReturn))
             f.IsNull = true;  // a failed read gives an empty value, never the previous row's
         else if (f.Indicator == SQL_NULL_DATA)
@@ -377,7 +378,7 @@ void AfterFetch(TODBC& ctx, SQLRETURN rc) {
 
 void FetchFirst(TODBC& ctx) {
     SQLHSTMT h = CurrentHandle(ctx);
-    AfterFetch(ctx, Waiting(ctx, [&] { return ctx.Client->SQLFetch(h); }));
+    AfterFetch(ctx, Waiting(ctx, h, [&] { return ctx.Client->SQLFetch(h); }));
 }
 
 std::string NarrowText(const TField_& f) {
@@ -604,14 +605,11 @@ int32_t ODBCExecute(TODBC& ctx, const std::string& sql) {
     if (!IsOk(ctx.LastReturn))
         h = SQL_NULL_HSTMT;
     ctx.Statements[i].Handle = h;
-    // A stop signal cancels the statement from here until it is freed.
-    if (h != SQL_NULL_HSTMT)
-        ctx.Watch = std::make_unique<StatementWatch>(api, h);
     std::u16string wide = platform::Cp1251ToUtf16(text);
     ctx.LastReturn = api.SQLPrepareW(h, reinterpret_cast<SQLWCHAR*>(wide.data()),
                                      static_cast<SQLINTEGER>(std::min<size_t>(wide.size(), INT32_MAX)));
     NoteFailure(ctx, ctx.LastReturn);
-    ctx.LastReturn = Waiting(ctx, [&] { return api.SQLExecute(h); });
+    ctx.LastReturn = Waiting(ctx, h, [&] { return api.SQLExecute(h); });
     NoteFailure(ctx, ctx.LastReturn);
     DescribeColumns(ctx, i);
     ctx.CurrentStatement = i;
@@ -628,9 +626,6 @@ void ODBCCloseStatement(TODBC& ctx) {
 void ODBCFreeStatement(TODBC& ctx, int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= ctx.Statements.size())
         return;
-    // The watch ends first: no cancel may meet the freeing.
-    if (ctx.Watch && ctx.Watch->Statement() == ctx.Statements[index].Handle)
-        ctx.Watch.reset();
     if (ctx.Statements[index].Handle != SQL_NULL_HSTMT)
         ctx.LastReturn = ctx.Client->SQLFreeHandle(SQL_HANDLE_STMT, ctx.Statements[index].Handle);
     ctx.Statements.erase(ctx.Statements.begin() + index);
@@ -638,7 +633,7 @@ void ODBCFreeStatement(TODBC& ctx, int32_t index) {
 
 void ODBCFetchNext(TODBC& ctx) {
     SQLHSTMT h = CurrentHandle(ctx);
-    AfterFetch(ctx, Waiting(ctx, [&] { return ctx.Client->SQLFetchScroll(h, SQL_FETCH_NEXT, 0); }));
+    AfterFetch(ctx, Waiting(ctx, h, [&] { return ctx.Client->SQLFetchScroll(h, SQL_FETCH_NEXT, 0); }));
 }
 
 Variant ODBCColumnValue(const TODBC& ctx, const std::string& name) {

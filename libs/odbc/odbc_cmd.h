@@ -79,7 +79,7 @@ struct TODBC {
     int32_t CurrentStatement = 0;
     SQLRETURN QueryError = 0;      // code of the first failed call of the running query
     const ODBCClient* Client = nullptr;
-    std::unique_ptr<StatementWatch> Watch;  // of the statement being run, until it is freed
+    std::unique_ptr<StatementWatch> Watch;  // cancels a waiting call on a stop; made with the first statement
 
     TODBC() = default;
     TODBC(const TODBC&) = delete;

@@ -6,14 +6,13 @@
 
 namespace {
 
-// How often the watch looks for a stop signal: well within the second in
-// which a stopped run is to end.
+// How often the watch looks for a stop signal while a call runs: well
+// within the second in which a stopped run is to end.
 constexpr std::chrono::milliseconds kLook{20};
 
 }  // namespace
 
-StatementWatch::StatementWatch(const ODBCClient& api, SQLHSTMT statement)
-    : api_(api), statement_(statement), thread_([this] { Watch(); }) {}
+StatementWatch::StatementWatch(const ODBCClient& api) : api_(api), thread_([this] { Watch(); }) {}
 
 StatementWatch::~StatementWatch() {
     {
@@ -24,26 +23,33 @@ StatementWatch::~StatementWatch() {
     thread_.join();
 }
 
-bool StatementWatch::Enter() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (platform::StopSignal() != 0) return false;
-    busy_ = true;
+bool StatementWatch::Enter(SQLHSTMT statement) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (platform::StopSignal() != 0) return false;
+        running_ = statement;
+    }
+    wake_.notify_one();
     return true;
 }
 
 void StatementWatch::Leave() {
     // Waits for a cancel under way, so that none runs past the call.
     std::lock_guard<std::mutex> lock(mutex_);
-    busy_ = false;
+    running_ = SQL_NULL_HSTMT;
 }
 
 void StatementWatch::Watch() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!ending_) {
+        if (running_ == SQL_NULL_HSTMT) {
+            wake_.wait(lock);
+            continue;
+        }
         wake_.wait_for(lock, kLook);
         // Asked again at every look while the call runs: a cancel that came
         // just before the call reached the driver cut nothing.
-        if (!ending_ && busy_ && platform::StopSignal() != 0 && api_.SQLCancel)
-            api_.SQLCancel(statement_);
+        if (!ending_ && running_ != SQL_NULL_HSTMT && platform::StopSignal() != 0 && api_.SQLCancel)
+            api_.SQLCancel(running_);
     }
 }

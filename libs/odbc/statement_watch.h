@@ -1,11 +1,10 @@
 // Cuts a query's wait on the driver short when the program is asked to
 // stop. The calls that wait on the database (the execution, the fetches,
-// the reads of values) go through Run; a thread of the watch looks for a
-// stop signal meanwhile and asks the driver manager to cancel the running
-// call (SQLCancel, which ODBC allows from another thread). Once a stop has
-// come, Run makes no more calls on the statement, so the cancel never
-// meets another call than the one it is to cut, and the statement is left
-// for its owner to free once the watch is gone.
+// the reads of values) go through Run; a thread of the watch, awake only
+// while such a call runs, looks for a stop signal meanwhile and asks the
+// driver manager to cancel that call's statement (SQLCancel, which ODBC
+// allows from another thread). Once a stop has come, Run makes no more
+// calls, so a cancel never meets another call than the one it is to cut.
 #pragma once
 
 #include <condition_variable>
@@ -16,33 +15,30 @@
 
 class StatementWatch {
 public:
-    StatementWatch(const ODBCClient& api, SQLHSTMT statement);
+    explicit StatementWatch(const ODBCClient& api);
     ~StatementWatch();  // ends the watch's thread
     StatementWatch(const StatementWatch&) = delete;
     StatementWatch& operator=(const StatementWatch&) = delete;
 
-    SQLHSTMT Statement() const { return statement_; }
-
-    // Makes CALL on the statement and gives its code; SQL_ERROR without
-    // making it once a stop has come.
+    // Makes CALL on STATEMENT and gives its code; SQL_ERROR without making
+    // it once a stop has come.
     template <typename Call>
-    SQLRETURN Run(Call call) {
-        if (!Enter()) return SQL_ERROR;
+    SQLRETURN Run(SQLHSTMT statement, Call call) {
+        if (!Enter(statement)) return SQL_ERROR;
         const SQLRETURN rc = call();
         Leave();
         return rc;
     }
 
 private:
-    bool Enter();
+    bool Enter(SQLHSTMT statement);
     void Leave();
     void Watch();
 
     const ODBCClient& api_;
-    SQLHSTMT statement_;
-    std::mutex mutex_;  // over busy_ and ending_, and every cancel
+    std::mutex mutex_;  // over running_ and ending_, and every cancel
     std::condition_variable wake_;
-    bool busy_ = false;    // a call on the statement is running
-    bool ending_ = false;  // the owner ends the watch
+    SQLHSTMT running_ = SQL_NULL_HSTMT;  // the statement of the call that runs, if one does
+    bool ending_ = false;                // the owner ends the watch
     std::thread thread_;
 };
