@@ -37,7 +37,6 @@ namespace {
 const char* const kStatusNoEnterprises = "Параметры не заданны!!!";
 const char* const kStatusRunning = "Идет выполнение скрипта";
 const char* const kStatusFinished = "Выполнение скрипта завершено";
-const char* const kStatusFailed = "Скрипт завершился с ошибкой";
 
 // The program the status names when it is found neither beside this
 // program nor in the current folder.
@@ -211,7 +210,7 @@ void TForm1::FinishRun(const Ars& Pieces, const ChildEnd& End, const std::string
     if (!End.Started)
         ShowStatus(QString("Не удалось запустить программу %1").arg(QString::fromStdString(Program)));
     else
-        ShowStatus(End.Failed() ? kStatusFailed : kStatusFinished);
+        ShowStatus(End.Failed() ? frontends::kStatusFailed : kStatusFinished);
     {
         std::ofstream log("result.log", std::ios::binary | std::ios::trunc);
         log << ResultLogText(Pieces);
