@@ -198,11 +198,9 @@ void TForm1::RunBtnClick() {
     QApplication::processEvents();
     // On this thread: the window is frozen until the child has ended.
     Ars lines;
-    const ScriptErrorLog errorLog(cmd.Args[0]);
-    const ChildEnd end = RunCaptured(cmd, false, lines);
-    const std::string failure = end.Failed() ? RunFailureText(end, errorLog.Written(kShownLogLines)) : std::string();
-    FinishRun(end.Started ? OutputPieces(JoinStrings(lines, "\r\n")) : Ars{}, end,
-              cmd.Args[0].empty() ? kScriptProgram : cmd.Args[0], failure);
+    const ScriptRun run = RunScriptCaptured(cmd, lines);
+    FinishRun(run.End.Started ? OutputPieces(JoinStrings(lines, "\r\n")) : Ars{}, run.End,
+              cmd.Args[0].empty() ? kScriptProgram : cmd.Args[0], run.Failure);
 }
 
 void TForm1::FinishRun(const Ars& Pieces, const ChildEnd& End, const std::string& Program,
