@@ -77,3 +77,11 @@ std::string RunFailureText(const ChildEnd& End, const std::string& LogLines) {
     if (End.Signal != 0) return std::string("Прерван сигналом "_cp1251) + std::to_string(End.Signal);
     return std::string("Код завершения "_cp1251) + std::to_string(End.ExitCode);
 }
+
+ScriptRun RunScriptCaptured(const ChildCommand& Cmd, Ars& Lines, ChildControl* Control) {
+    const ScriptErrorLog errorLog(Cmd.Args.empty() ? std::string() : Cmd.Args[0]);
+    ScriptRun run;
+    run.End = RunCaptured(Cmd, false, Lines, Control);
+    if (run.End.Failed()) run.Failure = RunFailureText(run.End, errorLog.Written(kShownLogLines));
+    return run;
+}

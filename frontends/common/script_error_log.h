@@ -40,3 +40,12 @@ private:
 // log's lines, else what the child wrote to standard error, else how it
 // ended.
 std::string RunFailureText(const ChildEnd& End, const std::string& LogLines);
+
+// A run of `script` through RunCaptured and, when it failed, what the user
+// is shown of it (RunFailureText with the first kShownLogLines lines of the
+// log it wrote).
+struct ScriptRun {
+    ChildEnd End;
+    std::string Failure;  // empty unless End.Failed()
+};
+ScriptRun RunScriptCaptured(const ChildCommand& Cmd, Ars& Lines, ChildControl* Control = nullptr);

@@ -47,7 +47,6 @@ namespace {
 const char* const kStatusNoEnterprises = "Предприятия не выбраны!!!";
 const char* const kStatusRunning = "Идет выполнение скрипта";
 const char* const kStatusFinished = "Выполнение скрипта завершено";
-const char* const kStatusFailed = "Скрипт завершился с ошибкой";
 
 const QColor kFocusColour(0xEE, 0xEE, 0xEE);
 
@@ -516,7 +515,7 @@ void TForm1::FinishRun() {
     if (!result.Started) {
         ShowStatus(QString("Не удалось запустить программу %1").arg(QString::fromStdString(result.Program)));
     } else {
-        ShowStatus(result.Failed ? kStatusFailed : kStatusFinished);
+        ShowStatus(result.Failed ? frontends::kStatusFailed : kStatusFinished);
     }
 
     std::ofstream log(FilePath("result.log"), std::ios::binary | std::ios::trunc);

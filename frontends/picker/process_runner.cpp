@@ -1,5 +1,7 @@
 #include "frontends/picker/process_runner.h"
 
+#include <utility>
+
 #include "frontends/common/script_command.h"
 #include "frontends/common/script_error_log.h"
 #include "platform/locale/codepage.h"
@@ -17,11 +19,10 @@ ChildResult ProcessRunner::Run(const CommandLine& cmd) {
     const ChildCommand child = ScriptChild(cmd);
     ChildResult result;
     result.Program = cmd.Program;
-    const ScriptErrorLog errorLog(child.Args[0]);
-    const ChildEnd end = RunCaptured(child, false, result.Lines, &control_);
-    result.Started = end.Started;
-    result.Failed = end.Failed();
-    if (result.Failed) result.Failure = RunFailureText(end, errorLog.Written(kShownLogLines));
+    ScriptRun run = RunScriptCaptured(child, result.Lines, &control_);
+    result.Started = run.End.Started;
+    result.Failed = run.End.Failed();
+    result.Failure = std::move(run.Failure);
     return result;
 }
 

@@ -37,7 +37,6 @@ namespace {
 const char* const kStatusNoEnterprises = "Параметры не заданны!!!";
 const char* const kStatusRunning = "Идет выполнение скрипта";
 const char* const kStatusFinished = "Выполнение скрипта завершено";
-const char* const kStatusFailed = "Скрипт завершился с ошибкой";
 
 // The program the status names when it is found neither beside this
 // program nor in the current folder.
@@ -199,11 +198,9 @@ void TForm1::RunBtnClick() {
     QApplication::processEvents();
     // On this thread: the window is frozen until the child has ended.
     Ars lines;
-    const ScriptErrorLog errorLog(cmd.Args[0]);
-    const ChildEnd end = RunCaptured(cmd, false, lines);
-    const std::string failure = end.Failed() ? RunFailureText(end, errorLog.Written(kShownLogLines)) : std::string();
-    FinishRun(end.Started ? OutputPieces(JoinStrings(lines, "\r\n")) : Ars{}, end,
-              cmd.Args[0].empty() ? kScriptProgram : cmd.Args[0], failure);
+    const ScriptRun run = RunScriptCaptured(cmd, lines);
+    FinishRun(run.End.Started ? OutputPieces(JoinStrings(lines, "\r\n")) : Ars{}, run.End,
+              cmd.Args[0].empty() ? kScriptProgram : cmd.Args[0], run.Failure);
 }
 
 void TForm1::FinishRun(const Ars& Pieces, const ChildEnd& End, const std::string& Program,
@@ -211,7 +208,7 @@ void TForm1::FinishRun(const Ars& Pieces, const ChildEnd& End, const std::string
     if (!End.Started)
         ShowStatus(QString("Не удалось запустить программу %1").arg(QString::fromStdString(Program)));
     else
-        ShowStatus(End.Failed() ? kStatusFailed : kStatusFinished);
+        ShowStatus(End.Failed() ? frontends::kStatusFailed : kStatusFinished);
     {
         std::ofstream log("result.log", std::ios::binary | std::ios::trunc);
         log << ResultLogText(Pieces);

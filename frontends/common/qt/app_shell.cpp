@@ -6,7 +6,6 @@
 #include <string>
 
 #include <QImage>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -63,9 +62,7 @@ int SaveScreenshot(QWidget& window, TTree& tree, const ScreenshotRequest& reques
     QImage shot = window.grab().toImage();
     if (!messages.messages.isEmpty()) {
         // The box as the user would see it, over the middle of the window.
-        QMessageBox box(QMessageBox::Information, QApplication::applicationName(), messages.messages.back(),
-                        QMessageBox::NoButton, &window);
-        box.addButton("ОК", QMessageBox::AcceptRole);
+        InformationBox box(messages.messages.back(), &window);
         box.show();
         QApplication::processEvents();
         const QImage b = box.grab().toImage();

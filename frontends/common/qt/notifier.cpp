@@ -5,9 +5,13 @@
 
 namespace frontends {
 
+InformationBox::InformationBox(const QString& text, QWidget* parent)
+    : QMessageBox(QMessageBox::Information, QApplication::applicationName(), text, QMessageBox::NoButton, parent) {
+    addButton("ОК", QMessageBox::AcceptRole);
+}
+
 void MessageBoxNotifier::Message(const QString& text) {
-    QMessageBox box(QMessageBox::Information, QApplication::applicationName(), text, QMessageBox::NoButton, parent_);
-    box.addButton("ОК", QMessageBox::AcceptRole);
+    InformationBox box(text, parent_);
     box.exec();
 }
 

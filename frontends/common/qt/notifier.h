@@ -21,6 +21,13 @@ public:
     virtual void CancelQuestion() {}
 };
 
+// The box of a message: the text under the program's name, one "ОК"
+// button.
+class InformationBox : public QMessageBox {
+public:
+    InformationBox(const QString& text, QWidget* parent);
+};
+
 // Modal message boxes over PARENT, their buttons in Russian.
 class MessageBoxNotifier : public Notifier {
 public:

@@ -1,8 +1,8 @@
 // Pieces both desktop windows are built from: named widgets (the names the
 // tests and the screenshots find them by), the windows' small face, a
 // central row without margins for their panels, panels that grow to their
-// captions, and the texts of a run
-// the system would refuse.
+// captions, and the texts of a run that failed or that the system would
+// refuse.
 #pragma once
 
 #include <algorithm>
@@ -51,6 +51,9 @@ inline void FitPanelToCaptions(QWidget* panel, int width) {
     }
     panel->setFixedWidth(needed);
 }
+
+// The status of a run that ended with an error or was killed.
+inline const char* const kStatusFailed = "Скрипт завершился с ошибкой";
 
 // The status and the message of a run refused because the system would
 // not start a program with so long a command line.

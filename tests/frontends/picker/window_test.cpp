@@ -161,6 +161,16 @@ protected:
 
     static QString Status(TForm1& w) { return Child<QLabel>(w, "StatB")->text(); }
 
+    // A window whose run of "report" has started and waits until the
+    // runner is released.
+    std::unique_ptr<TForm1> OpenWithAHeldRun() {
+        runner.hold = true;
+        auto w = Open();
+        Choose(*w, "report");
+        w->RunBtnClick();
+        return w;
+    }
+
     testsupport::TempFolder t{"picker_window"};
     RecordingNotifier notifier;
     FakeRunner runner;
@@ -364,10 +374,7 @@ TEST_F(Window, AClearedYearReachesTheChildAsItsDigits) {
 }
 
 TEST_F(Window, DuringARunTheWindowLivesAndClosingAsksThenKills) {
-    runner.hold = true;
-    auto w = Open();
-    Choose(*w, "report");
-    w->RunBtnClick();
+    auto w = OpenWithAHeldRun();
     EXPECT_TRUE(w->Running());
     EXPECT_EQ(Status(*w), "Идет выполнение скрипта");
     EXPECT_FALSE(Child<QWidget>(*w, "RunBtn")->isEnabled());
@@ -464,10 +471,7 @@ TEST_F(Window, ACommandLineTooLongForTheSystemStartsNothing) {
 // run goes on; when the run ends the question goes away by itself and the
 // window stays, showing how the run ended.
 TEST_F(Window, TheCloseQuestionGoesAwayWhenTheRunEnds) {
-    runner.hold = true;
-    auto w = Open();
-    Choose(*w, "report");
-    w->RunBtnClick();
+    auto w = OpenWithAHeldRun();
     ASSERT_TRUE(w->Running());
     notifier.modal = true;
     notifier.answer = true;  // had the user answered, the window would close
