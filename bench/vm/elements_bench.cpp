@@ -27,7 +27,7 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "bench/support/bench_support.h"
+#include "bench/support/engine_peak.h"
 #include "engine/compiler/func_var.h"
 #include "engine/values/engine_startup.h"
 #include "engine/vm/machine.h"
@@ -75,14 +75,7 @@ long ProgramPeakKiB(const std::string& program, const std::string& source) {
 
 long EnginePeakKiB(const std::string& source) {
     std::fflush(stdout);
-    return benchsupport::PeakKiBInChild([&] {
-        EngineStartup("bench");
-        Trace().SetEnabled(false);
-        std::unique_ptr<CFuncVar> script = CFuncVar::Create("bench", source);
-        { VarPtr result(Run(*script, nullptr)); }
-        script.reset();
-        EngineShutdown();
-    });
+    return benchsupport::EnginePeakKiB(source);
 }
 
 bool RunLuaOnce(const std::string& source) {

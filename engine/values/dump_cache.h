@@ -60,12 +60,7 @@ struct TextSource {
     // The bits of a scalar's storage (none stands for 0, 0.0 and False).
     uint64_t StorageBits(const _VAR_* V) const {
         if (How == Kind::Bool) return StoredScalar<bool>(V) ? 1 : 0;
-        uint64_t bits = 0;
-        if (V->ValueType->DataIsBits)
-            std::memcpy(&bits, &V->Data, sizeof bits);  // an int64_t or a double
-        else if (V->Data)
-            std::memcpy(&bits, V->Data, sizeof bits);
-        return bits;
+        return StoredScalar<uint64_t>(V);  // an int64_t or a double
     }
 
     // The T of a scalar V: in its Data field, or where Data points for a

@@ -84,7 +84,8 @@ bool IntCompare(int64_t a, int64_t b, uint16_t op) {
 }
 
 // The operator without any release of its operands: the result is LEFT
-// itself (compound assignments) or a new value.
+// itself (compound assignments, and the other operators when LEFT is
+// spare), RIGHT itself (an assignment of a spare RIGHT) or a new value.
 _VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op, uint8_t spare) {
     const bool spareLeft = (spare & SpareLeft) != 0 && left && left != right;
     if (const int64_t* a = PlainInt(left))
@@ -105,6 +106,8 @@ _VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op, uint8_t spare) {
         if (r == nilLeft.get()) nilLeft.release();
         return r;
     };
+    // Slot F on LEFT, or on a copy of it when LEFT is not spare.
+    auto onLeft = [&](auto&& f) { return OnCopy(l, f, spareLeft); };
     switch (op) {
         case OpAssign: return (spare & SpareRight) != 0 && right != left ? right : CopyOf(right);
         case OpAddAssign: return inPlace(l->Add(right));
@@ -121,31 +124,28 @@ _VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op, uint8_t spare) {
         case OpConcatAssign:
             l->ConvertTo(RequireBuiltinType(BuiltinType::String));
             return inPlace(l->Add(right));
-        case OpAdd: return OnCopy(l, [&](_VAR_* c) { return c->Add(right); }, spareLeft);
+        case OpAdd: return onLeft([&](_VAR_* c) { return c->Add(right); });
         case OpSub:
             if (IsNilValue(left)) return OnCopy(right, [](_VAR_* c) { return c->Neg(); });
-            return OnCopy(l, [&](_VAR_* c) { return c->Sub(right); }, spareLeft);
-        case OpMul: return OnCopy(l, [&](_VAR_* c) { return c->Mul(right); }, spareLeft);
-        case OpDivide: return OnCopy(l, [&](_VAR_* c) { return c->Divide(right); }, spareLeft);
-        case OpIntDiv: return OnCopy(l, [&](_VAR_* c) { return c->IntDiv(right); }, spareLeft);
-        case OpMod: return OnCopy(l, [&](_VAR_* c) { return c->Mod(right); }, spareLeft);
-        case OpBitAnd: return OnCopy(l, [&](_VAR_* c) { return c->BitAnd(right); }, spareLeft);
-        case OpBitOr: return OnCopy(l, [&](_VAR_* c) { return c->BitOr(right); }, spareLeft);
-        case OpBitXor: return OnCopy(l, [&](_VAR_* c) { return c->BitXor(right); }, spareLeft);
+            return onLeft([&](_VAR_* c) { return c->Sub(right); });
+        case OpMul: return onLeft([&](_VAR_* c) { return c->Mul(right); });
+        case OpDivide: return onLeft([&](_VAR_* c) { return c->Divide(right); });
+        case OpIntDiv: return onLeft([&](_VAR_* c) { return c->IntDiv(right); });
+        case OpMod: return onLeft([&](_VAR_* c) { return c->Mod(right); });
+        case OpBitAnd: return onLeft([&](_VAR_* c) { return c->BitAnd(right); });
+        case OpBitOr: return onLeft([&](_VAR_* c) { return c->BitOr(right); });
+        case OpBitXor: return onLeft([&](_VAR_* c) { return c->BitXor(right); });
         case OpBitNot: return OnCopy(right, [](_VAR_* c) { return c->BitNot(); });
-        case OpShl: return OnCopy(l, [&](_VAR_* c) { return c->Shl(right); }, spareLeft);
-        case OpShr: return OnCopy(l, [&](_VAR_* c) { return c->Shr(right); }, spareLeft);
+        case OpShl: return onLeft([&](_VAR_* c) { return c->Shl(right); });
+        case OpShr: return onLeft([&](_VAR_* c) { return c->Shr(right); });
         case OpConcat:
-            return OnCopy(
-                l,
-                [&](_VAR_* c) {
-                    c->ConvertTo(RequireBuiltinType(BuiltinType::String));
-                    return c->Add(right);
-                },
-                spareLeft);
-        case OpLogAnd: return OnCopy(l, [&](_VAR_* c) { return c->LogAnd(right); }, spareLeft);
-        case OpLogOr: return OnCopy(l, [&](_VAR_* c) { return c->LogOr(right); }, spareLeft);
-        case OpLogXor: return OnCopy(l, [&](_VAR_* c) { return c->LogXor(right); }, spareLeft);
+            return onLeft([&](_VAR_* c) {
+                c->ConvertTo(RequireBuiltinType(BuiltinType::String));
+                return c->Add(right);
+            });
+        case OpLogAnd: return onLeft([&](_VAR_* c) { return c->LogAnd(right); });
+        case OpLogOr: return onLeft([&](_VAR_* c) { return c->LogOr(right); });
+        case OpLogXor: return onLeft([&](_VAR_* c) { return c->LogXor(right); });
         case OpNot: return OnCopy(right, [](_VAR_* c) { return c->Not(); });
         case OpEqual: return NewBoolVar(l->IsEqual(right));
         case OpNotEqual: return NewBoolVar(l->IsNotEqual(right));

@@ -1,7 +1,6 @@
 #include "foundation/ring/graf_array.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -30,17 +29,6 @@ void GrafArray::Changed() {
     positional_ = false;
     version_ = NextVersion();
 }
-
-namespace {
-
-// Whether NAME is the decimal text of N (not negative).
-bool NamesPosition(const std::string& Name, int32_t N) {
-    char digits[16];
-    const char* end = std::to_chars(digits, digits + sizeof digits, N).ptr;
-    return Name.size() == static_cast<std::size_t>(end - digits) && Name.compare(0, Name.size(), digits, Name.size()) == 0;
-}
-
-}  // namespace
 
 int32_t GrafArray::PositionNamed(std::string_view Name) const {
     // Positional names are canonical: no sign, no leading zero but "0".
@@ -94,7 +82,7 @@ void GrafArray::Add(const std::string& Name, void* Value, bool AtFront) {
         Changed();
     } else {
         version_ = NextVersion();
-        positional_ = positional_ && NamesPosition(Name, Count - 1);
+        positional_ = positional_ && PositionNamed(Name) == Count - 1;
         if (index_) index_->Add(node, Count - 1);
     }
     if (!Head) {
