@@ -2,6 +2,8 @@
 
 #include "engine/errors/script_error.h"
 
+_Function_::_Function_() { NamePerValue = true; }
+
 _Function_* _Function_::Instance() {
     return static_cast<_Function_*>(BuiltinTypeObject(BuiltinType::Function));
 }

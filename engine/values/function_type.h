@@ -10,6 +10,9 @@
 
 class _Function_ : public _Type_ {
 public:
+    // Its values' names differ (NamePerValue).
+    _Function_();
+
     // The type object made by the engine start-up.
     static _Function_* Instance();
 

@@ -1,8 +1,10 @@
 #include "engine/values/var.h"
 
 #include <array>
+#include <cassert>
 #include <stdexcept>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 
 #include "foundation/ring/block_pool.h"
@@ -46,8 +48,28 @@ bool IsNilValue(const _VAR_* V) {
 
 // ---- the value holder ----
 
-// Every array element is one: its size is a good part of what an element costs.
-static_assert(sizeof(_VAR_) <= 64);
+// Every array element is one: its size is a good part of what an element
+// costs. Type 8, storage 8, keeper 8, flags and stamp 8, name and keeper slot 4 + 4.
+static_assert(sizeof(_VAR_) == 40);
+
+namespace {
+
+// What a holder keeps aside: its attribute table, the owner of its life token.
+struct Aside {
+    std::unique_ptr<GrafVarArray> Attributes;
+    std::shared_ptr<char> Life;
+};
+
+// Keyed by the holder's address; an entry ends with its holder, so a new
+// holder at the same address starts without one. The engine runs one script
+// at a time on one thread: no lock. Kept for the program's life, as values
+// in static tables end after every other static object.
+std::unordered_map<const _VAR_*, Aside>& Asides() {
+    static auto* table = new std::unordered_map<const _VAR_*, Aside>();
+    return *table;
+}
+
+}  // namespace
 
 // The holder has no virtual operations, so no unit owns its type
 // information; the checks of the sanitizer build name it from units where
@@ -77,8 +99,10 @@ _VAR_::~_VAR_() {
     } catch (...) {
         // releasing a value ends an error quietly
     }
-    Attributes.reset();
+    DropAttributes();
     if (keeper_) keeper_->Forget(keeperSlot_);
+    // The life token expires last, as the value is gone.
+    if (hasLife_) Asides().erase(this);
 }
 
 // ---- ownership ----
@@ -91,8 +115,42 @@ void _VAR_::FreeOwned() {
 }
 
 std::weak_ptr<char> _VAR_::LifeToken() {
-    if (!Life_) Life_ = std::make_unique<std::shared_ptr<char>>(std::make_shared<char>(0));
-    return *Life_;
+    Aside& aside = Asides()[this];
+    if (!hasLife_) {
+        aside.Life = std::make_shared<char>(0);
+        hasLife_ = true;
+    }
+    return aside.Life;
+}
+
+// ---- the attribute table, kept aside ----
+
+GrafVarArray* _VAR_::AsideAttributes() const { return Asides().find(this)->second.Attributes.get(); }
+
+GrafVarArray& _VAR_::MakeAttributes() {
+    if (!hasAttributes_) AdoptAttributes(std::make_unique<GrafVarArray>());
+    return *AsideAttributes();
+}
+
+// The table taken out is freed after the entry has gone: freeing its values
+// ends their own entries.
+void _VAR_::DropAttributes() { TakeAttributes(); }
+
+std::unique_ptr<GrafVarArray> _VAR_::TakeAttributes() {
+    if (!hasAttributes_) return nullptr;
+    auto& asides = Asides();
+    auto found = asides.find(this);
+    std::unique_ptr<GrafVarArray> table = std::move(found->second.Attributes);
+    hasAttributes_ = false;
+    if (!hasLife_) asides.erase(found);
+    return table;
+}
+
+void _VAR_::AdoptAttributes(std::unique_ptr<GrafVarArray> Table) {
+    std::unique_ptr<GrafVarArray> old = TakeAttributes();
+    if (!Table) return;
+    Asides()[this].Attributes = std::move(Table);
+    hasAttributes_ = true;
 }
 
 void _VAR_::Release() {
@@ -129,13 +187,13 @@ _VAR_* _VAR_::AssignFrom(_VAR_* Src, bool Move) {
         CurrentGuard g(this);
         ValueType->InitData();
     }
-    Attributes.reset();
+    DropAttributes();
     if (Move) {
         std::swap(Data, Src->Data);
-        Attributes = std::move(Src->Attributes);
+        AdoptAttributes(Src->TakeAttributes());
     } else {
         ValueType->CopyData(Src->Data, Data);
-        if (Src->Attributes) Attributes = Src->Attributes->CloneVars();
+        if (GrafVarArray* attrs = Src->Attributes()) AdoptAttributes(attrs->CloneVars());
     }
     TypeName = Src->TypeName;
     return this;
@@ -154,7 +212,7 @@ _VAR_* _VAR_::Clone() {
     // the Nil storage first.
     VarPtr copy(new _VAR_(ValueType, true));
     copy->ValueType->CopyData(Data, copy->Data);
-    if (Attributes) copy->Attributes = Attributes->CloneVars();
+    if (GrafVarArray* attrs = Attributes()) copy->AdoptAttributes(attrs->CloneVars());
     copy->TypeName = TypeName;
     return copy.release();
 }
@@ -292,7 +350,16 @@ _Type_* _Type_::Instance() { return BuiltinTypeObject(BuiltinType::Nil); }
 
 void _Type_::InitData() {
     Current->Data = NewData();
-    Current->TypeName = GetTypeName();
+    if (NamePerValue) {
+        Current->TypeName = GetTypeName();
+        return;
+    }
+    if (!nameKept_) {
+        keptName_ = GetTypeName();
+        nameKept_ = true;
+    }
+    assert(keptName_ == GetTypeName() && "a type whose values carry differing names sets NamePerValue");
+    Current->TypeName = keptName_;
 }
 
 void _Type_::AddMethod(const std::string& Name, MethodCode Code) {
@@ -305,12 +372,11 @@ void _Type_::SetAttribute(const std::string& Name, _VAR_* V) {
     _VAR_* x = Current;
     _VAR_* copy = V ? V->Clone() : NewNilVar();
     LoosenOwnerHold(copy, x);
-    if (!x->Attributes) x->Attributes = std::make_unique<GrafVarArray>();
-    SetListItem(x->Attributes.get(), platform::Variant::FromString(Name), copy);
+    SetListItem(&x->MakeAttributes(), platform::Variant::FromString(Name), copy);
 }
 
 _VAR_* _Type_::FindAttribute(const std::string& Name) {
-    GrafVarArray* attrs = Current->Attributes.get();
+    GrafVarArray* attrs = Current->Attributes();
     if (!attrs || !attrs->Locate(Name)) return nullptr;
     return attrs->Current();
 }

@@ -1,7 +1,7 @@
 // Script values and the value-type protocol.
 //
 // Every script value is one _VAR_: a holder that points to its value type,
-// to the type's storage (Data), to an optional attribute table, and knows
+// to the type's storage (Data), may have an attribute table, and knows
 // whether it is a temporary. What a value does is decided by its type: one
 // _Type_ object shared by all values of that type. The type's operations
 // (the 60 virtual slots below) take no value argument: each acts on the
@@ -152,8 +152,10 @@ protected:
 };
 
 // A value is a small holder, one for every element of every array: its
-// fields are ordered so that it packs into 64 bytes, and its rarely used
-// parts (a life token) are made only when asked for.
+// fields are ordered so that it packs into 40 bytes. Its rarely used parts,
+// an attribute table and a life token, are kept aside (in a table keyed by
+// the holder's address) and made only when asked for; a holder without
+// them pays a bit each.
 class _VAR_ final {
 public:
     // A value bound to Type (the Nil type when none), storage and type name
@@ -171,9 +173,10 @@ public:
     static void* operator new(std::size_t Size);
     static void operator delete(void* P, std::size_t Size) noexcept;
 
+    // ---- the fields, in the order that packs them; the private ones
+    // share the words of the public ones ----
+
     _Type_* ValueType = nullptr;
-    TypeNameText TypeName;
-    std::unique_ptr<GrafVarArray> Attributes;
     // The storage of the value, its type's business. Integers, numbers and
     // booleans keep their bits here instead of pointing to them (none is
     // zero, 0.0 and False), so that they need no storage of their own.
@@ -183,9 +186,32 @@ public:
         double FloatBits;
         bool BoolBits;
     };
-    bool CallPending = false;
-    bool ExclusiveRange = false;
 
+private:
+    TempKeeper* keeper_ = nullptr;
+
+public:
+    // Set while the value is current for a slot call: a Clear meanwhile
+    // gives its currency back early.
+    bool CallPending : 1 = false;
+    // Tells the Slice that follows that its range leaves the end out
+    // ("..."); the Slice clears it.
+    bool ExclusiveRange : 1 = false;
+
+private:
+    bool temp_ : 1 = false;
+    bool hasAttributes_ : 1 = false;
+    bool hasLife_ : 1 = false;
+    // 56 bits of stamps last some thousand years at a billion changes a second.
+    uint64_t stamp_ : 56 = 0;
+
+public:
+    TypeNameText TypeName;
+
+private:
+    uint32_t keeperSlot_ = 0;
+
+public:
     // Whether the value is a temporary: owned by nobody, freed by Release.
     bool IsTemp() const { return temp_; }
     // A table or object takes this value over: it is no temporary any more,
@@ -218,7 +244,16 @@ public:
     // keep a pointer to a value they do not own (a method's owner).
     std::weak_ptr<char> LifeToken();
     // Whether a life token has been handed out.
-    bool HasLifeToken() const { return Life_ != nullptr; }
+    bool HasLifeToken() const { return hasLife_; }
+
+    // The attribute table, none until one is made. It goes with the value:
+    // moved by an Assign from a temporary, copied by one from an owned
+    // value and by Clone, ended with the value.
+    GrafVarArray* Attributes() const { return hasAttributes_ ? AsideAttributes() : nullptr; }
+    // The attribute table, made empty when there is none.
+    GrafVarArray& MakeAttributes();
+    // Frees the attribute table and its values.
+    void DropAttributes();
 
     // Releases the storage through the type and unbinds it (ValueType none).
     void Clear();
@@ -298,13 +333,12 @@ private:
     decltype(auto) Dispatch(F&& f, CurrentGuard::Access Use = CurrentGuard::Changing);
     // Assign, moving Src's storage out when MOVE, copying it otherwise.
     _VAR_* AssignFrom(_VAR_* Src, bool Move);
-
-    bool temp_ = false;
-    uint32_t keeperSlot_ = 0;
-    TempKeeper* keeper_ = nullptr;
-    uint64_t stamp_ = 0;
-    // The token's owner, made on the first LifeToken.
-    std::unique_ptr<std::shared_ptr<char>> Life_;
+    // The attribute table kept aside; only when hasAttributes_.
+    GrafVarArray* AsideAttributes() const;
+    // Takes the attribute table out of the side table (none when there is none).
+    std::unique_ptr<GrafVarArray> TakeAttributes();
+    // The attribute table becomes TABLE (none: no table); the old one is freed.
+    void AdoptAttributes(std::unique_ptr<GrafVarArray> Table);
 };
 
 // Keeps a temporary for the scope and releases it at the end, unless a
@@ -382,12 +416,16 @@ public:
     // Set by the types that keep their values' bits in Data itself: two
     // such values never share storage, whatever their bits.
     bool DataIsBits = false;
+    // Set by the types whose values carry differing names (a function
+    // value's name tells its method): GetTypeName is then asked for every
+    // value made, otherwise once for the type.
+    bool NamePerValue = false;
 
     // The Nil type object.
     static _Type_* Instance();
 
     // With the value to initialise current: Data := NewData(), TypeName :=
-    // GetTypeName().
+    // GetTypeName() (the name kept in the type, unless NamePerValue).
     void InitData();
     // Registers a script method of this type (data: this type object).
     void AddMethod(const std::string& Name, MethodCode Code);
@@ -468,6 +506,11 @@ protected:
     void SetAttribute(const std::string& Name, _VAR_* V);
     // The current value's attribute Name itself, none when absent.
     _VAR_* FindAttribute(const std::string& Name);
+
+private:
+    // The name of the type's values, asked on the first value made.
+    TypeNameText keptName_;
+    bool nameKept_ = false;
 };
 
 // ---- the current-value stack, inline: every slot call goes through it ----

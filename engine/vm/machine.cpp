@@ -191,7 +191,7 @@ bool IsPlainScalar(const _Type_* t) {
 // storage instead of freeing it and making it again. False when not so.
 bool LetScalar(_VAR_* dst, _VAR_* src) {
     _Type_* t = src->ValueType;
-    if (!t || dst->ValueType != t || dst == src || dst->Attributes || src->Attributes || !IsPlainScalar(t))
+    if (!t || dst->ValueType != t || dst == src || dst->Attributes() || src->Attributes() || !IsPlainScalar(t))
         return false;
     t->CopyData(src->Data, dst->Data);
     dst->MarkChanged();

@@ -489,7 +489,7 @@ void Machine::KeepSpareBool(VarPtr& condition) {
     // made, never retyped, renamed, given attributes or watched.
     if (spareBool_ || !v || !v->IsTemp() || v->Keeper() != &condition || boolName_.empty() ||
         !v->Data || v->ValueType != BuiltinTypeObject(BuiltinType::Bool) ||
-        typeid(*v->ValueType) != typeid(_Bool_) || v->Attributes || v->HasLifeToken() ||
+        typeid(*v->ValueType) != typeid(_Bool_) || v->Attributes() || v->HasLifeToken() ||
         v->TypeName != boolName_)
         return;
     spareBool_ = condition.release();

@@ -76,7 +76,7 @@ int32_t TakeInt(_VAR_* made) {
 _VAR_* KeepCopy(_VAR_* v) {
     if (!v) return nullptr;
     VarPtr c(v->Clone());
-    c->Attributes.reset();
+    c->DropAttributes();
     c->TakeOver();
     return c.release();
 }

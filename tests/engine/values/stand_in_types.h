@@ -158,6 +158,7 @@ public:
 
 class Function : public Stored<FunctionData> {
 public:
+    Function() { NamePerValue = true; }
     std::string GetTypeName() override {
         return CallObjectName.empty() ? "System.<" + CallMethodName + ">"
                                       : "Object[" + CallObjectName + "].<" + CallMethodName + ">";

@@ -172,7 +172,7 @@ TEST_F(Values, AttributesOnNil) {
     VarPtr x(NewNilVar()), three(NewIntVar(3)), key(NewStrVar("colour"));
     VarPtr r(x->Member("colour", three.get(), true));
     EXPECT_TRUE(IsNilValue(r.get()));
-    ASSERT_NE(x->Attributes, nullptr);
+    ASSERT_NE(x->Attributes(), nullptr);
     _VAR_* stored = x->Member("colour", nullptr, false);
     EXPECT_EQ(Described(stored), "Int:3");
     EXPECT_NE(stored, three.get());          // a copy was stored
@@ -196,8 +196,40 @@ TEST_F(Values, AttributesOnNil) {
     VarPtr four(NewIntVar(4));
     x->SetIndex(key.get(), four.get());
     EXPECT_EQ(Described(x->Member("colour", nullptr, false)), "Int:4");
-    EXPECT_EQ(x->Attributes->Dump(), "<0/2:False> colour => Int:[ 4 ]; Size => Int:[ 3 ]; ");
+    EXPECT_EQ(x->Attributes()->Dump(), "<0/2:False> colour => Int:[ 4 ]; Size => Int:[ 3 ]; ");
     EXPECT_TRUE(oldLife.expired());
+}
+
+// A value's attribute table and life token are kept aside, under its
+// address: they end when the value ends, and a new value at the same
+// address starts without them.
+TEST_F(Values, AsidePartsEndWithTheirValue) {
+    alignas(_VAR_) unsigned char room[sizeof(_VAR_)];
+    VarPtr three(NewIntVar(3));
+    _VAR_* x = ::new (room) _VAR_(T(BuiltinType::Int), false);
+    VarPtr(x->Member("n", three.get(), true));
+    VarPtr(x->Member("m", three.get(), true));
+    const std::weak_ptr<char> life = x->LifeToken();
+    const std::weak_ptr<char> nLife = x->Member("n", nullptr, false)->LifeToken();
+    const std::weak_ptr<char> mLife = x->Member("m", nullptr, false)->LifeToken();
+
+    // Dropping the table ends its values; the token lives with the value.
+    x->DropAttributes();
+    EXPECT_EQ(x->Attributes(), nullptr);
+    EXPECT_TRUE(nLife.expired());
+    EXPECT_TRUE(mLife.expired());
+    EXPECT_FALSE(life.expired());
+    VarPtr(x->Member("n", three.get(), true));
+    const std::weak_ptr<char> newLife = x->Member("n", nullptr, false)->LifeToken();
+
+    x->~_VAR_();
+    EXPECT_TRUE(life.expired());
+    EXPECT_TRUE(newLife.expired());
+    _VAR_* y = ::new (room) _VAR_(T(BuiltinType::Int), false);
+    EXPECT_EQ(y->Attributes(), nullptr);
+    EXPECT_FALSE(y->HasLifeToken());
+    EXPECT_EQ(y->MakeAttributes().Count, 0);  // no table left over under the address
+    y->~_VAR_();
 }
 
 TEST_F(Values, AssignMovesFromTemporary) {
@@ -210,8 +242,8 @@ TEST_F(Values, AssignMovesFromTemporary) {
     EXPECT_NE(t->Data, storage);  // the temporary keeps fresh empty storage
     EXPECT_EQ(Described(v.get()), "String:abc");
     EXPECT_EQ(Described(t.get()), "String:");
-    EXPECT_NE(v->Attributes, nullptr);
-    EXPECT_EQ(t->Attributes, nullptr);
+    EXPECT_NE(v->Attributes(), nullptr);
+    EXPECT_EQ(t->Attributes(), nullptr);
     EXPECT_FALSE(v->IsTemp());
     t.reset();
     EXPECT_EQ(Described(v.get()), "String:abc");
@@ -245,7 +277,7 @@ TEST_F(Values, LetSkipsTheSameValue) {
     VarPtr one(NewIntVar(1));
     VarPtr(n2->Member("tag", one.get(), true));
     n1->Let(n2.get());
-    EXPECT_EQ(n1->Attributes, nullptr);
+    EXPECT_EQ(n1->Attributes(), nullptr);
     OwnedVar i(NewIntVar(7));
     n1->Let(i.get());
     EXPECT_EQ(Described(n1.get()), "Int:7");
