@@ -1,6 +1,7 @@
 #include "engine/values/array_type.h"
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/values/literals.h"
@@ -14,20 +15,20 @@ _VAR_* ValueOf(const TGraf* n) { return static_cast<_VAR_*>(n->Value); }
 
 // The node that GrafArray::Locate would stop on (the cursor's when its name
 // matches, otherwise the first with the name), without moving the cursor.
-TGraf* FindKey(const GrafArray& L, const std::string& Name) {
+TGraf* FindKey(const GrafArray& L, std::string_view Name) {
     if (L.Cursor && L.Cursor->Name == Name) return L.Cursor;
     return L.FindFirst(Name);
 }
 
 // Positions of the first and of the last node with the name; -1 if none.
-int32_t FirstIndexOfKey(const GrafArray& L, const std::string& Name) {
+int32_t FirstIndexOfKey(const GrafArray& L, std::string_view Name) {
     const TGraf* n = L.Head;
     for (int32_t i = 0; i < L.Count; ++i, n = n->Next)
         if (n->Name == Name) return i;
     return -1;
 }
 
-int32_t LastIndexOfKey(const GrafArray& L, const std::string& Name) {
+int32_t LastIndexOfKey(const GrafArray& L, std::string_view Name) {
     const TGraf* n = L.Head ? L.Head->Prev : nullptr;
     for (int32_t i = L.Count - 1; i >= 0; --i, n = n->Prev)
         if (n->Name == Name) return i;
@@ -119,7 +120,7 @@ bool Differs(_VAR_* x, _VAR_* Other, ElementDiffers elementDiffers) {
     if (a.Count != b.Count) return true;
     const TGraf* n = a.Head;
     for (int32_t left = a.Count; left > 0; --left, n = n->Next) {
-        const TGraf* m = FindKey(b, n->Name);
+        const TGraf* m = FindKey(b, n->Name.view());
         VarPtr nil(m && m->Value ? nullptr : NewNilVar());
         _VAR_* theirs = nil ? nil.get() : ValueOf(m);
         if (elementDiffers(ValueOf(n), theirs)) return true;
@@ -127,7 +128,7 @@ bool Differs(_VAR_* x, _VAR_* Other, ElementDiffers elementDiffers) {
     return false;
 }
 
-int32_t CompareTexts(void* A, void* B, const std::string&, const std::string&) {
+int32_t CompareTexts(void* A, void* B, std::string_view, std::string_view) {
     const std::string a = A ? static_cast<_VAR_*>(A)->AsStr() : std::string();
     const std::string b = B ? static_cast<_VAR_*>(B)->AsStr() : std::string();
     const int c = a.compare(b);
@@ -238,7 +239,7 @@ _VAR_* _Array_::Slice(_VAR_* From, _VAR_* To) {
     if (lo > hi) return result.release();
     std::vector<std::pair<std::string, _VAR_*>> picked;
     const TGraf* n = NodeAt(l, static_cast<int32_t>(lo));
-    for (int64_t p = lo; p <= hi; ++p, n = n->Next) picked.emplace_back(n->Name, ValueOf(n));
+    for (int64_t p = lo; p <= hi; ++p, n = n->Next) picked.emplace_back(n->Name.str(), ValueOf(n));
     for (auto& [key, value] : picked) {
         VarPtr copy(value ? value->Clone() : NewNilVar());
         StoreUnderKey(result.get(), key, copy.get());  // moved or taken over
@@ -319,7 +320,7 @@ _VAR_* _Array_::BitAnd(_VAR_* Other) {
     std::vector<TGraf*> gone;
     TGraf* n = l.Head;
     for (int32_t left = l.Count; left > 0; --left, n = n->Next)
-        if (!FindKey(keys, n->Name)) gone.push_back(n);
+        if (!FindKey(keys, n->Name.view())) gone.push_back(n);
     for (TGraf* node : gone) l.Remove(node);  // releases the element
     return x;
 }
@@ -331,8 +332,8 @@ _VAR_* _Array_::BitOr(_VAR_* Other) {
     EachOfOther(x, Other, [](GrafVarArray& l, const TGraf* n) {
         if (n->Name.empty())
             l.Add(PositionalKey(l), ValueOf(n)->Clone(), false);
-        else if (!FindKey(l, n->Name))
-            l.Add(n->Name, ValueOf(n)->Clone(), false);
+        else if (!FindKey(l, n->Name.view()))
+            l.Add(n->Name.view(), ValueOf(n)->Clone(), false);
     });
     return x;
 }
@@ -345,7 +346,7 @@ _VAR_* _Array_::BitXor(_VAR_* Other) {
         _VAR_* copy = ValueOf(n)->Clone();
         if (n->Name.empty()) {
             l.Add(PositionalKey(l), copy, false);
-        } else if (FindKey(l, n->Name) && l.Locate(n->Name)) {
+        } else if (FindKey(l, n->Name.view()) && l.Locate(n->Name.view())) {
             // The copy takes the element's place; the element it replaces
             // is released, not left behind.
             _VAR_* old = ValueOf(l.Cursor);
@@ -353,7 +354,7 @@ _VAR_* _Array_::BitXor(_VAR_* Other) {
             l.Cursor->Value = copy;
             if (old) old->FreeOwned();
         } else {
-            l.Add(n->Name, copy, false);
+            l.Add(n->Name.view(), copy, false);
         }
     });
     return x;
@@ -447,7 +448,7 @@ _VAR_* _Array_::Member(const std::string& Name, _VAR_* V, bool IsSet) {
         GrafVarArray& keys = ItemsOf(result.get());
         const TGraf* n = l.Head;
         for (int32_t left = l.Count; left > 0; --left, n = n->Next)
-            keys.Add(PositionalKey(keys), NewStrVar(n->Name), false);
+            keys.Add(PositionalKey(keys), NewStrVar(n->Name.str()), false);
         return result.release();
     }
     if (Name == "Sum") {
@@ -475,7 +476,7 @@ _VAR_* _Array_::Member(const std::string& Name, _VAR_* V, bool IsSet) {
         GrafVarArray& kept = ItemsOf(result.get());
         const TGraf* n = l.Head;
         for (int32_t left = l.Count; left > 0; --left, n = n->Next)
-            if (!IsNilValue(ValueOf(n))) kept.Add(n->Name, ValueOf(n)->Clone(), false);
+            if (!IsNilValue(ValueOf(n))) kept.Add(n->Name.view(), ValueOf(n)->Clone(), false);
         return result.release();
     }
     // A key of x moves the cursor to it. A name that is no key goes to the
@@ -565,7 +566,7 @@ _VAR_* _Array_::Rekeyed(GrafVarArray* Args, bool KeysFromText) {
     const GrafVarArray& l = ItemsOf(x);
     const TGraf* node = l.Head;
     for (int32_t left = l.Count; left > 0; --left, node = node->Next)
-        items.emplace_back(node->Name, ValueOf(node));
+        items.emplace_back(node->Name.str(), ValueOf(node));
     VarPtr result(NewArrayVar());
     GrafVarArray& out = ItemsOf(result.get());
     for (std::size_t i = 0; i < items.size(); ++i) {

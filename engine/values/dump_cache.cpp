@@ -100,7 +100,7 @@ bool DumpCache::Holds(const GrafVarArray& Table) const {
 }
 
 bool DumpCache::ItemHolds(const Item& item, std::size_t begin, const TGraf* n) const {
-    return item.NameSize == n->Name.size() && text_.compare(begin, item.NameSize, n->Name) == 0 &&
+    return item.NameSize == n->Name.size() && text_.compare(begin, item.NameSize, n->Name.view()) == 0 &&
            item.Source.Holds(static_cast<const _VAR_*>(n->Value));
 }
 
@@ -140,7 +140,7 @@ void DumpCache::Remake(GrafVarArray& Table) {
             text.append(text_, oldBegin, items_[index].Size);
             item = items_[index];
         } else {
-            text += n->Name;
+            text += n->Name.view();
             text += " => ";
             text += VarTypeTag(v);
             text += ":[ ";

@@ -37,7 +37,7 @@ void* GrafVarArray::OnCopyVar(void*& slot) {
     return copy;
 }
 
-void GrafVarArray::Add(const std::string& Name, _VAR_* Value, bool AtFront) {
+void GrafVarArray::Add(std::string_view Name, _VAR_* Value, bool AtFront) {
     if (Value) Value->TakeOver();
     GrafArray::Add(Name, Value, AtFront);
 }
@@ -53,7 +53,7 @@ void GrafVarArray::AppendCopies(GrafVarArray& Other) {
     const TGraf* n = Other.Head;
     for (int32_t left = Other.Count; left > 0; --left, n = n->Next) {
         auto* v = static_cast<_VAR_*>(n->Value);
-        Add(n->Name, v ? v->Clone() : nullptr, false);
+        Add(n->Name.view(), v ? v->Clone() : nullptr, false);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/values/dump_cache.h"
@@ -19,7 +20,7 @@ public:
     GrafVarArray();
 
     // Takes Value over (TakeOver), then adds it.
-    void Add(const std::string& Name, _VAR_* Value, bool AtFront = false);
+    void Add(std::string_view Name, _VAR_* Value, bool AtFront = false);
     // A numeric key is a position, any other key a name. The stored value
     // itself, or a new Nil temporary when absent. The cursor is kept.
     _VAR_* Get(const platform::Variant& Key);

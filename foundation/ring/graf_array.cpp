@@ -6,7 +6,6 @@
 #include <utility>
 
 GrafArray::~GrafArray() {
-    Changed();
     Clear();
     SetHandlers(nullptr, nullptr, nullptr, nullptr);
 }
@@ -69,13 +68,16 @@ TGraf* GrafArray::NewNode(void* Value) {
 
 void GrafArray::DisposeNode(TGraf* Node) {
     Changed();
+    Dispose(Node);
+}
+
+void GrafArray::Dispose(TGraf* Node) {
     if (OnFree) OnFree(Node->Value);
-    Node->Name.clear();
     delete Node;
     --Count;
 }
 
-void GrafArray::Add(const std::string& Name, void* Value, bool AtFront) {
+void GrafArray::Add(std::string_view Name, void* Value, bool AtFront) {
     TGraf* node = NewNode(Value);
     node->Name = Name;
     if (AtFront) {
@@ -100,7 +102,6 @@ void GrafArray::Add(const std::string& Name, void* Value, bool AtFront) {
 }
 
 void GrafArray::Unlink(TGraf* Node) {
-    Changed();
     if (Node->Next == Node) {
         Head = nullptr;
     } else {
@@ -121,8 +122,9 @@ void GrafArray::Remove(TGraf* Node) {
     if (!Head || !Node) return;
     const bool wasCursor = Node == Cursor;
     const bool beforeCursor = !wasCursor && Cursor && LiesBeforeCursor(Node);
+    Changed();
     Unlink(Node);
-    DisposeNode(Node);
+    Dispose(Node);
     if (!Head) {
         Cursor = nullptr;
         CursorIndex = -1;
@@ -149,7 +151,7 @@ void GrafArray::Clear() {
     TGraf* n = Head;
     for (int32_t left = Count; n && left > 0; --left) {
         TGraf* next = n->Next;
-        DisposeNode(n);
+        Dispose(n);
         n = next;
     }
     Head = nullptr;
@@ -168,8 +170,9 @@ int32_t GrafArray::RemoveValue(void* Value) {
             TGraf* next = n->Next;
             const bool equal = OnCompare ? OnCompare(n->Value, Value) : n->Value == Value;
             if (equal) {
+                if (removed == 0) Changed();
                 Unlink(n);
-                DisposeNode(n);
+                Dispose(n);
                 ++removed;
             }
             n = next;
@@ -331,7 +334,7 @@ const NameIndex* GrafArray::Index() const {
     return index_.get();
 }
 
-TGraf* GrafArray::FindFirst(const std::string& Name) const {
+TGraf* GrafArray::FindFirst(std::string_view Name) const {
     if (positional_ && Count >= kIndexFrom) {
         const int32_t at = PositionNamed(Name);
         return at < 0 ? nullptr : NodeAt(at);
@@ -346,7 +349,7 @@ TGraf* GrafArray::FindFirst(const std::string& Name) const {
     return nullptr;
 }
 
-bool GrafArray::Find(const std::string& Name, bool Backward, bool FromStart) {
+bool GrafArray::Find(std::string_view Name, bool Backward, bool FromStart) {
     NotFound = CursorIndex < 0 || CursorIndex >= Count;
     if (NotFound) return false;
     TGraf* savedNode = Cursor;
@@ -410,17 +413,17 @@ bool GrafArray::Find(const std::string& Name, bool Backward, bool FromStart) {
     return false;
 }
 
-bool GrafArray::Locate(const std::string& Name) {
+bool GrafArray::Locate(std::string_view Name) {
     NotFound = false;
     if (Cursor && Cursor->Name == Name) return true;
     return Find(Name, false, true);
 }
 
-int32_t GrafArray::IndexOfName(const std::string& Name) {
+int32_t GrafArray::IndexOfName(std::string_view Name) {
     return Find(Name, false, true) ? CursorIndex : -1;
 }
 
-int32_t GrafArray::LastIndexOfName(const std::string& Name) {
+int32_t GrafArray::LastIndexOfName(std::string_view Name) {
     return Find(Name, true, true) ? CursorIndex : -1;
 }
 
@@ -453,7 +456,7 @@ void GrafArray::SortByName() {
         TGraf* b = Head;
         for (int32_t j = 0; j < Count; ++j, b = b->Next) {
             if (a->Name < b->Name) {
-                std::swap(a->Name, b->Name);
+                swap(a->Name, b->Name);
                 std::swap(a->Value, b->Value);
             }
         }
@@ -467,8 +470,8 @@ void GrafArray::SortBy(SortCompare Compare) {
     for (int32_t i = 0; i < Count; ++i, a = a->Next) {
         TGraf* b = Head;
         for (int32_t j = 0; j < Count; ++j, b = b->Next) {
-            if (Compare(a->Value, b->Value, a->Name, b->Name) < 0) {
-                std::swap(a->Name, b->Name);
+            if (Compare(a->Value, b->Value, a->Name.view(), b->Name.view()) < 0) {
+                swap(a->Name, b->Name);
                 std::swap(a->Value, b->Value);
             }
         }
@@ -479,7 +482,7 @@ void GrafArray::CopyInto(GrafArray& Out) {
     SaveCursor();
     TGraf* n = Head;
     for (int32_t i = 0; i < Count; ++i, n = n->Next)
-        Out.Add(n->Name, OnCopy ? OnCopy(n->Value) : n->Value, false);
+        Out.Add(n->Name.view(), OnCopy ? OnCopy(n->Value) : n->Value, false);
     RestoreCursor();
 }
 

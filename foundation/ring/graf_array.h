@@ -14,14 +14,15 @@
 
 #include "foundation/ring/block_pool.h"
 #include "foundation/ring/name_index.h"
+#include "foundation/ring/node_name.h"
 #include "platform/variant/variant.h"
 
 // One node of the ring. Lists are made of many of them: they come from a
-// pool of blocks of their size.
+// pool of blocks of their size, four words each.
 struct TGraf {
     TGraf* Prev = nullptr;
     TGraf* Next = nullptr;
-    std::string Name;
+    NodeName Name;
     void* Value = nullptr;
 
     static void* operator new(std::size_t Size) {
@@ -34,6 +35,7 @@ struct TGraf {
             ::operator delete(P);
     }
 };
+static_assert(sizeof(TGraf) == 32);
 
 class GrafArray {
 public:
@@ -46,8 +48,8 @@ public:
     // A copy of the value in the slot, for cloning.
     using CopyHandler = void* (*)(void*& slot);
     // Order for SortBy: negative when A belongs before B.
-    using SortCompare = int32_t (*)(void* valueA, void* valueB, const std::string& nameA,
-                                    const std::string& nameB);
+    using SortCompare = int32_t (*)(void* valueA, void* valueB, std::string_view nameA,
+                                    std::string_view nameB);
 
     GrafArray() = default;
     virtual ~GrafArray();
@@ -58,7 +60,7 @@ public:
                      CopyHandler onCopy);
 
     // Adding and removing.
-    void Add(const std::string& Name, void* Value, bool AtFront = false);
+    void Add(std::string_view Name, void* Value, bool AtFront = false);
     TGraf* NewNode(void* Value);
     void DisposeNode(TGraf* Node);
     void Remove(TGraf* Node);
@@ -77,7 +79,7 @@ public:
 
     // Reading.
     void* CurrentValue() const { return Cursor ? Cursor->Value : nullptr; }
-    std::string CurrentName() const { return Cursor ? Cursor->Name : std::string(); }
+    std::string CurrentName() const { return Cursor ? Cursor->Name.str() : std::string(); }
     std::string NameAt(int32_t Index);
     void* GetByKey(const platform::Variant& Key);
     void SetByKey(const platform::Variant& Key, void* Value);
@@ -85,11 +87,11 @@ public:
     // Searching; names compared case-sensitively, whole string.
     // The first node named Name from Head on, none when absent; the cursor
     // is not moved.
-    TGraf* FindFirst(const std::string& Name) const;
-    bool Find(const std::string& Name, bool Backward, bool FromStart);
-    bool Locate(const std::string& Name);
-    int32_t IndexOfName(const std::string& Name);
-    int32_t LastIndexOfName(const std::string& Name);
+    TGraf* FindFirst(std::string_view Name) const;
+    bool Find(std::string_view Name, bool Backward, bool FromStart);
+    bool Locate(std::string_view Name);
+    int32_t IndexOfName(std::string_view Name);
+    int32_t LastIndexOfName(std::string_view Name);
 
     // Reordering and copying.
     void Reverse();
@@ -135,7 +137,11 @@ protected:
     void CopyInto(GrafArray& Out);
 
 private:
+    // Takes Node out of the ring; the caller marks the change.
     void Unlink(TGraf* Node);
+    // Frees Node and its value; the caller marks the change, once for
+    // however many nodes it frees.
+    void Dispose(TGraf* Node);
     bool LiesBeforeCursor(const TGraf* Node) const;
 
     // Whether every node is named by the decimal text of its position, as

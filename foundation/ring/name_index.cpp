@@ -23,7 +23,7 @@ uint32_t NameIndex::HashOf(std::string_view Name) {
 
 void NameIndex::Add(TGraf* Node, int32_t Position) {
     if (2 * (used_ + 1) > slots_.size()) Grow();
-    const uint32_t hash = HashOf(Node->Name);
+    const uint32_t hash = HashOf(Node->Name.view());
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         Entry& slot = slots_[i];

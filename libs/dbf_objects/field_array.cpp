@@ -55,7 +55,7 @@ TDBF_Fields ArrayToFields(_VAR_* Array) {
         }
         // Only N and F keep decimals; the others take a two-byte length.
         const uint16_t len = HasDecimals(type) ? static_cast<uint8_t>(length) : static_cast<uint16_t>(length);
-        AddField(fields, platform::UpperLatin(node->Name), type, len, static_cast<uint8_t>(decimals), false);
+        AddField(fields, platform::UpperLatin(node->Name.str()), type, len, static_cast<uint8_t>(decimals), false);
     }
     return fields;
 }

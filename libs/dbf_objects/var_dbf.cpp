@@ -332,7 +332,7 @@ _VAR_* VarDBF::Set(GrafVarArray* Args) {
     TDBF_Data& t = Table();
     TGraf* node = items->Head;
     for (int32_t i = 0; i < items->Count && node; ++i, node = node->Next)
-        t.SetField(Text(node->Name), static_cast<_VAR_*>(node->Value)->AsVariant());
+        t.SetField(Text(node->Name.str()), static_cast<_VAR_*>(node->Value)->AsVariant());
     WriteOrRaise(t, true);
     return x;
 }

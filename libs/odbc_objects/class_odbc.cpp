@@ -46,7 +46,7 @@ _VAR_* varParam::Member(const std::string& Name, _VAR_* V, bool IsSet) {
             TGraf* n = items->Head;
             for (int32_t i = 0; i < items->Count; ++i, n = n->Next) {
                 auto* item = static_cast<_VAR_*>(n->Value);
-                ODBCSetParam(*ctx, n->Name, item ? item->AsStr() : std::string());
+                ODBCSetParam(*ctx, n->Name.str(), item ? item->AsStr() : std::string());
             }
         }
         return x;

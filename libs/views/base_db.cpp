@@ -538,7 +538,7 @@ _VAR_* BaseDB::Filter(GrafVarArray* Args) {
         r.RowPos = row;
         TGraf* node = items->Head;
         for (int32_t i = 0; i < items->Count && node; ++i, node = node->Next) {
-            const int32_t col = ColumnPosition(r, node->Name);
+            const int32_t col = ColumnPosition(r, node->Name.str());
             if (col < 0) continue;
             r.ColPos = col;
             VarPtr cell(ReadCell(r));

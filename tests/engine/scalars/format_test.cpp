@@ -134,7 +134,7 @@ std::string Elements(_VAR_* Array) {
     auto* list = static_cast<GrafVarArray*>(Array->Data);
     const TGraf* n = list->Head;
     for (int32_t left = list->Count; left > 0; --left, n = n->Next)
-        out += n->Name + "=" + static_cast<_VAR_*>(n->Value)->AsStr() + ";";
+        out += n->Name.str() + "=" + static_cast<_VAR_*>(n->Value)->AsStr() + ";";
     return out;
 }
 

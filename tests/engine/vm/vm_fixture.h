@@ -118,7 +118,7 @@ protected:
         const TGraf* n = GlobalTable->Head;
         for (int32_t left = GlobalTable->Count; left > 0; --left, n = n->Next) {
             if (!out.empty()) out += ' ';
-            out += n->Name + "=" + Text(static_cast<_VAR_*>(n->Value));
+            out += n->Name.str() + "=" + Text(static_cast<_VAR_*>(n->Value));
         }
         return out;
     }
@@ -129,7 +129,7 @@ protected:
         const TGraf* n = items->Head;
         for (int32_t left = items->Count; left > 0; --left, n = n->Next) {
             if (out.size() > 1) out += ',';
-            out += n->Name + ":" + Text(static_cast<_VAR_*>(n->Value));
+            out += n->Name.str() + ":" + Text(static_cast<_VAR_*>(n->Value));
         }
         return out + "]";
     }

@@ -48,7 +48,7 @@ std::string Dump(const GrafArray& g) {
                       (g.Wrapped ? "T" : "F") + ">";
     const TGraf* n = g.Head;
     for (int i = 0; i < g.Count; ++i, n = n->Next) {
-        std::string item = n->Name + "=" + TextOf(n->Value);
+        std::string item = n->Name.str() + "=" + TextOf(n->Value);
         out += " " + (n == g.Cursor ? "[" + item + "]" : item);
     }
     if (g.NotFound) out += " !";
@@ -147,7 +147,7 @@ const SequenceCase kSequences[] = {
          r.Add("x", Text("b"));
          r.Add("y", Text("a"));
          r.Add("z", Text("c"));
-         r.SortBy([](void* a, void* b, const std::string&, const std::string&) {
+         r.SortBy([](void* a, void* b, std::string_view, std::string_view) {
              return TextOf(a).compare(TextOf(b));
          });
      },
@@ -385,7 +385,7 @@ TEST(Ring, LongListSearchesFollowEveryChange) {
         {"rotated", [](TextRing& r) { r.Rotate(5); }},
         {"sorted by name", [](TextRing& r) { r.SortByName(); }},
         {"sorted by value", [](TextRing& r) {
-             r.SortBy([](void* a, void* b, const std::string&, const std::string&) {
+             r.SortBy([](void* a, void* b, std::string_view, std::string_view) {
                  return TextOf(a) < TextOf(b) ? -1 : 1;
              });
          }},

@@ -1,0 +1,79 @@
+// The name of a ring-list node in one 8-byte word. Most nodes are unnamed
+// (positional) or carry a short name, so a name of up to kInline bytes is
+// kept in the word itself: its bytes first, its size in the last byte with
+// the inline tag. A longer name lives in a heap block (its size, then its
+// bytes) that the word points to. Names are 8-bit texts: any byte value,
+// NUL included, is kept as it is.
+#pragma once
+
+#include <bit>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+class NodeName {
+public:
+    static constexpr std::size_t kInline = 7;
+
+    NodeName() noexcept = default;
+    explicit NodeName(std::string_view Text) { Set(Text); }
+    NodeName(const NodeName& Other) { Set(Other.view()); }
+    NodeName(NodeName&& Other) noexcept : word_(Other.word_) { Other.word_ = kEmpty; }
+    NodeName& operator=(const NodeName& Other);
+    NodeName& operator=(NodeName&& Other) noexcept;
+    NodeName& operator=(std::string_view Text);
+    ~NodeName() { Release(); }
+
+    std::string_view view() const noexcept {
+        if (IsInline())
+            return {reinterpret_cast<const char*>(&word_), static_cast<std::size_t>(TagByte() & kSizeMask)};
+        const char* block = Block();
+        std::size_t size;
+        std::memcpy(&size, block, sizeof size);
+        return {block + sizeof size, size};
+    }
+    std::string str() const { return std::string(view()); }
+    std::size_t size() const noexcept { return view().size(); }
+    bool empty() const noexcept { return word_ == kEmpty; }
+    void clear() noexcept {
+        Release();
+        word_ = kEmpty;
+    }
+    friend void swap(NodeName& A, NodeName& B) noexcept { std::swap(A.word_, B.word_); }
+
+    friend bool operator==(const NodeName& A, const NodeName& B) noexcept {
+        return A.word_ == B.word_ || (!A.IsInline() && !B.IsInline() && A.view() == B.view());
+    }
+    friend bool operator==(const NodeName& A, std::string_view B) noexcept { return A.view() == B; }
+    // Byte order, as std::string compares: bytes as unsigned values.
+    friend std::strong_ordering operator<=>(const NodeName& A, const NodeName& B) noexcept {
+        return A.view() <=> B.view();
+    }
+    friend std::strong_ordering operator<=>(const NodeName& A, std::string_view B) noexcept {
+        return A.view() <=> B;
+    }
+
+private:
+    // The word is read as bytes in memory order, so the last byte must be
+    // the top one; a heap pointer never has the top bit set in user space.
+    static_assert(std::endian::native == std::endian::little && sizeof(void*) == 8);
+    static constexpr uint64_t kInlineTag = 0x80;
+    static constexpr uint64_t kSizeMask = 0x0F;
+    static constexpr uint64_t kEmpty = kInlineTag << 56;
+
+    uint64_t TagByte() const noexcept { return word_ >> 56; }
+    bool IsInline() const noexcept { return (TagByte() & kInlineTag) != 0; }
+    const char* Block() const noexcept { return reinterpret_cast<const char*>(word_); }
+    void Set(std::string_view Text);
+    void Release() noexcept;
+
+    // Inline: all words equal for equal names (unused bytes are zero), so
+    // two inline names compare as words.
+    uint64_t word_ = kEmpty;
+};
+
+static_assert(sizeof(NodeName) == 8);
