@@ -202,7 +202,7 @@ private:
     bool temp_ : 1 = false;
     bool hasAttributes_ : 1 = false;
     bool hasLife_ : 1 = false;
-    // 56 bits of stamps last some thousand years at a billion changes a second.
+    // At a billion changes a second, 56 bits of stamps last over two years.
     uint64_t stamp_ : 56 = 0;
 
 public:
