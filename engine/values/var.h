@@ -29,12 +29,14 @@
 // 1. Derive from _Type_ (or from a type derived from it). The constructor
 //    runs _Type_'s (which makes the empty method table) and then registers
 //    the script methods:   AddMethod("Split", &MethodOf<_String_, &_String_::Split>);
-// 2. Override what the type does differently; at least GetTypeName, and the
-//    storage slots NewData / FreeData / CopyData when the value has storage
-//    (CopyData runs with no value current: it must use its two arguments
-//    only). Slots act on Current; reach other values only through their
-//    wrappers (other->AsStr(), other->AsInt(), ...), never through their
-//    type's slots, so that the other value is the one made current.
+// 2. Override what the type does differently; at least GetTypeName (asked
+//    once for the type; a type whose values carry differing names sets
+//    NamePerValue in its constructor), and the storage slots NewData /
+//    FreeData / CopyData when the value has storage (CopyData runs with no
+//    value current: it must use its two arguments only). Slots act on
+//    Current; reach other values only through their wrappers
+//    (other->AsStr(), other->AsInt(), ...), never through their type's
+//    slots, so that the other value is the one made current.
 //    A slot that clears or retypes its own value (Clear, SetBoolValue,
 //    SetIntValue, Assign, SetAutoTyped) gives the value's currency back
 //    early: do not touch Current after that; keep the _VAR_* in a local.
@@ -202,7 +204,7 @@ private:
     bool temp_ : 1 = false;
     bool hasAttributes_ : 1 = false;
     bool hasLife_ : 1 = false;
-    // 56 bits of stamps last some thousand years at a billion changes a second.
+    // At a billion changes a second, 56 bits of stamps last over two years.
     uint64_t stamp_ : 56 = 0;
 
 public:

@@ -21,7 +21,9 @@ public:
 
     NodeName() noexcept = default;
     explicit NodeName(std::string_view Text) { Set(Text); }
-    NodeName(const NodeName& Other) { Set(Other.view()); }
+    NodeName(const NodeName& Other) : word_(Other.word_) {
+        if (!IsInline()) Set(Other.view());
+    }
     NodeName(NodeName&& Other) noexcept : word_(Other.word_) { Other.word_ = kEmpty; }
     NodeName& operator=(const NodeName& Other);
     NodeName& operator=(NodeName&& Other) noexcept;
@@ -29,8 +31,7 @@ public:
     ~NodeName() { Release(); }
 
     std::string_view view() const noexcept {
-        if (IsInline())
-            return {reinterpret_cast<const char*>(&word_), static_cast<std::size_t>(TagByte() & kSizeMask)};
+        if (IsInline()) return {reinterpret_cast<const char*>(&word_), TagByte() & kSizeMask};
         const char* block = Block();
         std::size_t size;
         std::memcpy(&size, block, sizeof size);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -454,6 +455,46 @@ TEST(Ring, IndexKeptUpByManyAppends) {
         }
         EXPECT_EQ(r.FindFirst("n1500"), nullptr);
         EXPECT_EQ(r.IndexOfName(""), -1);
+    }
+}
+
+// Names of both forms (kept in the node, or in a block of their own past
+// seven bytes) and of every byte value are found again by name, walked on
+// a short list and through the index on a long one, and no two of them
+// are taken for one another.
+TEST(Ring, NamesOfEveryFormAndByte) {
+    std::vector<std::string> names = {"",
+                                      std::string(1, '\0'),
+                                      std::string("a\0", 2),
+                                      "\xC0\xE1\xE2",
+                                      std::string(7, '\0'),
+                                      std::string(8, '\0'),
+                                      "1234567",
+                                      "12345678",
+                                      "12345679",
+                                      std::string(40, '\xFF')};
+    const std::size_t shortList = names.size();
+    for (int b = 1; b < 256; ++b) names.push_back(std::string(1, static_cast<char>(b)));
+    for (int b = 0; b < 256; ++b) names.push_back(std::string(7, 'x') + static_cast<char>(b));
+    for (std::size_t count : {shortList, names.size()}) {
+        SCOPED_TRACE(count);
+        TextRing r;
+        for (std::size_t i = 0; i < count; ++i) r.Add(names[i], Text("v"));
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string& name = names[i];
+            const auto at = static_cast<int32_t>(i);
+            ASSERT_EQ(r.IndexOfName(name), at);
+            EXPECT_EQ(r.CurrentName(), name);
+            EXPECT_EQ(r.NameAt(at), name);
+            const TGraf* n = r.FindFirst(name);
+            ASSERT_NE(n, nullptr);
+            EXPECT_EQ(n->Name.view(), name);
+            EXPECT_EQ(r.LastIndexOfName(name), at);
+        }
+        EXPECT_EQ(r.IndexOfName(std::string(9, '\0')), -1);
+        EXPECT_EQ(r.IndexOfName("\xC0\xE1"), -1);
+        std::unique_ptr<TextRing> copy = r.CloneAs<TextRing>();
+        for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(copy->NameAt(static_cast<int32_t>(i)), names[i]);
     }
 }
 
