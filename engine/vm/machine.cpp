@@ -102,10 +102,9 @@ _VAR_* Machine::Execute(bool sub) {
         if (!result) result.reset(NewNilVar());
         try {
             if (trace.Enabled()) {
-                // An array's text is its table's dump: written from where
-                // the table keeps it, not from a copy.
+                // An array's text is its table's dump.
                 if (GrafVarArray* items = ArrayItems(result.get()))
-                    trace.Line("~=result@= : ", items->DumpText());
+                    trace.Line("~=result@= : ", items->Dump());
                 else
                     trace.Line("~=result@= : ", SafeText(result.get()));
             }
