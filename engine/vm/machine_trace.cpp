@@ -318,16 +318,14 @@ void Machine::WriteTraceEntry(Buf& b) {
         put(parts[count - 1]);
     };
     std::size_t size = 0;
+    bool known = true;
     forEach([&](const Piece& part) {
-        if (!part.Table) {
-            size += part.Text.size();
-            return;
-        }
-        const std::size_t dump = part.Table->PrepareDump();
-        size = size == DumpCache::kUnknown || dump == DumpCache::kUnknown ? DumpCache::kUnknown : size + dump;
+        const std::size_t n = part.Table ? part.Table->PrepareDump() : part.Text.size();
+        known = known && n != DumpCache::kUnknown;
+        size += known ? n : 0;
     });
 
-    if (size <= kReservedLimit) {
+    if (known && size <= kReservedLimit) {
         char* const room = t.Reserve(size);
         Writer w(room, size);
         WriterSink sink(w);
