@@ -20,6 +20,7 @@
 #include "engine/values/array_type.h"
 #include "engine/vm/machine_private.h"
 #include "engine/vm/trace_log.h"
+#include "engine/vm/trace_sink.h"
 
 namespace vm {
 
@@ -231,20 +232,6 @@ private:
     Writer& w_;
 };
 
-// The dumps of an entry handed to the trace piece by piece; the buffer is
-// written out whenever it is large.
-class TraceSink final : public DumpSink {
-public:
-    explicit TraceSink(TraceLog& t) : t_(t) {}
-    void Put(std::string_view Text) override {
-        t_.Append(Text);
-        t_.EndEntry();
-    }
-
-private:
-    TraceLog& t_;
-};
-
 // A part of an entry: a text, or a table whose dump goes there.
 struct Piece {
     std::string_view Text;
@@ -350,7 +337,7 @@ void Machine::WriteTraceEntry(Buf& b) {
                 measured += part.Table->WriteDump(sink);
             } else {
                 measured += part.Text.size();
-                sink.Put(part.Text);
+                t.Put(part.Text);
             }
         });
         if (t.FileBytes() - before != measured)
