@@ -12,10 +12,12 @@
 bool TextSource::ArrayHolds(const _VAR_* V) const {
     // The table is alive when it is V's storage and V is an array; its
     // dump numbers are never handed out twice.
-    if (V->Data != Ref || !IsArrayValue(V)) return false;
-    const auto* table = static_cast<const GrafVarArray*>(Ref);
-    return table->DumpNumber() == Key && table->KeptDump();
+    if (V->Data != Ref || !DumpedTable(V)) return false;
+    const DumpCache* dump = static_cast<const GrafVarArray*>(Ref)->KeptDump();
+    return dump && dump->Number() == Key && dump->Copyable(*static_cast<const GrafVarArray*>(Ref));
 }
+
+bool TextSource::TableHolds(const _VAR_* V) const { return V->Data == Ref && DumpedTable(V); }
 
 namespace {
 
@@ -36,53 +38,84 @@ Kind KindOfType(const _Type_* T) {
     return Kind::NotKept;
 }
 
-// The source of the text of V, a value of kind HOW, just made; for an
-// array, KEPT tells whether its table's dump just made may be kept.
-TextSource SourceFor(const _VAR_* V, Kind How, bool Kept) {
+// The source of the text of V, a value of kind HOW other than an array,
+// just made.
+TextSource SourceFor(const _VAR_* V, Kind How) {
     TextSource s;
-    if (How == Kind::NotKept || (How == Kind::Array && (!V->Data || !Kept))) return s;
+    if (How == Kind::NotKept || How == Kind::Array) return s;
     s.How = How;
     s.Ref = V->ValueType;
-    if (How == Kind::Text) {
+    if (How == Kind::Text)
         s.Key = V->Stamp();
-    } else if (How == Kind::Array) {
-        s.Ref = V->Data;
-        s.Key = static_cast<const GrafVarArray*>(V->Data)->DumpNumber();
-    } else {
+    else
         s.Key = s.StorageBits(V);
-    }
     return s;
+}
+
+// The source of a copy of TABLE's dump just prepared, the text of V.
+TextSource CopySource(const _VAR_* V, const GrafVarArray& Table) {
+    TextSource s;
+    const DumpCache* dump = Table.KeptDump();
+    if (!dump->Copyable(Table)) return s;
+    s.How = Kind::Array;
+    s.Ref = V->Data;
+    s.Key = dump->Number();
+    return s;
+}
+
+// V's text, a scalar of kind HOW, appended to OUT. The texts of integers,
+// booleans and texts are read straight from their storage (none stands
+// for 0, False and the empty text), as their types' text slots make them.
+void AppendScalar(std::string& Out, const _VAR_* V, Kind How) {
+    if (How == Kind::Int) {
+        char digits[24];
+        const int64_t n = TextSource::StoredScalar<int64_t>(V);
+        Out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    } else if (How == Kind::Bool) {
+        Out += TextSource::StoredScalar<bool>(V) ? "True" : "False";
+    } else if (How == Kind::Text) {
+        if (V->Data) Out += *static_cast<const std::string*>(V->Data);
+    } else {
+        Out += const_cast<_VAR_*>(V)->AsStr();
+    }
+}
+
+// The head of TABLE's dump appended to OUT: "<cursor/count:True|False> ".
+void AppendHead(std::string& Out, const GrafVarArray& Table) {
+    // Each number takes at most 11 characters.
+    char head[32] = "<";
+    char* at = std::to_chars(head + 1, head + 12, Table.CursorIndex).ptr;
+    *at = '/';
+    at = std::to_chars(at + 1, at + 12, Table.Count).ptr;
+    Out.append(head, at);
+    Out += Table.Wrapped ? ":True> " : ":False> ";
+}
+
+// The start of node N's item: "name => Tag:[ ".
+void AppendItemHead(std::string& Out, const TGraf* N) {
+    Out += N->Name.view();
+    Out += " => ";
+    Out += VarTypeTag(static_cast<const _VAR_*>(N->Value));
+    Out += ":[ ";
 }
 
 }  // namespace
 
-TextSource AppendText(std::string& Out, _VAR_* V) {
-    const Kind how = KindOfType(V->ValueType);
-    bool kept = false;
-    // The texts of integers, booleans and texts are read straight from
-    // their storage (none stands for 0, False and the empty text), as their
-    // types' text slots make them; an array's is its table's dump, made
-    // straight into OUT (the array type's text slot makes the same dump).
-    if (how == Kind::Int) {
-        char digits[24];
-        const int64_t n = TextSource::StoredScalar<int64_t>(V);
-        Out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
-    } else if (how == Kind::Bool) {
-        Out += TextSource::StoredScalar<bool>(V) ? "True" : "False";
-    } else if (how == Kind::Text) {
-        if (V->Data) Out += *static_cast<const std::string*>(V->Data);
-    } else if (how == Kind::Array && V->Data) {
-        kept = static_cast<GrafVarArray*>(V->Data)->DumpTo(Out);
-    } else {
-        Out += V->AsStr();
-    }
-    return SourceFor(V, how, kept);
+GrafVarArray* DumpedTable(const _VAR_* V) {
+    return V && V->ValueType == BuiltinTypeObject(BuiltinType::Array) ? static_cast<GrafVarArray*>(V->Data) : nullptr;
 }
 
-TextSource ArrayDumpSource(_VAR_* V) {
-    auto* table = static_cast<GrafVarArray*>(V->Data);
-    table->DumpText();
-    return SourceFor(V, Kind::Array, table->KeptDump() != nullptr);
+TextSource AppendText(std::string& Out, _VAR_* V) {
+    const Kind how = KindOfType(V->ValueType);
+    if (GrafVarArray* table = how == Kind::Array ? DumpedTable(V) : nullptr) {
+        const std::size_t size = table->PrepareDump();
+        if (size != DumpCache::kUnknown) Out.reserve(Out.size() + size);
+        TextSink sink(Out);
+        table->WriteDump(sink);
+        return CopySource(V, *table);
+    }
+    AppendScalar(Out, V, how == Kind::Array ? Kind::NotKept : how);
+    return SourceFor(V, how);
 }
 
 bool DumpCache::Holds(const GrafVarArray& Table) const {
@@ -93,7 +126,7 @@ bool DumpCache::Holds(const GrafVarArray& Table) const {
         return false;
     const TGraf* n = Table.Head;
     for (const Item& item : items_) {
-        if (!item.Source.Holds(static_cast<const _VAR_*>(n->Value))) return false;
+        if (!item.Source().Holds(static_cast<const _VAR_*>(n->Value))) return false;
         n = n->Next;
     }
     return true;
@@ -101,7 +134,73 @@ bool DumpCache::Holds(const GrafVarArray& Table) const {
 
 bool DumpCache::ItemHolds(const Item& item, std::size_t begin, const TGraf* n) const {
     return item.NameSize == n->Name.size() && text_.compare(begin, item.NameSize, n->Name.view()) == 0 &&
-           item.Source.Holds(static_cast<const _VAR_*>(n->Value));
+           item.Source().Holds(static_cast<const _VAR_*>(n->Value));
+}
+
+std::size_t DumpCache::Prepare(GrafVarArray& Table) {
+    // A table too large to keep stays so until its text is small again.
+    if (streamed_ && streamedSize_ > kKeepLimit) return kUnknown;
+    if (!Holds(Table)) Remake(Table);
+    if (streamed_) return kUnknown;
+    std::size_t size = text_.size();
+    for (const Ref& ref : refs_) {
+        const std::size_t inner = ref.Table->PrepareDump();
+        size = size == kUnknown || inner == kUnknown ? kUnknown : size + inner;
+    }
+    return size;
+}
+
+std::size_t DumpCache::Write(GrafVarArray& Table, DumpSink& Out) {
+    if (streamed_) return Stream(Table, Out);
+    const std::string_view text = text_;
+    std::size_t at = 0;
+    std::size_t written = 0;
+    for (const Ref& ref : refs_) {
+        Out.Put(text.substr(at, ref.At - at));
+        written += ref.Table->WriteDump(Out);
+        at = ref.At;
+    }
+    Out.Put(text.substr(at));
+    return written + text.size();
+}
+
+std::size_t DumpCache::Stream(GrafVarArray& Table, DumpSink& Out) {
+    std::string piece;
+    piece.reserve(kPieceSize + 256);
+    AppendHead(piece, Table);
+    std::size_t own = 0;     // the bytes of this table's own text handed on
+    std::size_t nested = 0;  // those of the nested dumps
+    const TGraf* n = Table.Head;
+    for (int32_t i = 0; i < Table.Count; ++i, n = n->Next) {
+        auto* v = static_cast<_VAR_*>(n->Value);
+        AppendItemHead(piece, n);
+        try {
+            const Kind how = v ? KindOfType(v->ValueType) : Kind::NoValue;
+            if (how == Kind::Array && v->Data) {
+                // The nested dump goes straight on after what came before.
+                auto* inner = static_cast<GrafVarArray*>(v->Data);
+                own += piece.size();
+                Out.Put(piece);
+                piece.clear();
+                inner->PrepareDump();
+                nested += inner->WriteDump(Out);
+            } else if (v) {
+                AppendScalar(piece, v, how == Kind::Array ? Kind::NotKept : how);
+            }
+            piece += " ]; ";
+        } catch (...) {
+            piece += "ERROR ];";
+        }
+        if (piece.size() >= kPieceSize) {
+            own += piece.size();
+            Out.Put(piece);
+            piece.clear();
+        }
+    }
+    own += piece.size();
+    Out.Put(piece);
+    streamedSize_ = own;
+    return own + nested;
 }
 
 void DumpCache::Remake(GrafVarArray& Table) {
@@ -109,63 +208,80 @@ void DumpCache::Remake(GrafVarArray& Table) {
     std::string& text = spareText_;
     items.clear();
     text.clear();
-    // Each number takes at most 11 characters.
-    char head[32] = "<";
-    char* at = std::to_chars(head + 1, head + 12, Table.CursorIndex).ptr;
-    *at = '/';
-    at = std::to_chars(at + 1, at + 12, Table.Count).ptr;
-    text.append(head, at);
-    text += Table.Wrapped ? ":True> " : ":False> ";
+    refs_.clear();
+    AppendHead(text, Table);
     const std::size_t headSize = text.size();
     // Room for what the dump held before (most of it is there again) and
-    // for one item per node, so that a large dump is not grown by doubling.
-    items.reserve(static_cast<std::size_t>(Table.Count));
-    text.reserve(std::max(text_.size(), headSize + 8 * static_cast<std::size_t>(Table.Count)));
+    // for one item per node (an item takes at least 14 bytes of a text that
+    // is kept), so that a dump is not grown by doubling.
+    const auto count = static_cast<std::size_t>(Table.Count);
+    items.reserve(std::min(count, kKeepLimit / 14 + 1));
+    text.reserve(std::min(kKeepLimit, std::max(text_.size(), headSize + 8 * count)));
     bool allKept = true;
-    bool reusable = true;
+    bool tooLarge = false;
     std::size_t oldBegin = headSize_;  // where the kept item at INDEX begins in text_
-    Table.SaveCursor();
-    Table.First();
-    for (int32_t i = 0; i < Table.Count; ++i) {
+    // The nodes are walked without the cursor: the dump reads the cursor
+    // as it is and leaves it so.
+    const TGraf* n = Table.Head;
+    for (std::size_t index = 0; index < count; ++index, n = n->Next) {
         // A first dump of a large table: room for the rest at the size of
         // the items so far, so that the text is not grown by doubling.
-        if (i == 64 && text.capacity() < text.size() / 64 * static_cast<std::size_t>(Table.Count))
-            text.reserve(text.size() / 64 * static_cast<std::size_t>(Table.Count) * 9 / 8);
-        const TGraf* n = Table.Cursor;
+        if (index == 64 && text.capacity() < text.size() / 64 * count)
+            text.reserve(std::min(kKeepLimit, text.size() / 64 * count * 9 / 8));
         auto* v = static_cast<_VAR_*>(n->Value);
-        const auto index = static_cast<std::size_t>(i);
         const std::size_t begin = text.size();
         Item item;
-        if (reusable_ && index < items_.size() && ItemHolds(items_[index], oldBegin, n)) {
+        TextSource source;
+        if (!streamed_ && index < items_.size() && ItemHolds(items_[index], oldBegin, n)) {
             text.append(text_, oldBegin, items_[index].Size);
             item = items_[index];
+            source = item.Source();
         } else {
+<<<<<<< HEAD
             text += n->Name.view();
             text += " => ";
             text += VarTypeTag(v);
             text += ":[ ";
+=======
+            AppendItemHead(text, n);
+>>>>>>> fix/35-trace
             try {
-                item.Source = v ? AppendText(text, v) : TextSource::OfNoValue();
+                const Kind how = v ? KindOfType(v->ValueType) : Kind::NoValue;
+                auto* inner = how == Kind::Array ? static_cast<GrafVarArray*>(v->Data) : nullptr;
+                if (!v) {
+                    source = TextSource::OfNoValue();
+                } else if (inner) {
+                    // A small nested dump that holds is copied, any other
+                    // referred to.
+                    const std::size_t size = inner->PrepareDump();
+                    if (size <= kCopyLimit && inner->KeptDump()->Copyable(*inner)) {
+                        text += inner->KeptDump()->Text();
+                        source = CopySource(v, *inner);
+                    } else {
+                        source = TextSource::OfTable(v);
+                    }
+                } else {
+                    AppendScalar(text, v, how == Kind::Array ? Kind::NotKept : how);
+                    source = SourceFor(v, how);
+                }
                 text += " ]; ";
             } catch (...) {
+                source = TextSource{};
                 text += "ERROR ];";
             }
         }
         if (index < items_.size()) oldBegin += items_[index].Size;
-        // An item is kept when its value's text is; the items are not used
-        // again when one of them is too large for its field.
-        const std::size_t size = text.size() - begin;
-        if (size > UINT32_MAX) {
-            reusable = false;
-            item.Source = TextSource{};
+        if (text.size() > kKeepLimit) {
+            tooLarge = true;
+            break;
         }
+        if (source.How == Kind::Table) refs_.push_back({text.size() - 4, static_cast<GrafVarArray*>(v->Data)});
+        item.SetSource(source);
         item.NameSize = static_cast<uint32_t>(n->Name.size());
-        item.Size = static_cast<uint32_t>(size);
-        allKept = allKept && item.Source.How != TextSource::Kind::NotKept;
+        item.Size = static_cast<uint32_t>(text.size() - begin);
+        allKept = allKept && source.How != Kind::NotKept;
         items.push_back(item);
-        Table.Next();
     }
-    Table.RestoreCursor();
     std::swap(items_, spareItems_);
     std::swap(text_, spareText_);
     // A large table's old dump is not worth its memory.
@@ -176,7 +292,14 @@ void DumpCache::Remake(GrafVarArray& Table) {
     cursorIndex_ = Table.CursorIndex;
     wrapped_ = Table.Wrapped;
     headSize_ = headSize;
-    allKept_ = allKept && reusable;
-    reusable_ = reusable;
+    allKept_ = allKept && !tooLarge;
+    streamed_ = tooLarge;
     number_ = ++LastDumpNumber;
+    if (tooLarge) {
+        // Kept nothing: made afresh at each dump from now on.
+        std::vector<Item>().swap(items_);
+        std::vector<Ref>().swap(refs_);
+        std::string().swap(text_);
+        streamedSize_ = kKeepLimit + 1;
+    }
 }

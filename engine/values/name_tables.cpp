@@ -84,18 +84,11 @@ std::string GrafVarArray::JoinValues(const std::string& Sep) {
 
 std::string GrafVarArray::Dump() {
     std::string out;
-    DumpTo(out);
+    const std::size_t size = PrepareDump();
+    if (size != DumpCache::kUnknown) out.reserve(size);
+    TextSink sink(out);
+    WriteDump(sink);
     return out;
-}
-
-bool GrafVarArray::DumpTo(std::string& out) {
-    out += DumpText();
-    return dump_->Kept();
-}
-
-const std::string& GrafVarArray::DumpText() {
-    if (!dump_) dump_ = std::make_unique<DumpCache>();
-    return dump_->Refresh(*this);
 }
 
 std::unique_ptr<GrafArray> GrafVarArray::Clone() { return CloneVars(); }

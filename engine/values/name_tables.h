@@ -36,14 +36,15 @@ public:
     std::string JoinValues(const std::string& Sep);
     // "<cursor/count:True|False> " then "name => Tag:[ text ]; " per item.
     std::string Dump();
-    // Dump, appended to OUT. The text is kept, and its items made again
-    // only where the table changed, at the next dump (dump_cache.h).
-    // Returns whether the text is kept (KeptDump holds it).
-    bool DumpTo(std::string& out);
-    // The same text, made again where needed and kept by the table.
-    const std::string& DumpText();
-    // The last dump's text while it is still the table's dump, otherwise none.
-    const std::string* KeptDump() const { return dump_ && dump_->Holds(*this) ? &dump_->Text() : nullptr; }
+    // The same dump in two steps, kept by the table between dumps and made
+    // again only where the table changed (dump_cache.h): PrepareDump
+    // returns its size (DumpCache::kUnknown when it is made while it is
+    // written), WriteDump writes it, the table unchanged in between, and
+    // returns the bytes handed on.
+    std::size_t PrepareDump() { return Cache().Prepare(*this); }
+    std::size_t WriteDump(DumpSink& Out) { return Cache().Write(*this, Out); }
+    // The kept dump, none before the first.
+    const DumpCache* KeptDump() const { return dump_.get(); }
     // The number of the last dump made (DumpCache::Number), 0 before the first.
     uint64_t DumpNumber() const { return dump_ ? dump_->Number() : 0; }
 
@@ -57,6 +58,10 @@ public:
     static void* OnCopyVar(void*& slot);
 
 private:
+    DumpCache& Cache() {
+        if (!dump_) dump_ = std::make_unique<DumpCache>();
+        return *dump_;
+    }
     std::unique_ptr<DumpCache> dump_;
 };
 

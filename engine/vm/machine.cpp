@@ -14,6 +14,7 @@
 #include "engine/values/literals.h"
 #include "engine/vm/machine_private.h"
 #include "engine/vm/trace_log.h"
+#include "engine/vm/trace_sink.h"
 #include "platform/console/stop_signals.h"
 
 namespace vm {
@@ -102,12 +103,17 @@ _VAR_* Machine::Execute(bool sub) {
         if (!result) result.reset(NewNilVar());
         try {
             if (trace.Enabled()) {
-                // An array's text is its table's dump: written from where
-                // the table keeps it, not from a copy.
-                if (GrafVarArray* items = ArrayItems(result.get()))
-                    trace.Line("~=result@= : ", items->DumpText());
-                else
+                // An array's text is its table's dump, handed on in pieces.
+                if (GrafVarArray* items = ArrayItems(result.get())) {
+                    trace.BeginLine();
+                    trace.Put("~=result@= : ");
+                    TraceSink sink(trace);
+                    items->PrepareDump();
+                    items->WriteDump(sink);
+                    trace.EndLine();
+                } else {
                     trace.Line("~=result@= : ", SafeText(result.get()));
+                }
             }
         } catch (...) {
             // the error being reported goes on

@@ -5,16 +5,22 @@
 // trace depth) and the entry's end at each code position, kept with the
 // flags it shows. The tables' and the registers' texts are kept while
 // their values' texts do not change (dump_cache.h, register_texts.h).
+// An entry of a known size up to kReservedLimit is written into room
+// reserved for it; any other is handed to the trace piece by piece, so
+// that no buffer holds a large entry whole.
 #include <charconv>
 #include <cstring>
+#include <utility>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/values/array_type.h"
 #include "engine/vm/machine_private.h"
 #include "engine/vm/trace_log.h"
+#include "engine/vm/trace_sink.h"
 
 namespace vm {
 
@@ -214,62 +220,129 @@ void EntryTail::Make(const Buf& b, const EntryPieces& p, uint16_t depth, const s
     Made = true;
 }
 
+namespace {
+
+// The dumps of an entry written into its reserved room.
+class WriterSink final : public DumpSink {
+public:
+    explicit WriterSink(Writer& w) : w_(w) {}
+    void Put(std::string_view Text) override { w_.Put(Text); }
+
+private:
+    Writer& w_;
+};
+
+// A part of an entry: a text, or a table whose dump goes there.
+struct Piece {
+    std::string_view Text;
+    GrafVarArray* Table = nullptr;
+};
+
+// Entries up to this size are written into room reserved for them.
+constexpr std::size_t kReservedLimit = 64 * 1024;
+
+}  // namespace
+
 void Machine::WriteTraceEntry(Buf& b) {
     TraceLog& t = trace_;
     if (!t.Enabled() || eip_ >= size_) return;
     t.BeginEntry();
     const EntryPieces& p = PiecesFor(t.Depth);
 
-    // Every text of the entry is made (or found kept) first; then the
-    // entry, of a known size by then, is written straight into the buffer.
-    static const std::string kNoTable;
-    const std::string& local = locals_->DumpText();
-    const std::string& global = GlobalTable ? GlobalTable->DumpText() : kNoTable;
+    // Every text of the entry is made (or found kept) first, and the parts
+    // listed in order; then the entry is written.
     if (t.Depth >= registerTexts_.size()) registerTexts_.resize(static_cast<std::size_t>(t.Depth) + 1);
     RegisterTexts& held = registerTexts_[t.Depth];
     _VAR_* regs[RegisterTexts::kSlots] = {b.ResA, b.ResZ, b.R1, b.R2, b.R3, b.R4};
-    RegisterLine texts[RegisterTexts::kSlots];
-    std::size_t size = p.labels + local.size() + global.size();
+    // head, the two tables with the text between, three parts per register,
+    // the tail's two parts around the "Par" lines
+    constexpr std::size_t kFixedParts = 4 + 3 * RegisterTexts::kSlots + 2;
+    Piece parts[kFixedParts];
+    std::size_t count = 0;
+    parts[count++] = {p.head, nullptr};
+    parts[count++] = {{}, locals_};
+    parts[count++] = {p.global, nullptr};
+    parts[count++] = {{}, GlobalTable};
     for (std::size_t i = 0; i < RegisterTexts::kSlots; ++i) {
-        texts[i] = held.Of(i, regs[i], i == 0 ? p.resA : p.reg[i - 1]);
-        size += texts[i].Size();
+        const RegisterLine line = held.Of(i, regs[i], i == 0 ? p.resA : p.reg[i - 1]);
+        parts[count++] = {line.Head, nullptr};
+        parts[count++] = {{}, line.Table};
+        parts[count++] = {line.Tail, nullptr};
     }
+    // The "Par" lines, an array's dump written from its table.
     parLines_.clear();
+    std::vector<std::pair<std::size_t, GrafVarArray*>> parTables;
     for (std::size_t i = 0; i < b.Par.size(); ++i) {
         parLines_ += p.parItem;
         AppendDecimal(parLines_, i);
         parLines_ += ": "sv;
-        AppendRegisterText(parLines_, b.Par[i]);
+        if (GrafVarArray* table = DumpedTable(b.Par[i])) {
+            parTables.emplace_back(parLines_.size(), table);
+            parLines_ += TempMark(b.Par[i]->IsTemp());
+        } else {
+            AppendRegisterText(parLines_, b.Par[i]);
+        }
         parLines_ += "\r\n"sv;
     }
     if (tails_.empty()) tails_.resize(size_);
     EntryTail& tail = tails_[eip_];
     if (!tail.Holds(b, t.Depth)) tail.Make(b, p, t.Depth, InstructionLine(eip_));
-    size += parLines_.size() + tail.Text.size();
+    const std::string_view tailText = tail.Text;
+    const std::string_view parText = parLines_;
+    parts[count++] = {tailText.substr(0, p.par.size()), nullptr};
+    parts[count++] = {tailText.substr(p.par.size()), nullptr};
 
-    char* const room = t.Reserve(size);
-    Writer w(room, size);
-    w.Put(p.head);
-    w.Put(local);
-    w.Put(p.global);
-    w.Put(global);
-    for (const RegisterLine& line : texts) {
-        w.Put(line.Head);
-        if (line.Body) w.Put(*line.Body);
-        w.Put(line.Tail);
-    }
-    if (parLines_.empty()) {
-        w.Put(tail.Text);
+    // The parts in order, the "Par" lines before the tail's last part.
+    auto forEach = [&](auto&& put) {
+        for (std::size_t i = 0; i + 1 < count; ++i) put(parts[i]);
+        std::size_t at = 0;
+        for (const auto& [end, table] : parTables) {
+            put(Piece{parText.substr(at, end - at), nullptr});
+            put(Piece{{}, table});
+            at = end;
+        }
+        put(Piece{parText.substr(at), nullptr});
+        put(parts[count - 1]);
+    };
+    std::size_t size = 0;
+    bool known = true;
+    forEach([&](const Piece& part) {
+        const std::size_t n = part.Table ? part.Table->PrepareDump() : part.Text.size();
+        known = known && n != DumpCache::kUnknown;
+        size += known ? n : 0;
+    });
+
+    if (known && size <= kReservedLimit) {
+        char* const room = t.Reserve(size);
+        Writer w(room, size);
+        WriterSink sink(w);
+        forEach([&](const Piece& part) {
+            if (part.Table)
+                part.Table->WriteDump(sink);
+            else
+                w.Put(part.Text);
+        });
+        // The room taken is the room used, or the entry is not written at all.
+        if (w.Overrun() || static_cast<std::size_t>(w.End() - room) != size)
+            throw std::logic_error("the trace entry did not fill the room reserved for it");
+        t.Commit(w.End());
     } else {
-        const std::string_view text = tail.Text;
-        w.Put(text.substr(0, p.par.size()));
-        w.Put(parLines_);
-        w.Put(text.substr(p.par.size()));
+        // The bytes the parts measured as they were made, against those
+        // the trace took.
+        const std::size_t before = t.FileBytes();
+        std::size_t measured = 0;
+        TraceSink sink(t);
+        forEach([&](const Piece& part) {
+            if (part.Table) {
+                measured += part.Table->WriteDump(sink);
+            } else {
+                measured += part.Text.size();
+                t.Put(part.Text);
+            }
+        });
+        if (t.FileBytes() - before != measured)
+            throw std::logic_error("the trace entry written is not the size its parts measured");
     }
-    // The room taken is the room used, or the entry is not written at all.
-    if (w.Overrun() || static_cast<std::size_t>(w.End() - room) != size)
-        throw std::logic_error("the trace entry did not fill the room reserved for it");
-    t.Commit(w.End());
     t.EndEntry();
 }
 

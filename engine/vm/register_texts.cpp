@@ -5,11 +5,7 @@
 
 namespace vm {
 
-namespace {
-
 std::string_view TempMark(bool Temp) { return Temp ? " ;@del: TRUE" : " ;@del: FALSE"; }
-
-}  // namespace
 
 TextSource AppendRegisterText(std::string& Out, _VAR_* V) {
     if (!V) {
@@ -28,7 +24,7 @@ TextSource AppendRegisterText(std::string& Out, _VAR_* V) {
 
 RegisterLine RegisterTexts::LineOf(const Held& s) {
     if (!s.Table) return {s.Text, nullptr, {}};
-    return {s.Text, s.Table->KeptDump(), TempMark(s.Temp)};
+    return {s.Text, s.Table, TempMark(s.Temp)};
 }
 
 RegisterLine RegisterTexts::Make(std::size_t Index, _VAR_* V, std::string_view Label) {
@@ -39,18 +35,10 @@ RegisterLine RegisterTexts::Make(std::size_t Index, _VAR_* V, std::string_view L
     // a short one.
     if (s.Text.capacity() > 4096) std::string().swap(s.Text);
     s.Text.assign(Label);
-    if (GrafVarArray* table = ArrayItems(V)) {
-        TextSource source;
-        try {
-            source = ArrayDumpSource(V);
-        } catch (...) {
-            // made again below, where a failure reads "ERROR"
-        }
-        if (source.How == TextSource::Kind::Array) {
-            s.Source = source;
-            s.Table = table;
-            return LineOf(s);
-        }
+    if (GrafVarArray* table = DumpedTable(V)) {
+        s.Source = TextSource::OfTable(V);
+        s.Table = table;
+        return LineOf(s);
     }
     s.Source = AppendRegisterText(s.Text, V);
     return LineOf(s);

@@ -2,7 +2,7 @@
 // depth has its own registers), each kept while its register holds a value
 // of the same text (dump_cache.h tells when a text still holds), so that an
 // entry copies them instead of making them again. The line of an array
-// whose table keeps its dump is not copied: it points to the table's text.
+// holds no copy of its dump: it points to the table, which writes it.
 #pragma once
 
 #include <cstddef>
@@ -17,13 +17,12 @@ class GrafVarArray;
 
 namespace vm {
 
-// One register's line: HEAD, then the text BODY points to (when it does),
+// One register's line: HEAD, then the dump of TABLE (when there is one),
 // then TAIL.
 struct RegisterLine {
     std::string_view Head;
-    const std::string* Body = nullptr;
+    GrafVarArray* Table = nullptr;
     std::string_view Tail;
-    std::size_t Size() const { return Head.size() + (Body ? Body->size() : 0) + Tail.size(); }
 };
 
 class RegisterTexts {
@@ -45,13 +44,16 @@ private:
     struct Held {
         TextSource Source;
         bool Temp = false;
-        std::string Text;                   // the whole line, or its label
-        const GrafVarArray* Table = nullptr;  // the array whose kept dump follows
+        std::string Text;              // the whole line, or its label
+        GrafVarArray* Table = nullptr;  // the array whose dump follows
     };
     static RegisterLine LineOf(const Held& s);
     RegisterLine Make(std::size_t Index, _VAR_* V, std::string_view Label);
     Held held_[kSlots];
 };
+
+// " ;@del: TRUE" for a temporary, " ;@del: FALSE" for an owned value.
+std::string_view TempMark(bool Temp);
 
 // The same text made afresh, appended to OUT, and the source it was made
 // from (not kept when the value's text failed and "ERROR" stands for it).

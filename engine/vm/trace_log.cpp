@@ -181,10 +181,20 @@ void TraceLog::Line(std::string_view text) { Line(text, std::string_view()); }
 
 void TraceLog::Line(std::string_view a, std::string_view b) {
     if (!enabled_) return;
-    EnsureOpen();
-    Indent();
+    BeginLine();
     Append(a);
     Append(b);
+    EndLine();
+}
+
+void TraceLog::BeginLine() {
+    if (!enabled_) return;
+    EnsureOpen();
+    Indent();
+}
+
+void TraceLog::EndLine() {
+    if (!enabled_) return;
     Append("\r\n");
     EndEntry();
 }

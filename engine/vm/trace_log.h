@@ -74,6 +74,17 @@ public:
     // One indented line.
     void Line(std::string_view text);
     void Line(std::string_view a, std::string_view b);
+    // A line written in parts, for a text too large to be made whole
+    // first: BeginLine indents (nothing is written with the trace off),
+    // Put adds a part, EndLine ends the line.
+    void BeginLine();
+    void EndLine();
+    // Bytes added to the entry or line being written; the buffer is
+    // written out once it is large.
+    void Put(std::string_view text) {
+        Append(text);
+        EndEntry();
+    }
 
     // Entry writing, for the machine: BeginEntry rolls over when the file
     // has passed the limit and opens the file when needed; then the entry

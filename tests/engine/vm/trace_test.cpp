@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -189,6 +190,42 @@ TEST_F(TraceTest, TheMemorySinkTakesTheEntriesAndWritesNoFile) {
     Trace().SetSink(TraceLog::Sink::Files);
     EXPECT_EQ(Trace().Memory(), "");
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+// Ints(n): an array of the integers 0 to n - 1 under their positions.
+_VAR_* Ints(void*, GrafVarArray* args) {
+    _VAR_* out = NewArrayVar();
+    const int64_t n = args->Get(int64_t{0})->AsInt();
+    for (int64_t i = 0; i < n; ++i) ArrayItems(out)->Add(std::to_string(i), NewIntVar(i));
+    return out;
+}
+
+// Entries holding a large array: written into their reserved room (up to
+// 64 KB), handed on in pieces with the dump kept (past 64 KB), and with
+// the dump kept by nobody (past the keep limit); the text is the same.
+TEST_F(TraceTest, EntriesOfLargeArraysHoldTheirWholeDumps) {
+    vmtest::AddSystemFunction("Ints", &Ints);
+    for (const int n : {1000, 4000, 13000}) {
+        SCOPED_TRACE(n);
+        Trace().Start();
+        RunText("a = Ints(" + std::to_string(n) + "); b = a; b[0] = 'x';");
+        Trace().Close();
+        std::string log;
+        for (int file = 0; file < 50; ++file) {
+            char name[32];
+            std::snprintf(name, sizeof name, file ? "resultTestRunVar%03d.log" : "resultTestRunVar.log", file);
+            if (folder.Has(name)) log += folder.Read(name);
+            std::filesystem::remove(folder.File(name));
+        }
+        std::string items;
+        for (int i = 1; i < n; ++i) items += std::to_string(i) + " => Int:[ " + std::to_string(i) + " ]; ";
+        const std::string count = "/" + std::to_string(n) + ":False> ";
+        const std::string a = "a => Obj:[ <" + std::to_string(n - 1) + count + "0 => Int:[ 0 ]; " + items + " ]; ";
+        const std::string b = "b => Obj:[ <0" + count + "0 => Str:[ x ]; " + items + " ]; }\r\n";
+        EXPECT_GE(Count(log, "   Local: {<1/2:False> " + a + "b => Nil:[ Null ]; }\r\n"), 2u);
+        EXPECT_GE(Count(log, "   Local: {<1/2:False> " + a + b), 1u);
+        EXPECT_EQ(Count(log, "-> eip: "), Count(log, "   -------------------\r\n"));
+    }
 }
 
 TEST_F(MachineTest, NothingIsWrittenWithTheTraceOff) {
