@@ -129,15 +129,24 @@ _VAR_* Machine::Execute(bool sub) {
             if (!sub) {
                 if (statementStart_) {
                     statementStart_ = false;
-                    if (b.Pending) yields_ = YieldsResult(eip_);
+                    if (b.Pending) {
+                        yields_ = YieldsResult(eip_);
+                        replaced_ = !yields_ && !trace.Enabled() && ReplacedByNext(eip_);
+                    }
                 }
                 // With the trace on a failed level's result is written, so
                 // the pending value is settled before anything may change it.
                 // A halt after a finished statement stores nothing: the last
-                // settle of the run follows it.
+                // settle of the run follows it. A pending value that the next
+                // statement replaces is not copied at all (the for-in
+                // header's cursor move after the copy of the array).
                 if (b.Pending && (!yields_ || trace.Enabled()) && MayChangeValues(op) &&
-                    !(op == OpHalt && IsIdle(b)))
-                    Settle(b);
+                    !(op == OpHalt && IsIdle(b))) {
+                    if (replaced_)
+                        b.Pending = nullptr;
+                    else
+                        Settle(b);
+                }
             }
             Step(b, sub);
             ++eip_;
@@ -242,6 +251,26 @@ bool Machine::YieldsResult(std::size_t pos) {
     }
     yieldsAt_[pos] = yields ? Yields::Yes : Yields::No;
     return yields;
+}
+
+bool Machine::ReplacedByNext(std::size_t pos) {
+    if (pos >= size_) return false;
+    if (replacedAt_.empty()) replacedAt_.assign(size_, Yields::Unknown);
+    if (replacedAt_[pos] != Yields::Unknown) return replacedAt_[pos] == Yields::Yes;
+    bool replaced = false;
+    std::size_t p = pos;
+    if (code_[p].Opcode == OpVariable) {
+        for (++p; p < size_; ++p) {
+            const uint16_t op = code_[p].Opcode;
+            if (op != OpMember && op != OpFirst && op != OpLast && op != OpNext && op != OpPrev) break;
+        }
+        if (p < size_ && code_[p].Opcode == OpStatementEnd) {
+            while (p < size_ && code_[p].Opcode == OpStatementEnd) ++p;
+            replaced = YieldsResult(p);
+        }
+    }
+    replacedAt_[pos] = replaced ? Yields::Yes : Yields::No;
+    return replaced;
 }
 
 void Machine::Finish(Buf& b, bool sub, VarPtr& result) {

@@ -187,6 +187,12 @@ private:
     // member and so ends with a result of its own whenever it ends without
     // an error, nothing in it jumping out of it.
     bool YieldsResult(std::size_t pos);
+    // Whether the statement that begins at POS only reads a variable and
+    // moves its cursor or reads its members (no call, no store, no jump),
+    // and the next statement after it that is not empty YieldsResult: a
+    // result pending before POS is then replaced whenever the level goes
+    // on without an error.
+    bool ReplacedByNext(std::size_t pos);
     // Whether the instruction OP can change or free a value that the
     // registers do not hold (a call, a store, a cursor move, a nested part).
     static bool MayChangeValues(uint16_t op);
@@ -255,9 +261,14 @@ private:
     // run yields a result (YieldsResult at its first instruction).
     bool statementStart_ = true;
     bool yields_ = false;
+    // ReplacedByNext at the statement's first instruction, when a result is
+    // pending then and the trace is off (a failed level's result is only
+    // written with the trace on).
+    bool replaced_ = false;
     // YieldsResult by position, once known.
     enum class Yields : uint8_t { Unknown, No, Yes };
     std::vector<Yields> yieldsAt_;
+    std::vector<Yields> replacedAt_;  // ReplacedByNext by position, once known
     std::vector<EntryTail> tails_;  // by code position
     std::vector<RegisterTexts> registerTexts_;  // by trace depth
     std::string parLines_;  // an entry's "Par" lines, made before it is written
