@@ -188,16 +188,11 @@ _VAR_* Machine::Execute(bool sub) {
 
 bool Machine::MayChangeValues(uint16_t op) { return kMayChange.Has(op); }
 
-namespace {
-
 bool IsPlainScalar(const _Type_* t) {
     const std::type_info& k = typeid(*t);
     return k == typeid(_Int_) || k == typeid(_Float_) || k == typeid(_Bool_);
 }
 
-// DST := SRC as Let does it, for an integer, number or boolean over one of
-// the same type, neither with attributes: the scalar is copied into DST's
-// storage instead of freeing it and making it again. False when not so.
 bool LetScalar(_VAR_* dst, _VAR_* src) {
     _Type_* t = src->ValueType;
     if (!t || dst->ValueType != t || dst == src || dst->Attributes || src->Attributes || !IsPlainScalar(t))
@@ -208,8 +203,6 @@ bool LetScalar(_VAR_* dst, _VAR_* src) {
     dst->CallPending = false;
     return true;
 }
-
-}  // namespace
 
 void Machine::Settle(Buf& b, bool last) {
     if (!b.Pending) return;

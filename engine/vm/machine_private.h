@@ -62,6 +62,12 @@ _VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op, uint8_t spare = NoSpare
 // The integer of V when V is a value of the engine's own integer type;
 // none otherwise.
 const int64_t* PlainInt(const _VAR_* v);
+// Whether T is the engine's own integer, number or boolean type.
+bool IsPlainScalar(const _Type_* t);
+// DST := SRC as Let does it, for an integer, number or boolean over one of
+// the same type, neither with attributes: the scalar is copied into DST's
+// storage instead of freeing it and making it again. False when not so.
+bool LetScalar(_VAR_* dst, _VAR_* src);
 // Whether OP compares; then IntCompare is what it gives for two integers.
 bool IsComparison(uint16_t op);
 bool IntCompare(int64_t a, int64_t b, uint16_t op);
