@@ -56,8 +56,8 @@ enum Spare : uint8_t { NoSpare = 0, SpareLeft = 1, SpareRight = 2 };
 
 // The operator without any release of its operands: the result is LEFT
 // itself (compound assignments, and with SpareLeft the operators that
-// otherwise work on a copy of LEFT), RIGHT itself (an assignment with
-// SpareRight) or a new value.
+// otherwise work on a copy of LEFT), RIGHT itself (an assignment or a
+// unary operator with SpareRight) or a new value.
 _VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op, uint8_t spare = NoSpare);
 // The integer of V when V is a value of the engine's own integer type;
 // none otherwise.
