@@ -1,6 +1,8 @@
 #include "engine/values/array_type.h"
 
 #include <memory>
+#include <optional>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/values/literals.h"
@@ -638,4 +640,12 @@ bool IsArrayValue(const _VAR_* V) {
 
 GrafVarArray* ArrayItems(const _VAR_* V) {
     return IsArrayValue(V) ? static_cast<GrafVarArray*>(V->Data) : nullptr;
+}
+
+std::optional<bool> PlainArrayEof(const _VAR_* V) {
+    if (!V || !V->ValueType || typeid(*V->ValueType) != typeid(_Array_)) return std::nullopt;
+    const GrafVarArray& l = *static_cast<const GrafVarArray*>(V->Data);
+    static const std::string kName = "EOF";
+    if (FindKey(l, kName)) return std::nullopt;
+    return l.Wrapped;
 }

@@ -13,6 +13,7 @@
 #include "engine/vm/machine.h"
 #include "engine/vm/machine_private.h"
 #include "engine/vm/trace_log.h"
+#include "platform/console/stop_signals.h"
 
 namespace vm {
 
@@ -443,10 +444,58 @@ void Machine::DoOperator(Buf& b, bool sub, uint16_t op) {
     b.BinOp = op;
 }
 
+_VAR_* Machine::HeldVariable(std::size_t pos, bool entryOnly) {
+    if (OpAt(pos) != OpVariable || pos >= size_) return nullptr;
+    const std::string& name = OperandAt(pos);
+    const Found& f = FindVariable(pos, name, !name.empty() && name[0] == '$');
+    const bool entry = f.Where == Home::Local || f.Where == Home::Global;
+    if (!f.Node || f.Where == Home::None || (entryOnly && !entry)) return nullptr;
+    return static_cast<_VAR_*>(f.Node->Value);
+}
+
+std::optional<bool> Machine::QuickCondition() {
+    if (trace_.Enabled() || gStepLimit != 0 || gLevels >= kMaxLevelNesting || platform::StopSignal() != 0 ||
+        eip_ + 3 >= size_ || OpAt(eip_ + 3) != OpThen)
+        return std::nullopt;
+    const std::size_t p = eip_;
+    const uint16_t op = OpAt(p);
+    const uint16_t second = OpAt(p + 1);
+    if (op == OpVariable && IsComparison(second)) {
+        // Consts and System entries read as copies of theirs: the same
+        // integers.
+        const int64_t* a = PlainInt(HeldVariable(p, false));
+        if (!a) return std::nullopt;
+        const int64_t* b = nullptr;
+        if (OpAt(p + 2) == OpConstant) {
+            try {
+                b = PlainInt(SharedConstant(p + 2, 2));
+            } catch (...) {
+                return std::nullopt;  // the nested level reports it
+            }
+        } else {
+            b = PlainInt(HeldVariable(p + 2, false));
+        }
+        if (!b) return std::nullopt;
+        eip_ = p + 4;
+        return IntCompare(*a, *b, second);
+    }
+    if (op == OpNot && second == OpVariable && OpAt(p + 2) == OpMember && OperandAt(p + 2) == "EOF") {
+        const std::optional<bool> eof = PlainArrayEof(HeldVariable(p + 1, true));
+        if (!eof) return std::nullopt;
+        eip_ = p + 4;
+        return !*eof;
+    }
+    return std::nullopt;
+}
+
 void Machine::DoIf(Buf& b) {
     ++eip_;
-    VarPtr condition(Nested());
-    TraceEntry(b);
+    const std::optional<bool> quick = QuickCondition();
+    VarPtr condition;
+    if (!quick) {
+        condition.reset(Nested());
+        TraceEntry(b);
+    }
     const uint16_t t = OpAt(Term());
     if (t != OpThen) {
         if (eip_ < size_ && code_[eip_].Opcode == OpThen) {
@@ -460,8 +509,8 @@ void Machine::DoIf(Buf& b) {
         }
     }
     std::size_t next;
-    const bool truth = Truth(condition.get());
-    KeepSpareBool(condition);
+    const bool truth = quick ? *quick : Truth(condition.get());
+    if (!quick) KeepSpareBool(condition);
     if (truth) {
         // into the branch (a block's "{" is stepped over)
         next = OpAt(eip_) == OpBegin && eip_ < size_ ? eip_ + 1 : eip_;

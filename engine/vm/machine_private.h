@@ -245,6 +245,17 @@ private:
     void DoSlice(Buf& b, bool target);
     void DoOperator(Buf& b, bool sub, uint16_t op);
     void DoIf(Buf& b);
+    // The truth of the condition that begins at eip_ when it is one of the
+    // shapes the loops test at every step, read without a nested level:
+    // two integers compared (variables or a constant), or "not" the EOF of
+    // an array variable. Then eip_ is past its "then"; none otherwise (eip_
+    // unmoved). Only with the trace off and no step limit, as a nested
+    // level writes entries and counts steps.
+    std::optional<bool> QuickCondition();
+    // The value that a table holds for the variable instruction at POS
+    // (with ENTRYONLY only an entry of the Global or the Local table, not
+    // one that a read copies); none otherwise.
+    _VAR_* HeldVariable(std::size_t pos, bool entryOnly);
     void DoElse(bool sub);
     void DoGoto(Buf& b);
     _VAR_* Nested();
