@@ -121,8 +121,6 @@ bool HasName(GrafVarArray* table, const std::string& name) {
     return table && table->FindFirst(name) != nullptr;
 }
 
-uint64_t VersionOf(const GrafVarArray* table) { return table ? table->Version() : 0; }
-
 }  // namespace
 
 Machine::~Machine() {
@@ -180,13 +178,10 @@ int64_t Machine::GotoTarget(std::size_t pos) {
     return *at;
 }
 
-const Machine::Found& Machine::FindVariable(std::size_t pos, const std::string& name, bool global) {
+const Machine::Found& Machine::LookUpVariable(std::size_t pos, const std::string& name, bool global) {
     if (found_.empty()) found_.resize(size_);
     Found& f = found_[pos];
     GrafVarArray* tables[4] = {GlobalTable, ConstsTable, SystemTable, locals_};
-    bool current = f.Versions[3] != 0;
-    for (int i = 0; i < 4 && current; ++i) current = f.Versions[i] == VersionOf(tables[i]);
-    if (current) return f;
     f.Where = Home::None;
     f.Node = nullptr;
     const Home homes[4] = {Home::Global, Home::Consts, Home::System, Home::Local};

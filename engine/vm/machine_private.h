@@ -203,7 +203,11 @@ private:
     // registers do not hold (a call, a store, a cursor move, a nested part).
     static bool MayChangeValues(uint16_t op);
 
-    void Unescape(Buf& b);
+    // Unescapes the string literals in B's registers; most steps find none.
+    void Unescape(Buf& b) {
+        if (b.StrZ || b.Str1 || b.Str2) UnescapeLiterals(b);
+    }
+    void UnescapeLiterals(Buf& b);
     void ApplyPending(Buf& b);
     void StatementEnd(Buf& b);
     // The statement's result: a copy of StatementValue, none when it has none.
@@ -224,7 +228,18 @@ private:
         TGraf* Node = nullptr;
         uint64_t Versions[4] = {0, 0, 0, 0};
     };
-    const Found& FindVariable(std::size_t pos, const std::string& name, bool global);
+    const Found& FindVariable(std::size_t pos, const std::string& name, bool global) {
+        if (pos < found_.size()) {
+            const Found& f = found_[pos];
+            if (f.Versions[3] != 0 && f.Versions[3] == VersionOf(locals_) && f.Versions[0] == VersionOf(GlobalTable) &&
+                f.Versions[1] == VersionOf(ConstsTable) && f.Versions[2] == VersionOf(SystemTable))
+                return f;
+        }
+        return LookUpVariable(pos, name, global);
+    }
+    // FindVariable when what was found at POS is not known or is out of date.
+    const Found& LookUpVariable(std::size_t pos, const std::string& name, bool global);
+    static uint64_t VersionOf(const GrafVarArray* table) { return table ? table->Version() : 0; }
     // A new temporary of the constant instruction at POS: a copy of the
     // value its text makes, which is made once.
     _VAR_* Constant(std::size_t pos);

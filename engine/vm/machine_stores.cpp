@@ -9,8 +9,7 @@
 
 namespace vm {
 
-void Machine::Unescape(Buf& b) {
-    if (!b.StrZ && !b.Str1 && !b.Str2) return;
+void Machine::UnescapeLiterals(Buf& b) {
     for (uint8_t sel = 0; sel < 3; ++sel) {
         bool& flag = b.Str(sel);
         if (!flag) continue;
