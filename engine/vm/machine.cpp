@@ -76,6 +76,70 @@ bool IsIdle(const Buf& b) {
 }  // namespace
 
 
+// One instruction; here, where the loop runs it, so that it is inlined there.
+[[gnu::always_inline]] inline void Machine::Step(Buf& b, bool sub) {
+    const uint16_t op = code_[eip_].Opcode;
+    const bool target = !sub && b.Sel == 0;
+    switch (op) {
+        case OpStatementEnd:
+            if (sub)
+                stop_ = true;
+            else
+                StatementEnd(b);
+            return;
+        case OpConstant: DoConstant(b); return;
+        case OpString: DoString(b); return;
+        case OpVariable: DoVariable(b, target); return;
+        case OpMember: DoMember(b, target); return;
+        case OpParen: DoCall(b, target); return;
+        case OpIndex: DoIndex(b, target); return;
+        case OpSlice: DoSlice(b, target); return;
+        case OpComma:
+        case OpRange:
+        case OpRangeExclusive:
+        case OpKey:
+        case OpClose:
+        case OpEnd:
+        case OpThen:
+            if (sub) stop_ = true;
+            return;
+        case OpQuestion: {
+            Unescape(b);
+            if (!Truth(b.Cur())) {
+                const std::size_t found =
+                    Find(eip_, sub ? kSubEndOrColon : kStatementEndOrColon, false);
+                JumpTo(OpAt(found) == OpColon && found < size_ ? found + 1 : found);
+            }
+            b.SetCur(NewNilVar());
+            return;
+        }
+        case OpColon: JumpTo(Find(eip_, sub ? kSubEnd : kStatementEnd, false)); return;
+        case OpBegin: return;
+        case OpIf: DoIf(b); return;
+        case OpElse: DoElse(sub); return;
+        case OpGoto: DoGoto(b); return;
+        case OpFirst:
+        case OpLast:
+        case OpNext:
+        case OpPrev:
+            if (target && b.ResZ) {
+                if (op == OpFirst) b.ResZ->First();
+                if (op == OpLast) b.ResZ->Last();
+                if (op == OpNext) b.ResZ->Next();
+                if (op == OpPrev) b.ResZ->Prev();
+            }
+            return;
+        case OpHalt:
+            stop_ = true;
+            if (!sub) StatementEnd(b);
+            return;
+        default:
+            if ((op >= OpAssign && op <= OpConcatAssign) || (op >= OpAdd && op <= OpNotIdentical))
+                DoOperator(b, sub, op);
+            return;
+    }
+}
+
 _VAR_* Machine::Execute(bool sub) {
     if (gLevels >= kMaxLevelNesting)
         RaiseScriptError("Script levels nested deeper than " + std::to_string(kMaxLevelNesting));
@@ -118,6 +182,14 @@ _VAR_* Machine::Execute(bool sub) {
         --depth_;
     };
     if (!sub) statementStart_ = true;
+    if (kinds_.empty()) {
+        kinds_.resize(size_);
+        for (std::size_t p = 0; p < size_; ++p) {
+            const uint16_t op = code_[p].Opcode;
+            kinds_[p] = static_cast<uint8_t>((EndsStatement(op) ? kBoundaryKind : 0) |
+                                             (MayChangeValues(op) ? kMayChangeKind : 0));
+        }
+    }
     try {
         while (eip_ < size_) {
             executing = eip_;
@@ -126,6 +198,7 @@ _VAR_* Machine::Execute(bool sub) {
             if (const int signal = platform::StopSignal()) RaiseScriptError(platform::StopSignalText(signal));
             TraceEntry(b);
             const uint16_t op = code_[eip_].Opcode;
+            const uint8_t kind = kinds_[eip_];
             if (!sub) {
                 if (statementStart_) {
                     statementStart_ = false;
@@ -140,7 +213,7 @@ _VAR_* Machine::Execute(bool sub) {
                 // settle of the run follows it. A pending value that the next
                 // statement replaces is not copied at all (the for-in
                 // header's cursor move after the copy of the array).
-                if (b.Pending && (!yields_ || trace.Enabled()) && MayChangeValues(op) &&
+                if (b.Pending && (!yields_ || trace.Enabled()) && (kind & kMayChangeKind) != 0 &&
                     !(op == OpHalt && IsIdle(b))) {
                     if (replaced_)
                         b.Pending = nullptr;
@@ -150,7 +223,7 @@ _VAR_* Machine::Execute(bool sub) {
             }
             Step(b, sub);
             ++eip_;
-            if (!sub && EndsStatement(op)) statementStart_ = true;
+            if (!sub && (kind & kBoundaryKind) != 0) statementStart_ = true;
             if (stop_) {
                 Settle(b, !sub);
                 Finish(b, sub, result);

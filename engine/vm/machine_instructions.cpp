@@ -27,69 +27,6 @@ VarPtr Machine::ListEntry() {
     }
 }
 
-void Machine::Step(Buf& b, bool sub) {
-    const uint16_t op = code_[eip_].Opcode;
-    const bool target = !sub && b.Sel == 0;
-    switch (op) {
-        case OpStatementEnd:
-            if (sub)
-                stop_ = true;
-            else
-                StatementEnd(b);
-            return;
-        case OpConstant: DoConstant(b); return;
-        case OpString: DoString(b); return;
-        case OpVariable: DoVariable(b, target); return;
-        case OpMember: DoMember(b, target); return;
-        case OpParen: DoCall(b, target); return;
-        case OpIndex: DoIndex(b, target); return;
-        case OpSlice: DoSlice(b, target); return;
-        case OpComma:
-        case OpRange:
-        case OpRangeExclusive:
-        case OpKey:
-        case OpClose:
-        case OpEnd:
-        case OpThen:
-            if (sub) stop_ = true;
-            return;
-        case OpQuestion: {
-            Unescape(b);
-            if (!Truth(b.Cur())) {
-                const std::size_t found =
-                    Find(eip_, sub ? kSubEndOrColon : kStatementEndOrColon, false);
-                JumpTo(OpAt(found) == OpColon && found < size_ ? found + 1 : found);
-            }
-            b.SetCur(NewNilVar());
-            return;
-        }
-        case OpColon: JumpTo(Find(eip_, sub ? kSubEnd : kStatementEnd, false)); return;
-        case OpBegin: return;
-        case OpIf: DoIf(b); return;
-        case OpElse: DoElse(sub); return;
-        case OpGoto: DoGoto(b); return;
-        case OpFirst:
-        case OpLast:
-        case OpNext:
-        case OpPrev:
-            if (target && b.ResZ) {
-                if (op == OpFirst) b.ResZ->First();
-                if (op == OpLast) b.ResZ->Last();
-                if (op == OpNext) b.ResZ->Next();
-                if (op == OpPrev) b.ResZ->Prev();
-            }
-            return;
-        case OpHalt:
-            stop_ = true;
-            if (!sub) StatementEnd(b);
-            return;
-        default:
-            if ((op >= OpAssign && op <= OpConcatAssign) || (op >= OpAdd && op <= OpNotIdentical))
-                DoOperator(b, sub, op);
-            return;
-    }
-}
-
 void Machine::DoConstant(Buf& b) {
     try {
         if (_VAR_* shared = SharedConstant(eip_, b.Sel))

@@ -300,6 +300,11 @@ private:
     // YieldsResult by position, once known.
     enum class Yields : uint8_t { Unknown, No, Yes };
     std::vector<Yields> yieldsAt_;
+    // What the loop asks of each instruction, by position, made once: a
+    // new statement begins after it, it may change values (MayChangeValues).
+    static constexpr uint8_t kBoundaryKind = 1;
+    static constexpr uint8_t kMayChangeKind = 2;
+    std::vector<uint8_t> kinds_;
     std::vector<Yields> replacedAt_;  // ReplacedByNext by position, once known
     std::vector<EntryTail> tails_;  // by code position
     std::vector<RegisterTexts> registerTexts_;  // by trace depth
