@@ -184,6 +184,7 @@ _VAR_* Machine::Execute(bool sub) {
     if (!sub) statementStart_ = true;
     if (kinds_.empty()) {
         kinds_.resize(size_);
+        settleAt_.assign(size_, Yields::Unknown);
         for (std::size_t p = 0; p < size_; ++p) {
             const uint16_t op = code_[p].Opcode;
             kinds_[p] = static_cast<uint8_t>((EndsStatement(op) ? kBoundaryKind : 0) |
@@ -203,8 +204,13 @@ _VAR_* Machine::Execute(bool sub) {
                 if (statementStart_) {
                     statementStart_ = false;
                     if (b.Pending) {
-                        yields_ = YieldsResult(eip_);
-                        replaced_ = !yields_ && !trace.Enabled() && ReplacedByNext(eip_);
+                        // Both known once per position.
+                        Yields& known = settleAt_[eip_];
+                        if (known == Yields::Unknown)
+                            known = YieldsResult(eip_) ? Yields::Yes
+                                    : ReplacedByNext(eip_) ? Yields::Replaced : Yields::No;
+                        yields_ = known == Yields::Yes;
+                        replaced_ = known == Yields::Replaced && !trace.Enabled();
                     }
                 }
                 // With the trace on a failed level's result is written, so

@@ -297,9 +297,13 @@ private:
     // pending then and the trace is off (a failed level's result is only
     // written with the trace on).
     bool replaced_ = false;
-    // YieldsResult by position, once known.
-    enum class Yields : uint8_t { Unknown, No, Yes };
+    // YieldsResult by position, once known (Replaced: ReplacedByNext
+    // holds, in settleAt_ only).
+    enum class Yields : uint8_t { Unknown, No, Yes, Replaced };
     std::vector<Yields> yieldsAt_;
+    // For a statement that begins at a position with a result pending:
+    // Yes when it YieldsResult, else Replaced when ReplacedByNext.
+    std::vector<Yields> settleAt_;
     // What the loop asks of each instruction, by position, made once: a
     // new statement begins after it, it may change values (MayChangeValues).
     static constexpr uint8_t kBoundaryKind = 1;
