@@ -1,7 +1,9 @@
 #include "engine/values/array_type.h"
 
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/values/literals.h"
@@ -399,6 +401,45 @@ namespace {
 const char* const kMemberNames[] = {"Low",  "High", "Pop",   "Shift",   "Left",    "Right",   "LKey",
                                     "RKey", "Keys", "Sum",   "Clone",   "SortKey", "SortVal", "Compact"};
 
+// The member names that an array answers itself, and the loop's names that
+// it answers as the defaults do; None for any other.
+enum class ArrayMember : uint8_t {
+    None, Low, High, Pop, Shift, Left, Right, LKey, RKey, Keys, Sum, Clone, SortKey, SortVal, Compact,
+    Element, Eof, Position
+};
+
+// Found by the name's length first: a for-in loop reads Element and EOF at
+// every step.
+ArrayMember ArrayMemberOf(const std::string& Name) {
+    struct Entry {
+        const char* Text;
+        ArrayMember Which;
+    };
+    static const Entry k3[] = {{"Low", ArrayMember::Low}, {"Pop", ArrayMember::Pop}, {"Sum", ArrayMember::Sum},
+                               {"EOF", ArrayMember::Eof}};
+    static const Entry k4[] = {{"High", ArrayMember::High}, {"Left", ArrayMember::Left},
+                               {"LKey", ArrayMember::LKey}, {"RKey", ArrayMember::RKey},
+                               {"Keys", ArrayMember::Keys}};
+    static const Entry k5[] = {{"Shift", ArrayMember::Shift}, {"Right", ArrayMember::Right},
+                               {"Clone", ArrayMember::Clone}};
+    static const Entry k7[] = {{"SortKey", ArrayMember::SortKey}, {"SortVal", ArrayMember::SortVal},
+                               {"Compact", ArrayMember::Compact}, {"Element", ArrayMember::Element}};
+    static const Entry k8[] = {{"Position", ArrayMember::Position}};
+    auto among = [&](const auto& entries) {
+        for (const Entry& e : entries)
+            if (Name.compare(e.Text) == 0) return e.Which;
+        return ArrayMember::None;
+    };
+    switch (Name.size()) {
+        case 3: return among(k3);
+        case 4: return among(k4);
+        case 5: return among(k5);
+        case 7: return among(k7);
+        case 8: return among(k8);
+        default: return ArrayMember::None;
+    }
+}
+
 // Takes Node's element out of L and hands it back as a temporary.
 _VAR_* Detach(GrafVarArray& L, TGraf* Node) {
     _VAR_* v = ValueOf(Node);
@@ -423,75 +464,84 @@ _VAR_* _Array_::Member(const std::string& Name, _VAR_* V, bool IsSet) {
         }
         return _Object_::Member(Name, V, IsSet);
     }
-    if (Name == "Low" || Name == "LKey") {
-        l.First();
-        return NewStrVar(l.CurrentName());
-    }
-    if (Name == "High" || Name == "RKey") {
-        l.Last();
-        return NewStrVar(l.CurrentName());
-    }
-    if (l.Count > 0) {
-        if (Name == "Pop") return Detach(l, l.Head->Prev);
-        if (Name == "Shift") return Detach(l, l.Head);
-        if (Name == "Left") {
+    const ArrayMember which = ArrayMemberOf(Name);
+    switch (which) {
+        case ArrayMember::Low:
+        case ArrayMember::LKey:
             l.First();
-            return l.Current();
-        }
-        if (Name == "Right") {
+            return NewStrVar(l.CurrentName());
+        case ArrayMember::High:
+        case ArrayMember::RKey:
             l.Last();
-            return l.Current();
+            return NewStrVar(l.CurrentName());
+        case ArrayMember::Pop:
+            if (l.Count > 0) return Detach(l, l.Head->Prev);
+            break;
+        case ArrayMember::Shift:
+            if (l.Count > 0) return Detach(l, l.Head);
+            break;
+        case ArrayMember::Left:
+            if (l.Count > 0) {
+                l.First();
+                return l.Current();
+            }
+            break;
+        case ArrayMember::Right:
+            if (l.Count > 0) {
+                l.Last();
+                return l.Current();
+            }
+            break;
+        case ArrayMember::Keys: {
+            VarPtr result(NewArrayVar());
+            GrafVarArray& keys = ItemsOf(result.get());
+            const TGraf* n = l.Head;
+            for (int32_t left = l.Count; left > 0; --left, n = n->Next)
+                keys.Add(PositionalKey(keys), NewStrVar(n->Name), false);
+            return result.release();
         }
-    }
-    if (Name == "Keys") {
-        VarPtr result(NewArrayVar());
-        GrafVarArray& keys = ItemsOf(result.get());
-        const TGraf* n = l.Head;
-        for (int32_t left = l.Count; left > 0; --left, n = n->Next)
-            keys.Add(PositionalKey(keys), NewStrVar(n->Name.str()), false);
-        return result.release();
-    }
-    if (Name == "Sum") {
-        if (l.Count == 0) return NewNilVar();
-        VarPtr sum(ValueOf(l.Head)->Clone());
-        const TGraf* n = l.Head->Next;
-        for (int32_t left = l.Count - 1; left > 0; --left, n = n->Next) sum->Add(ValueOf(n));
-        return sum.release();
-    }
-    if (Name == "Clone") {
-        VarPtr result(NewArrayVar());
-        CopyData(x->Data, result->Data);
-        return result.release();
-    }
-    if (Name == "SortKey") {
-        l.SortByName();
-        return x;
-    }
-    if (Name == "SortVal") {
-        l.SortBy(&CompareTexts);
-        return x;
-    }
-    if (Name == "Compact") {
-        VarPtr result(NewArrayVar());
-        GrafVarArray& kept = ItemsOf(result.get());
-        const TGraf* n = l.Head;
-        for (int32_t left = l.Count; left > 0; --left, n = n->Next)
-            if (!IsNilValue(ValueOf(n))) kept.Add(n->Name.view(), ValueOf(n)->Clone(), false);
-        return result.release();
+        case ArrayMember::Sum: {
+            if (l.Count == 0) return NewNilVar();
+            VarPtr sum(ValueOf(l.Head)->Clone());
+            const TGraf* n = l.Head->Next;
+            for (int32_t left = l.Count - 1; left > 0; --left, n = n->Next) sum->Add(ValueOf(n));
+            return sum.release();
+        }
+        case ArrayMember::Clone: {
+            VarPtr result(NewArrayVar());
+            CopyData(x->Data, result->Data);
+            return result.release();
+        }
+        case ArrayMember::SortKey: l.SortByName(); return x;
+        case ArrayMember::SortVal: l.SortBy(&CompareTexts); return x;
+        case ArrayMember::Compact: {
+            VarPtr result(NewArrayVar());
+            GrafVarArray& kept = ItemsOf(result.get());
+            const TGraf* n = l.Head;
+            for (int32_t left = l.Count; left > 0; --left, n = n->Next)
+                if (!IsNilValue(ValueOf(n))) kept.Add(n->Name.view(), ValueOf(n)->Clone(), false);
+            return result.release();
+        }
+        default: break;
     }
     // A key of x moves the cursor to it. A name that is no key goes to the
     // defaults: a script method, and the names a for-in loop reads at every
     // step (Element, Position, EOF), without a search, since a failed search
     // sets the wrap flag that EOF reports and would end the loop at once;
     // any other name searches, leaving the cursor in place and the wrap
-    // flag set.
+    // flag set. The loop's names are answered here as the defaults answer
+    // them.
     if (FindKey(l, Name)) {
         l.Locate(Name);
         return l.Current();
     }
-    const bool quiet = Methods->IndexOfName(Name) >= 0 || Name == "EOF" || Name == "Element" ||
-                       Name == "Position";
-    if (!quiet) l.Locate(Name);
+    switch (which) {
+        case ArrayMember::Element: return Element();
+        case ArrayMember::Eof: return NewBoolVar(Eof());
+        case ArrayMember::Position: return Position();
+        default: break;
+    }
+    if (Methods->IndexOfName(Name) < 0) l.Locate(Name);
     return _Object_::Member(Name, V, IsSet);
 }
 
@@ -591,4 +641,12 @@ bool IsArrayValue(const _VAR_* V) {
 
 GrafVarArray* ArrayItems(const _VAR_* V) {
     return IsArrayValue(V) ? static_cast<GrafVarArray*>(V->Data) : nullptr;
+}
+
+std::optional<bool> PlainArrayEof(const _VAR_* V) {
+    if (!V || !V->ValueType || typeid(*V->ValueType) != typeid(_Array_)) return std::nullopt;
+    const GrafVarArray& l = *static_cast<const GrafVarArray*>(V->Data);
+    static const std::string kName = "EOF";
+    if (FindKey(l, kName)) return std::nullopt;
+    return l.Wrapped;
 }

@@ -6,6 +6,7 @@
 // object values an array owns its elements: a copy copies every element.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/values/name_tables.h"
@@ -80,3 +81,7 @@ _VAR_* NewArrayVar();
 bool IsArrayValue(const _VAR_* V);
 // The element list of an array value; none for any other value.
 GrafVarArray* ArrayItems(const _VAR_* V);
+// What the EOF member of V reads, when V is of the array type itself (not
+// a derived one) and has no element keyed EOF; none otherwise. Read
+// without making V current, for the test that ends a for-in loop.
+std::optional<bool> PlainArrayEof(const _VAR_* V);

@@ -77,6 +77,70 @@ bool IsIdle(const Buf& b) {
 }  // namespace
 
 
+// One instruction; here, where the loop runs it, so that it is inlined there.
+[[gnu::always_inline]] inline void Machine::Step(Buf& b, bool sub) {
+    const uint16_t op = code_[eip_].Opcode;
+    const bool target = !sub && b.Sel == 0;
+    switch (op) {
+        case OpStatementEnd:
+            if (sub)
+                stop_ = true;
+            else
+                StatementEnd(b);
+            return;
+        case OpConstant: DoConstant(b); return;
+        case OpString: DoString(b); return;
+        case OpVariable: DoVariable(b, target); return;
+        case OpMember: DoMember(b, target); return;
+        case OpParen: DoCall(b, target); return;
+        case OpIndex: DoIndex(b, target); return;
+        case OpSlice: DoSlice(b, target); return;
+        case OpComma:
+        case OpRange:
+        case OpRangeExclusive:
+        case OpKey:
+        case OpClose:
+        case OpEnd:
+        case OpThen:
+            if (sub) stop_ = true;
+            return;
+        case OpQuestion: {
+            Unescape(b);
+            if (!Truth(b.Cur())) {
+                const std::size_t found =
+                    Find(eip_, sub ? kSubEndOrColon : kStatementEndOrColon, false);
+                JumpTo(OpAt(found) == OpColon && found < size_ ? found + 1 : found);
+            }
+            b.SetCur(NewNilVar());
+            return;
+        }
+        case OpColon: JumpTo(Find(eip_, sub ? kSubEnd : kStatementEnd, false)); return;
+        case OpBegin: return;
+        case OpIf: DoIf(b); return;
+        case OpElse: DoElse(sub); return;
+        case OpGoto: DoGoto(b); return;
+        case OpFirst:
+        case OpLast:
+        case OpNext:
+        case OpPrev:
+            if (target && b.ResZ) {
+                if (op == OpFirst) b.ResZ->First();
+                if (op == OpLast) b.ResZ->Last();
+                if (op == OpNext) b.ResZ->Next();
+                if (op == OpPrev) b.ResZ->Prev();
+            }
+            return;
+        case OpHalt:
+            stop_ = true;
+            if (!sub) StatementEnd(b);
+            return;
+        default:
+            if ((op >= OpAssign && op <= OpConcatAssign) || (op >= OpAdd && op <= OpNotIdentical))
+                DoOperator(b, sub, op);
+            return;
+    }
+}
+
 _VAR_* Machine::Execute(bool sub) {
     if (gLevels >= kMaxLevelNesting)
         RaiseScriptError("Script levels nested deeper than " + std::to_string(kMaxLevelNesting));
@@ -124,6 +188,15 @@ _VAR_* Machine::Execute(bool sub) {
         --depth_;
     };
     if (!sub) statementStart_ = true;
+    if (kinds_.empty()) {
+        kinds_.resize(size_);
+        settleAt_.assign(size_, Yields::Unknown);
+        for (std::size_t p = 0; p < size_; ++p) {
+            const uint16_t op = code_[p].Opcode;
+            kinds_[p] = static_cast<uint8_t>((EndsStatement(op) ? kBoundaryKind : 0) |
+                                             (MayChangeValues(op) ? kMayChangeKind : 0));
+        }
+    }
     try {
         while (eip_ < size_) {
             executing = eip_;
@@ -132,22 +205,37 @@ _VAR_* Machine::Execute(bool sub) {
             if (const int signal = platform::StopSignal()) RaiseScriptError(platform::StopSignalText(signal));
             TraceEntry(b);
             const uint16_t op = code_[eip_].Opcode;
+            const uint8_t kind = kinds_[eip_];
             if (!sub) {
                 if (statementStart_) {
                     statementStart_ = false;
-                    if (b.Pending) yields_ = YieldsResult(eip_);
+                    if (b.Pending) {
+                        // Both known once per position.
+                        Yields& known = settleAt_[eip_];
+                        if (known == Yields::Unknown)
+                            known = YieldsResult(eip_) ? Yields::Yes
+                                    : ReplacedByNext(eip_) ? Yields::Replaced : Yields::No;
+                        yields_ = known == Yields::Yes;
+                        replaced_ = known == Yields::Replaced && !trace.Enabled();
+                    }
                 }
                 // With the trace on a failed level's result is written, so
                 // the pending value is settled before anything may change it.
                 // A halt after a finished statement stores nothing: the last
-                // settle of the run follows it.
-                if (b.Pending && (!yields_ || trace.Enabled()) && MayChangeValues(op) &&
-                    !(op == OpHalt && IsIdle(b)))
-                    Settle(b);
+                // settle of the run follows it. A pending value that the next
+                // statement replaces is not copied at all (the for-in
+                // header's cursor move after the copy of the array).
+                if (b.Pending && (!yields_ || trace.Enabled()) && (kind & kMayChangeKind) != 0 &&
+                    !(op == OpHalt && IsIdle(b))) {
+                    if (replaced_)
+                        b.Pending = nullptr;
+                    else
+                        Settle(b);
+                }
             }
             Step(b, sub);
             ++eip_;
-            if (!sub && EndsStatement(op)) statementStart_ = true;
+            if (!sub && (kind & kBoundaryKind) != 0) statementStart_ = true;
             if (stop_) {
                 Settle(b, !sub);
                 Finish(b, sub, result);
@@ -185,16 +273,11 @@ _VAR_* Machine::Execute(bool sub) {
 
 bool Machine::MayChangeValues(uint16_t op) { return kMayChange.Has(op); }
 
-namespace {
-
 bool IsPlainScalar(const _Type_* t) {
     const std::type_info& k = typeid(*t);
     return k == typeid(_Int_) || k == typeid(_Float_) || k == typeid(_Bool_);
 }
 
-// DST := SRC as Let does it, for an integer, number or boolean over one of
-// the same type, neither with attributes: the scalar is copied into DST's
-// storage instead of freeing it and making it again. False when not so.
 bool LetScalar(_VAR_* dst, _VAR_* src) {
     _Type_* t = src->ValueType;
     if (!t || dst->ValueType != t || dst == src || dst->Attributes() || src->Attributes() || !IsPlainScalar(t))
@@ -205,8 +288,6 @@ bool LetScalar(_VAR_* dst, _VAR_* src) {
     dst->CallPending = false;
     return true;
 }
-
-}  // namespace
 
 void Machine::Settle(Buf& b, bool last) {
     if (!b.Pending) return;
@@ -248,6 +329,26 @@ bool Machine::YieldsResult(std::size_t pos) {
     }
     yieldsAt_[pos] = yields ? Yields::Yes : Yields::No;
     return yields;
+}
+
+bool Machine::ReplacedByNext(std::size_t pos) {
+    if (pos >= size_) return false;
+    if (replacedAt_.empty()) replacedAt_.assign(size_, Yields::Unknown);
+    if (replacedAt_[pos] != Yields::Unknown) return replacedAt_[pos] == Yields::Yes;
+    bool replaced = false;
+    std::size_t p = pos;
+    if (code_[p].Opcode == OpVariable) {
+        for (++p; p < size_; ++p) {
+            const uint16_t op = code_[p].Opcode;
+            if (op != OpMember && op != OpFirst && op != OpLast && op != OpNext && op != OpPrev) break;
+        }
+        if (p < size_ && code_[p].Opcode == OpStatementEnd) {
+            while (p < size_ && code_[p].Opcode == OpStatementEnd) ++p;
+            replaced = YieldsResult(p);
+        }
+    }
+    replacedAt_[pos] = replaced ? Yields::Yes : Yields::No;
+    return replaced;
 }
 
 void Machine::Finish(Buf& b, bool sub, VarPtr& result) {

@@ -13,6 +13,7 @@
 #include "engine/vm/machine.h"
 #include "engine/vm/machine_private.h"
 #include "engine/vm/trace_log.h"
+#include "platform/console/stop_signals.h"
 
 namespace vm {
 
@@ -23,69 +24,6 @@ VarPtr Machine::ListEntry() {
         return VarPtr(Nested());
     } catch (...) {
         Chain(InstructionLayer(eip_, RunErrorText(OpAt(eip_ - 1), std::string())));
-    }
-}
-
-void Machine::Step(Buf& b, bool sub) {
-    const uint16_t op = code_[eip_].Opcode;
-    const bool target = !sub && b.Sel == 0;
-    switch (op) {
-        case OpStatementEnd:
-            if (sub)
-                stop_ = true;
-            else
-                StatementEnd(b);
-            return;
-        case OpConstant: DoConstant(b); return;
-        case OpString: DoString(b); return;
-        case OpVariable: DoVariable(b, target); return;
-        case OpMember: DoMember(b, target); return;
-        case OpParen: DoCall(b, target); return;
-        case OpIndex: DoIndex(b, target); return;
-        case OpSlice: DoSlice(b, target); return;
-        case OpComma:
-        case OpRange:
-        case OpRangeExclusive:
-        case OpKey:
-        case OpClose:
-        case OpEnd:
-        case OpThen:
-            if (sub) stop_ = true;
-            return;
-        case OpQuestion: {
-            Unescape(b);
-            if (!Truth(b.Cur())) {
-                const std::size_t found =
-                    Find(eip_, sub ? kSubEndOrColon : kStatementEndOrColon, false);
-                JumpTo(OpAt(found) == OpColon && found < size_ ? found + 1 : found);
-            }
-            b.SetCur(NewNilVar());
-            return;
-        }
-        case OpColon: JumpTo(Find(eip_, sub ? kSubEnd : kStatementEnd, false)); return;
-        case OpBegin: return;
-        case OpIf: DoIf(b); return;
-        case OpElse: DoElse(sub); return;
-        case OpGoto: DoGoto(b); return;
-        case OpFirst:
-        case OpLast:
-        case OpNext:
-        case OpPrev:
-            if (target && b.ResZ) {
-                if (op == OpFirst) b.ResZ->First();
-                if (op == OpLast) b.ResZ->Last();
-                if (op == OpNext) b.ResZ->Next();
-                if (op == OpPrev) b.ResZ->Prev();
-            }
-            return;
-        case OpHalt:
-            stop_ = true;
-            if (!sub) StatementEnd(b);
-            return;
-        default:
-            if ((op >= OpAssign && op <= OpConcatAssign) || (op >= OpAdd && op <= OpNotIdentical))
-                DoOperator(b, sub, op);
-            return;
     }
 }
 
@@ -119,8 +57,6 @@ TGraf* FindIn(GrafVarArray* table, const std::string& name) {
 bool HasName(GrafVarArray* table, const std::string& name) {
     return table && table->FindFirst(name) != nullptr;
 }
-
-uint64_t VersionOf(const GrafVarArray* table) { return table ? table->Version() : 0; }
 
 }  // namespace
 
@@ -179,13 +115,10 @@ int64_t Machine::GotoTarget(std::size_t pos) {
     return *at;
 }
 
-const Machine::Found& Machine::FindVariable(std::size_t pos, const std::string& name, bool global) {
+const Machine::Found& Machine::LookUpVariable(std::size_t pos, const std::string& name, bool global) {
     if (found_.empty()) found_.resize(size_);
     Found& f = found_[pos];
     GrafVarArray* tables[4] = {GlobalTable, ConstsTable, SystemTable, locals_};
-    bool current = f.Versions[3] != 0;
-    for (int i = 0; i < 4 && current; ++i) current = f.Versions[i] == VersionOf(tables[i]);
-    if (current) return f;
     f.Where = Home::None;
     f.Node = nullptr;
     const Home homes[4] = {Home::Global, Home::Consts, Home::System, Home::Local};
@@ -443,10 +376,58 @@ void Machine::DoOperator(Buf& b, bool sub, uint16_t op) {
     b.BinOp = op;
 }
 
+_VAR_* Machine::HeldVariable(std::size_t pos, bool entryOnly) {
+    if (OpAt(pos) != OpVariable || pos >= size_) return nullptr;
+    const std::string& name = OperandAt(pos);
+    const Found& f = FindVariable(pos, name, !name.empty() && name[0] == '$');
+    const bool entry = f.Where == Home::Local || f.Where == Home::Global;
+    if (!f.Node || f.Where == Home::None || (entryOnly && !entry)) return nullptr;
+    return static_cast<_VAR_*>(f.Node->Value);
+}
+
+std::optional<bool> Machine::QuickCondition() {
+    if (trace_.Enabled() || gStepLimit != 0 || gLevels >= kMaxLevelNesting || platform::StopSignal() != 0 ||
+        eip_ + 3 >= size_ || OpAt(eip_ + 3) != OpThen)
+        return std::nullopt;
+    const std::size_t p = eip_;
+    const uint16_t op = OpAt(p);
+    const uint16_t second = OpAt(p + 1);
+    if (op == OpVariable && IsComparison(second)) {
+        // Consts and System entries read as copies of theirs: the same
+        // integers.
+        const int64_t* a = PlainInt(HeldVariable(p, false));
+        if (!a) return std::nullopt;
+        const int64_t* b = nullptr;
+        if (OpAt(p + 2) == OpConstant) {
+            try {
+                b = PlainInt(SharedConstant(p + 2, 2));
+            } catch (...) {
+                return std::nullopt;  // the nested level reports it
+            }
+        } else {
+            b = PlainInt(HeldVariable(p + 2, false));
+        }
+        if (!b) return std::nullopt;
+        eip_ = p + 4;
+        return IntCompare(*a, *b, second);
+    }
+    if (op == OpNot && second == OpVariable && OpAt(p + 2) == OpMember && OperandAt(p + 2) == "EOF") {
+        const std::optional<bool> eof = PlainArrayEof(HeldVariable(p + 1, true));
+        if (!eof) return std::nullopt;
+        eip_ = p + 4;
+        return !*eof;
+    }
+    return std::nullopt;
+}
+
 void Machine::DoIf(Buf& b) {
     ++eip_;
-    VarPtr condition(Nested());
-    TraceEntry(b);
+    const std::optional<bool> quick = QuickCondition();
+    VarPtr condition;
+    if (!quick) {
+        condition.reset(Nested());
+        TraceEntry(b);
+    }
     const uint16_t t = OpAt(Term());
     if (t != OpThen) {
         if (eip_ < size_ && code_[eip_].Opcode == OpThen) {
@@ -460,8 +441,8 @@ void Machine::DoIf(Buf& b) {
         }
     }
     std::size_t next;
-    const bool truth = Truth(condition.get());
-    KeepSpareBool(condition);
+    const bool truth = quick ? *quick : Truth(condition.get());
+    if (!quick) KeepSpareBool(condition);
     if (truth) {
         // into the branch (a block's "{" is stepped over)
         next = OpAt(eip_) == OpBegin && eip_ < size_ ? eip_ + 1 : eip_;

@@ -85,12 +85,21 @@ bool IntCompare(int64_t a, int64_t b, uint16_t op) {
 
 // The operator without any release of its operands: the result is LEFT
 // itself (compound assignments, and the other operators when LEFT is
-// spare), RIGHT itself (an assignment of a spare RIGHT) or a new value.
+// spare), RIGHT itself (an assignment or a unary operator of a spare
+// RIGHT) or a new value.
 _VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op, uint8_t spare) {
     const bool spareLeft = (spare & SpareLeft) != 0 && left && left != right;
     if (const int64_t* a = PlainInt(left))
         if (const int64_t* b = PlainInt(right))
             if (_VAR_* r = IntCore(left, *a, *b, op, spareLeft)) return r;
+    // The unary operators work on RIGHT, or on a copy of it when it is not
+    // spare; they never read LEFT.
+    const bool spareRight = (spare & SpareRight) != 0 && right && right != left;
+    if (right && (op == OpNot || op == OpBitNot || (op == OpSub && IsNilValue(left)))) {
+        if (op == OpNot) return OnCopy(right, [](_VAR_* c) { return c->Not(); }, spareRight);
+        if (op == OpBitNot) return OnCopy(right, [](_VAR_* c) { return c->BitNot(); }, spareRight);
+        return OnCopy(right, [](_VAR_* c) { return c->Neg(); }, spareRight);
+    }
     VarPtr nilRight;
     if (!right) {
         nilRight.reset(NewNilVar());

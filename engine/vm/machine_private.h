@@ -56,12 +56,18 @@ enum Spare : uint8_t { NoSpare = 0, SpareLeft = 1, SpareRight = 2 };
 
 // The operator without any release of its operands: the result is LEFT
 // itself (compound assignments, and with SpareLeft the operators that
-// otherwise work on a copy of LEFT), RIGHT itself (an assignment with
-// SpareRight) or a new value.
+// otherwise work on a copy of LEFT), RIGHT itself (an assignment or a
+// unary operator with SpareRight) or a new value.
 _VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op, uint8_t spare = NoSpare);
 // The integer of V when V is a value of the engine's own integer type;
 // none otherwise.
 const int64_t* PlainInt(const _VAR_* v);
+// Whether T is the engine's own integer, number or boolean type.
+bool IsPlainScalar(const _Type_* t);
+// DST := SRC as Let does it, for an integer, number or boolean over one of
+// the same type, neither with attributes: the scalar is copied into DST's
+// storage instead of freeing it and making it again. False when not so.
+bool LetScalar(_VAR_* dst, _VAR_* src);
 // Whether OP compares; then IntCompare is what it gives for two integers.
 bool IsComparison(uint16_t op);
 bool IntCompare(int64_t a, int64_t b, uint16_t op);
@@ -187,11 +193,21 @@ private:
     // member and so ends with a result of its own whenever it ends without
     // an error, nothing in it jumping out of it.
     bool YieldsResult(std::size_t pos);
+    // Whether the statement that begins at POS only reads a variable and
+    // moves its cursor or reads its members (no call, no store, no jump),
+    // and the next statement after it that is not empty YieldsResult: a
+    // result pending before POS is then replaced whenever the level goes
+    // on without an error.
+    bool ReplacedByNext(std::size_t pos);
     // Whether the instruction OP can change or free a value that the
     // registers do not hold (a call, a store, a cursor move, a nested part).
     static bool MayChangeValues(uint16_t op);
 
-    void Unescape(Buf& b);
+    // Unescapes the string literals in B's registers; most steps find none.
+    void Unescape(Buf& b) {
+        if (b.StrZ || b.Str1 || b.Str2) UnescapeLiterals(b);
+    }
+    void UnescapeLiterals(Buf& b);
     void ApplyPending(Buf& b);
     void StatementEnd(Buf& b);
     // The statement's result: a copy of StatementValue, none when it has none.
@@ -212,7 +228,18 @@ private:
         TGraf* Node = nullptr;
         uint64_t Versions[4] = {0, 0, 0, 0};
     };
-    const Found& FindVariable(std::size_t pos, const std::string& name, bool global);
+    const Found& FindVariable(std::size_t pos, const std::string& name, bool global) {
+        if (pos < found_.size()) {
+            const Found& f = found_[pos];
+            if (f.Versions[3] != 0 && f.Versions[3] == VersionOf(locals_) && f.Versions[0] == VersionOf(GlobalTable) &&
+                f.Versions[1] == VersionOf(ConstsTable) && f.Versions[2] == VersionOf(SystemTable))
+                return f;
+        }
+        return LookUpVariable(pos, name, global);
+    }
+    // FindVariable when what was found at POS is not known or is out of date.
+    const Found& LookUpVariable(std::size_t pos, const std::string& name, bool global);
+    static uint64_t VersionOf(const GrafVarArray* table) { return table ? table->Version() : 0; }
     // A new temporary of the constant instruction at POS: a copy of the
     // value its text makes, which is made once.
     _VAR_* Constant(std::size_t pos);
@@ -233,6 +260,17 @@ private:
     void DoSlice(Buf& b, bool target);
     void DoOperator(Buf& b, bool sub, uint16_t op);
     void DoIf(Buf& b);
+    // The truth of the condition that begins at eip_ when it is one of the
+    // shapes the loops test at every step, read without a nested level:
+    // two integers compared (variables or a constant), or "not" the EOF of
+    // an array variable. Then eip_ is past its "then"; none otherwise (eip_
+    // unmoved). Only with the trace off and no step limit, as a nested
+    // level writes entries and counts steps.
+    std::optional<bool> QuickCondition();
+    // The value that a table holds for the variable instruction at POS
+    // (with ENTRYONLY only an entry of the Global or the Local table, not
+    // one that a read copies); none otherwise.
+    _VAR_* HeldVariable(std::size_t pos, bool entryOnly);
     void DoElse(bool sub);
     void DoGoto(Buf& b);
     _VAR_* Nested();
@@ -255,9 +293,23 @@ private:
     // run yields a result (YieldsResult at its first instruction).
     bool statementStart_ = true;
     bool yields_ = false;
-    // YieldsResult by position, once known.
-    enum class Yields : uint8_t { Unknown, No, Yes };
+    // ReplacedByNext at the statement's first instruction, when a result is
+    // pending then and the trace is off (a failed level's result is only
+    // written with the trace on).
+    bool replaced_ = false;
+    // YieldsResult by position, once known (Replaced: ReplacedByNext
+    // holds, in settleAt_ only).
+    enum class Yields : uint8_t { Unknown, No, Yes, Replaced };
     std::vector<Yields> yieldsAt_;
+    // For a statement that begins at a position with a result pending:
+    // Yes when it YieldsResult, else Replaced when ReplacedByNext.
+    std::vector<Yields> settleAt_;
+    // What the loop asks of each instruction, by position, made once: a
+    // new statement begins after it, it may change values (MayChangeValues).
+    static constexpr uint8_t kBoundaryKind = 1;
+    static constexpr uint8_t kMayChangeKind = 2;
+    std::vector<uint8_t> kinds_;
+    std::vector<Yields> replacedAt_;  // ReplacedByNext by position, once known
     std::vector<EntryTail> tails_;  // by code position
     std::vector<RegisterTexts> registerTexts_;  // by trace depth
     std::string parLines_;  // an entry's "Par" lines, made before it is written

@@ -9,8 +9,7 @@
 
 namespace vm {
 
-void Machine::Unescape(Buf& b) {
-    if (!b.StrZ && !b.Str1 && !b.Str2) return;
+void Machine::UnescapeLiterals(Buf& b) {
     for (uint8_t sel = 0; sel < 3; ++sel) {
         bool& flag = b.Str(sel);
         if (!flag) continue;
@@ -153,6 +152,11 @@ _VAR_* Machine::StatementValue(Buf& b) {
             if (b.NoOp && b.ResZ) r = b.ResZ;
         } else {
             if (!b.ResZ) RaiseScriptError(std::string("nothing to assign to"));
+            if (b.AssignOp == OpAssign && b.R1 && LetScalar(b.ResZ, b.R1)) {
+                // x = y of two scalars of one type: the bits, without a copy.
+                b.AssignOp = 0;
+                return b.ResZ;
+            }
             VarPtr v;
             try {
                 v.reset(ApplyCore(b.ResZ, b.R1, b.AssignOp, b.Spare(b.R1, b.ResZ) ? SpareRight : NoSpare));

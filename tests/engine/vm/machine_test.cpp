@@ -116,6 +116,14 @@ TEST_F(Programs, Conditions) {
          "if 1 then $x = 1; elsif 0 then $y = 2; elsif 1 then { $z = 3; $u = 4; } $v = 5;",
          "$x=1 $v=5"},
         {"the last text without statement end", "if 0 then $x = 1", ""},
+        // Conditions of two integers, or of not an array's EOF, are read
+        // without a nested level; any other shape takes one.
+        {"integers compared", "$i = 2; $j = 3; if $i < $j then $x = 1; if $j <= 2 then $y = 1;",
+         "$i=2 $j=3 $x=1"},
+        {"a variable without a value compared", "if $u < 1 then $x = 1 else $y = 2;", "$y=2"},
+        {"a number compared", "$f = 2.5; if $f > 2 then $x = 1;", "$f=2,5 $x=1"},
+        {"not EOF of an array with an element keyed EOF", "$a = [\"EOF\" :> 1]; if !$a.EOF then $x = 1 else $y = 2;",
+         "$a=[EOF:1] $y=2"},
         {"a call without its closing parenthesis", "Probe(\"a\"", "", "Probe(a)"},
     });
 }
@@ -184,6 +192,12 @@ TEST_F(Programs, ConstantsAndIntegersKeepTheirValues) {
          "$a=True $b=True $c=1 $d=3"},
         {"a comparison of a variable with itself", "$i = 4; $a = $i <= $i; $b = $i != $i; $i *= $i;",
          "$i=16 $a=True $b=False"},
+        {"a scalar assigned is a copy", "$x = 1; $y = 2; $x = $y; $y = 3; $f = 1.5; $x = $f;",
+         "$x=1,5 $y=3 $f=1,5"},
+        {"unary operators leave a variable alone", "$t = True; $n = !$t; $a = 5; $m = -$a; $b = ~$a;",
+         "$t=True $n=False $a=5 $m=-5 $b=-6"},
+        {"unary operators on a temporary", "$a = 5; $n = !($a > 3); $m = -($a + 1);",
+         "$a=5 $n=False $m=-6"},
     });
 }
 
@@ -210,6 +224,12 @@ TEST_F(MachineTest, StatementResults) {
         {"x.a = [1]; x = 0;", "0"},
         {"i = 0; a = [1]; while i < 2 do { i += 1; a += i; } a[0] = 7;",
          "<2/3:False> 0 => Int:[ 1 ]; 1 => Int:[ 1 ]; 2 => Int:[ 2 ]; "},
+        // A cursor move after a store: its result is replaced by the next
+        // statement's, or is the array as the store left it.
+        {"a = [1, 2]; a.>; ; b = 3;", "3"},
+        {"a = [1, 2]; a.>;", "<1/2:False> 0 => Int:[ 1 ]; 1 => Int:[ 2 ]; "},
+        {"a = [1, 2]; a.>; if 0 then b = 3;", "<1/2:False> 0 => Int:[ 1 ]; 1 => Int:[ 2 ]; "},
+        {"a = [1, 2]; s = 0; for (x in a) { s += x; } s = s;", "3"},
     };
     for (const Case& c : cases) EXPECT_EQ(RunText(c.source), c.result) << c.source;
 }
