@@ -237,14 +237,7 @@ void DumpCache::Remake(GrafVarArray& Table) {
             item = items_[index];
             source = item.Source();
         } else {
-<<<<<<< HEAD
-            text += n->Name.view();
-            text += " => ";
-            text += VarTypeTag(v);
-            text += ":[ ";
-=======
             AppendItemHead(text, n);
->>>>>>> fix/35-trace
             try {
                 const Kind how = v ? KindOfType(v->ValueType) : Kind::NoValue;
                 auto* inner = how == Kind::Array ? static_cast<GrafVarArray*>(v->Data) : nullptr;
