@@ -497,7 +497,7 @@ _VAR_* _Array_::Member(const std::string& Name, _VAR_* V, bool IsSet) {
             GrafVarArray& keys = ItemsOf(result.get());
             const TGraf* n = l.Head;
             for (int32_t left = l.Count; left > 0; --left, n = n->Next)
-                keys.Add(PositionalKey(keys), NewStrVar(n->Name), false);
+                keys.Add(PositionalKey(keys), NewStrVar(n->Name.str()), false);
             return result.release();
         }
         case ArrayMember::Sum: {
