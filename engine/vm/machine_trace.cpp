@@ -78,8 +78,9 @@ public:
 
     Writer(char* at, std::size_t room) : at_(at), end_(at + room) {}
     // Most pieces are short: those up to 32 bytes are copied as two words
-    // or two pairs of words that overlap, without a call.
-    void Put(std::string_view s) {
+    // or two pairs of words that overlap, without a call (so it is inlined
+    // wherever it is called).
+    [[gnu::always_inline]] void Put(std::string_view s) {
         const char* from = s.data();
         const std::size_t n = s.size();
         if (n == 0) return;
@@ -259,15 +260,27 @@ void Machine::WriteTraceEntry(Buf& b) {
     constexpr std::size_t kFixedParts = 4 + 3 * RegisterTexts::kSlots + 2;
     Piece parts[kFixedParts];
     std::size_t count = 0;
-    parts[count++] = {p.head, nullptr};
-    parts[count++] = {{}, locals_};
-    parts[count++] = {p.global, nullptr};
-    parts[count++] = {{}, GlobalTable};
+    // The entry's size, while every part's is known.
+    std::size_t size = 0;
+    bool known = true;
+    auto measure = [&](const Piece& part) {
+        const std::size_t n = part.Table ? part.Table->PrepareDump() : part.Text.size();
+        known = known && n != DumpCache::kUnknown;
+        size += known ? n : 0;
+    };
+    auto add = [&](const Piece& part) {
+        measure(part);
+        parts[count++] = part;
+    };
+    add({p.head, nullptr});
+    add({{}, locals_});
+    add({p.global, nullptr});
+    add({{}, GlobalTable});
     for (std::size_t i = 0; i < RegisterTexts::kSlots; ++i) {
         const RegisterLine line = held.Of(i, regs[i], i == 0 ? p.resA : p.reg[i - 1]);
-        parts[count++] = {line.Head, nullptr};
-        parts[count++] = {{}, line.Table};
-        parts[count++] = {line.Tail, nullptr};
+        add({line.Head, nullptr});
+        add({{}, line.Table});
+        add({line.Tail, nullptr});
     }
     // The "Par" lines, an array's dump written from its table.
     parLines_.clear();
@@ -284,17 +297,8 @@ void Machine::WriteTraceEntry(Buf& b) {
         }
         parLines_ += "\r\n"sv;
     }
-    if (tails_.empty()) tails_.resize(size_);
-    EntryTail& tail = tails_[eip_];
-    if (!tail.Holds(b, t.Depth)) tail.Make(b, p, t.Depth, InstructionLine(eip_));
-    const std::string_view tailText = tail.Text;
     const std::string_view parText = parLines_;
-    parts[count++] = {tailText.substr(0, p.par.size()), nullptr};
-    parts[count++] = {tailText.substr(p.par.size()), nullptr};
-
-    // The parts in order, the "Par" lines before the tail's last part.
-    auto forEach = [&](auto&& put) {
-        for (std::size_t i = 0; i + 1 < count; ++i) put(parts[i]);
+    auto forEachPar = [&](auto&& put) {
         std::size_t at = 0;
         for (const auto& [end, table] : parTables) {
             put(Piece{parText.substr(at, end - at), nullptr});
@@ -302,15 +306,21 @@ void Machine::WriteTraceEntry(Buf& b) {
             at = end;
         }
         put(Piece{parText.substr(at), nullptr});
+    };
+    forEachPar(measure);
+    if (tails_.empty()) tails_.resize(size_);
+    EntryTail& tail = tails_[eip_];
+    if (!tail.Holds(b, t.Depth)) tail.Make(b, p, t.Depth, InstructionLine(eip_));
+    const std::string_view tailText = tail.Text;
+    add({tailText.substr(0, p.par.size()), nullptr});
+    add({tailText.substr(p.par.size()), nullptr});
+
+    // The parts in order, the "Par" lines before the tail's last part.
+    auto forEach = [&](auto&& put) {
+        for (std::size_t i = 0; i + 1 < count; ++i) put(parts[i]);
+        forEachPar(put);
         put(parts[count - 1]);
     };
-    std::size_t size = 0;
-    bool known = true;
-    forEach([&](const Piece& part) {
-        const std::size_t n = part.Table ? part.Table->PrepareDump() : part.Text.size();
-        known = known && n != DumpCache::kUnknown;
-        size += known ? n : 0;
-    });
 
     if (known && size <= kReservedLimit) {
         char* const room = t.Reserve(size);
