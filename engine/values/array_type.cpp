@@ -408,22 +408,22 @@ enum class ArrayMember : uint8_t {
     Element, Eof, Position
 };
 
-// Found by the name's length first: a for-in loop reads Element and EOF at
-// every step.
+// Found by the name's length first, the loop's names first among those of
+// their length: a for-in loop reads Element and EOF at every step.
 ArrayMember ArrayMemberOf(const std::string& Name) {
     struct Entry {
         const char* Text;
         ArrayMember Which;
     };
-    static const Entry k3[] = {{"Low", ArrayMember::Low}, {"Pop", ArrayMember::Pop}, {"Sum", ArrayMember::Sum},
-                               {"EOF", ArrayMember::Eof}};
+    static const Entry k3[] = {{"EOF", ArrayMember::Eof}, {"Low", ArrayMember::Low}, {"Pop", ArrayMember::Pop},
+                               {"Sum", ArrayMember::Sum}};
     static const Entry k4[] = {{"High", ArrayMember::High}, {"Left", ArrayMember::Left},
                                {"LKey", ArrayMember::LKey}, {"RKey", ArrayMember::RKey},
                                {"Keys", ArrayMember::Keys}};
     static const Entry k5[] = {{"Shift", ArrayMember::Shift}, {"Right", ArrayMember::Right},
                                {"Clone", ArrayMember::Clone}};
-    static const Entry k7[] = {{"SortKey", ArrayMember::SortKey}, {"SortVal", ArrayMember::SortVal},
-                               {"Compact", ArrayMember::Compact}, {"Element", ArrayMember::Element}};
+    static const Entry k7[] = {{"Element", ArrayMember::Element}, {"SortKey", ArrayMember::SortKey},
+                               {"SortVal", ArrayMember::SortVal}, {"Compact", ArrayMember::Compact}};
     static const Entry k8[] = {{"Position", ArrayMember::Position}};
     auto among = [&](const auto& entries) {
         for (const Entry& e : entries)
