@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,7 +28,13 @@ public:
     NodeName(NodeName&& Other) noexcept : word_(Other.word_) { Other.word_ = kEmpty; }
     NodeName& operator=(const NodeName& Other);
     NodeName& operator=(NodeName&& Other) noexcept;
-    NodeName& operator=(std::string_view Text);
+    NodeName& operator=(std::string_view Text) {
+        // Text may lie in this name's own block: the new word is made first.
+        const uint64_t word = Text.size() <= kInline ? Packed(Text) : Stored(Text);
+        Release();
+        word_ = word;
+        return *this;
+    }
     ~NodeName() { Release(); }
 
     std::string_view view() const noexcept {
@@ -69,11 +76,21 @@ private:
     uint64_t TagByte() const noexcept { return word_ >> 56; }
     bool IsInline() const noexcept { return (TagByte() & kInlineTag) != 0; }
     const char* Block() const noexcept { return reinterpret_cast<const char*>(word_); }
-    void Set(std::string_view Text);
-    void Release() noexcept;
+    // The inline word of a text of at most kInline bytes.
+    static uint64_t Packed(std::string_view Text) noexcept {
+        uint64_t word = 0;
+        if (!Text.empty()) std::memcpy(&word, Text.data(), Text.size());
+        return word | ((kInlineTag | Text.size()) << 56);
+    }
+    void Set(std::string_view Text) { word_ = Text.size() <= kInline ? Packed(Text) : Stored(Text); }
+    // The word of a longer text: its block.
+    static uint64_t Stored(std::string_view Text);
+    void Release() noexcept {
+        if (!IsInline()) ::operator delete(const_cast<char*>(Block()));
+    }
 
-    // Inline: all words equal for equal names (unused bytes are zero), so
-    // two inline names compare as words.
+    // An inline name's unused bytes are zero, so two inline names are equal
+    // exactly when their words are.
     uint64_t word_ = kEmpty;
 };
 
