@@ -8,9 +8,9 @@
 
 namespace {
 
-// What one element costs at least: the value holder, its text, the list
-// node and its key, with the allocator's overhead.
-constexpr int64_t kBytesPerElement = 256;
+// What one element costs at least: the value holder (40 bytes), the list
+// node (32) and the storage of its text (32), all cut from pools.
+constexpr int64_t kBytesPerElement = 104;
 
 int64_t PhysicalMemory() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
