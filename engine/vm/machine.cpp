@@ -304,10 +304,18 @@ void Machine::Settle(Buf& b, bool last) {
     b.Result->Let(v);
 }
 
-bool Machine::YieldsResult(std::size_t pos) {
+bool Machine::Remembered(std::vector<Yields>& at, std::size_t pos, bool (Machine::*find)(std::size_t)) {
     if (pos >= size_) return false;
-    if (yieldsAt_.empty()) yieldsAt_.assign(size_, Yields::Unknown);
-    if (yieldsAt_[pos] != Yields::Unknown) return yieldsAt_[pos] == Yields::Yes;
+    if (at.empty()) at.assign(size_, Yields::Unknown);
+    if (at[pos] == Yields::Unknown) at[pos] = (this->*find)(pos) ? Yields::Yes : Yields::No;
+    return at[pos] == Yields::Yes;
+}
+
+bool Machine::YieldsResult(std::size_t pos) { return Remembered(yieldsAt_, pos, &Machine::FindYields); }
+
+bool Machine::ReplacedByNext(std::size_t pos) { return Remembered(replacedAt_, pos, &Machine::FindReplaced); }
+
+bool Machine::FindYields(std::size_t pos) {
     // A variable, members of it, an assignment operator, then anything but
     // a jump or a block up to the statement's end.
     bool yields = false;
@@ -327,14 +335,10 @@ bool Machine::YieldsResult(std::size_t pos) {
             }
         }
     }
-    yieldsAt_[pos] = yields ? Yields::Yes : Yields::No;
     return yields;
 }
 
-bool Machine::ReplacedByNext(std::size_t pos) {
-    if (pos >= size_) return false;
-    if (replacedAt_.empty()) replacedAt_.assign(size_, Yields::Unknown);
-    if (replacedAt_[pos] != Yields::Unknown) return replacedAt_[pos] == Yields::Yes;
+bool Machine::FindReplaced(std::size_t pos) {
     bool replaced = false;
     std::size_t p = pos;
     if (code_[p].Opcode == OpVariable) {
@@ -347,7 +351,6 @@ bool Machine::ReplacedByNext(std::size_t pos) {
             replaced = YieldsResult(p);
         }
     }
-    replacedAt_[pos] = replaced ? Yields::Yes : Yields::No;
     return replaced;
 }
 

@@ -300,6 +300,10 @@ private:
     // YieldsResult by position, once known (Replaced: ReplacedByNext
     // holds, in settleAt_ only).
     enum class Yields : uint8_t { Unknown, No, Yes, Replaced };
+    // What FIND tells of POS, found once and kept in AT by position.
+    bool Remembered(std::vector<Yields>& at, std::size_t pos, bool (Machine::*find)(std::size_t));
+    bool FindYields(std::size_t pos);
+    bool FindReplaced(std::size_t pos);
     std::vector<Yields> yieldsAt_;
     // For a statement that begins at a position with a result pending:
     // Yes when it YieldsResult, else Replaced when ReplacedByNext.

@@ -223,16 +223,6 @@ void EntryTail::Make(const Buf& b, const EntryPieces& p, uint16_t depth, const s
 
 namespace {
 
-// The dumps of an entry written into its reserved room.
-class WriterSink final : public DumpSink {
-public:
-    explicit WriterSink(Writer& w) : w_(w) {}
-    void Put(std::string_view Text) override { w_.Put(Text); }
-
-private:
-    Writer& w_;
-};
-
 // A part of an entry: a text, or a table whose dump goes there.
 struct Piece {
     std::string_view Text;
@@ -325,7 +315,7 @@ void Machine::WriteTraceEntry(Buf& b) {
     if (known && size <= kReservedLimit) {
         char* const room = t.Reserve(size);
         Writer w(room, size);
-        WriterSink sink(w);
+        PutSink<Writer> sink(w);  // the dumps go into the entry's reserved room
         forEach([&](const Piece& part) {
             if (part.Table)
                 part.Table->WriteDump(sink);

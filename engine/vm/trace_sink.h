@@ -10,13 +10,17 @@
 
 namespace vm {
 
-class TraceSink final : public DumpSink {
+// A dump sink that hands each piece to OUT's Put.
+template <class Out>
+class PutSink final : public DumpSink {
 public:
-    explicit TraceSink(TraceLog& t) : t_(t) {}
-    void Put(std::string_view Text) override { t_.Put(Text); }
+    explicit PutSink(Out& o) : o_(o) {}
+    void Put(std::string_view Text) override { o_.Put(Text); }
 
 private:
-    TraceLog& t_;
+    Out& o_;
 };
+
+using TraceSink = PutSink<TraceLog>;
 
 }  // namespace vm
