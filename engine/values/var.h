@@ -416,9 +416,9 @@ public:
     std::unique_ptr<GrafFuncArray> Methods;
     _VAR_* Current = nullptr;
     // Set by the types that keep their values' bits in Data itself: two
-    // such values never share storage, whatever their bits. Their storage
-    // slots only zero, zero and copy that word, so the holder does the same
-    // without calling them or making the value current.
+    // such values never share storage, whatever their bits. Their slots
+    // make that word zero, free it by zeroing and copy it; the holder does
+    // the same itself, without calling them or making the value current.
     bool DataIsBits = false;
     // Set by the types whose values carry differing names (a function
     // value's name tells its method): GetTypeName is then asked for every
