@@ -301,8 +301,7 @@ _VAR_* _Array_::Neg() {
 
 _VAR_* _Array_::Add(_VAR_* Other) {
     _VAR_* x = Current;
-    GrafVarArray& l = ItemsOf(x);
-    l.Add(PositionalKey(l), Adopted(Other, x), false);
+    ItemsOf(x).AddPositional(Adopted(Other, x));
     return x;
 }
 

@@ -42,6 +42,11 @@ void GrafVarArray::Add(std::string_view Name, _VAR_* Value, bool AtFront) {
     GrafArray::Add(Name, Value, AtFront);
 }
 
+void GrafVarArray::AddPositional(_VAR_* Value) {
+    if (Value) Value->TakeOver();
+    GrafArray::AddPositional(Value);
+}
+
 _VAR_* GrafVarArray::Get(const platform::Variant& Key) {
     SaveCursor();
     void* found = GetByKey(Key);

@@ -21,6 +21,8 @@ public:
 
     // Takes Value over (TakeOver), then adds it.
     void Add(std::string_view Name, _VAR_* Value, bool AtFront = false);
+    // Takes Value over, then appends it under its position's text.
+    void AddPositional(_VAR_* Value);
     // A numeric key is a position, any other key a name. The stored value
     // itself, or a new Nil temporary when absent. The cursor is kept.
     _VAR_* Get(const platform::Variant& Key);

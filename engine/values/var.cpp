@@ -89,6 +89,11 @@ void _VAR_::operator delete(void* P, std::size_t Size) noexcept {
 
 _VAR_::_VAR_(_Type_* Type, bool IsTemp) : temp_(IsTemp) {
     ValueType = Type ? Type : RequireBuiltinType(BuiltinType::Nil);
+    if (ValueType->DataIsBits && ValueType->InitBits(this)) {
+        // The stamp moves as making the value current moves it.
+        MarkChanged();
+        return;
+    }
     CurrentGuard g(this);
     ValueType->InitData();
 }
@@ -163,6 +168,14 @@ void _VAR_::Clear() {
         return;
     }
     _Type_* type = ValueType;
+    if (type->DataIsBits && !CallPending) {
+        // Bits are freed by zeroing them; the stamp moves as making the
+        // value current for the slot moves it.
+        MarkChanged();
+        Data = nullptr;
+        ValueType = nullptr;
+        return;
+    }
     // A value that is current for a call gives its currency back here, so
     // that its old type's Current is restored before it is retyped.
     const bool early = CallPending && !CurrentStack.empty() && CurrentStack.back().Owner == this;
@@ -211,7 +224,10 @@ _VAR_* _VAR_::Clone() {
     // What AssignFrom does on a new Nil value, without making and freeing
     // the Nil storage first.
     VarPtr copy(new _VAR_(ValueType, true));
-    copy->ValueType->CopyData(Data, copy->Data);
+    if (copy->ValueType->DataIsBits)
+        copy->Data = Data;
+    else
+        copy->ValueType->CopyData(Data, copy->Data);
     if (GrafVarArray* attrs = Attributes()) copy->AdoptAttributes(attrs->CloneVars());
     copy->TypeName = TypeName;
     return copy.release();
@@ -347,6 +363,13 @@ _Type_::_Type_() : Methods(std::make_unique<GrafFuncArray>()) {}
 _Type_::~_Type_() = default;
 
 _Type_* _Type_::Instance() { return BuiltinTypeObject(BuiltinType::Nil); }
+
+bool _Type_::InitBits(_VAR_* V) const {
+    if (NamePerValue || !nameKept_) return false;
+    V->Data = nullptr;
+    V->TypeName = keptName_;
+    return true;
+}
 
 void _Type_::InitData() {
     Current->Data = NewData();

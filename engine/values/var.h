@@ -416,7 +416,9 @@ public:
     std::unique_ptr<GrafFuncArray> Methods;
     _VAR_* Current = nullptr;
     // Set by the types that keep their values' bits in Data itself: two
-    // such values never share storage, whatever their bits.
+    // such values never share storage, whatever their bits. Their slots
+    // make that word zero, free it by zeroing and copy it; the holder does
+    // the same itself, without calling them or making the value current.
     bool DataIsBits = false;
     // Set by the types whose values carry differing names (a function
     // value's name tells its method): GetTypeName is then asked for every
@@ -429,6 +431,10 @@ public:
     // With the value to initialise current: Data := NewData(), TypeName :=
     // GetTypeName() (the name kept in the type, unless NamePerValue).
     void InitData();
+    // What InitData gives a value of a DataIsBits type whose name is kept
+    // (zero bits, the kept name), without the slots; false, and V left
+    // alone, when the name has not been asked yet or is asked per value.
+    bool InitBits(_VAR_* V) const;
     // Registers a script method of this type (data: this type object).
     void AddMethod(const std::string& Name, MethodCode Code);
     // The method reference registered under Name, none when absent; sets

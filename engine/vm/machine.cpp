@@ -274,6 +274,7 @@ _VAR_* Machine::Execute(bool sub) {
 bool Machine::MayChangeValues(uint16_t op) { return kMayChange.Has(op); }
 
 bool IsPlainScalar(const _Type_* t) {
+    if (!t->DataIsBits) return false;  // all three keep their bits
     const std::type_info& k = typeid(*t);
     return k == typeid(_Int_) || k == typeid(_Float_) || k == typeid(_Bool_);
 }

@@ -66,7 +66,10 @@ _VAR_* IntCore(_VAR_* l, int64_t a, int64_t b, uint16_t op, bool spare) {
 }  // namespace
 
 const int64_t* PlainInt(const _VAR_* v) {
-    if (!v || !v->ValueType || typeid(*v->ValueType) != typeid(_Int_)) return nullptr;
+    // The flag first: types of other storage are told apart without
+    // comparing type names.
+    if (!v || !v->ValueType || !v->ValueType->DataIsBits) return nullptr;
+    if (typeid(*v->ValueType) != typeid(_Int_)) return nullptr;
     return &v->IntBits;
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/ring/graf_array.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -80,25 +81,47 @@ void GrafArray::Dispose(TGraf* Node) {
 void GrafArray::Add(std::string_view Name, void* Value, bool AtFront) {
     TGraf* node = NewNode(Value);
     node->Name = Name;
-    if (AtFront) {
-        Changed();
-    } else {
-        version_ = NextVersion();
-        positional_ = positional_ && PositionNamed(Name) == Count - 1;
-        if (index_) index_->Add(node, Count - 1);
+    if (!AtFront) {
+        Append(node, positional_ && PositionNamed(Name) == Count - 1);
+        return;
     }
+    Changed();
     if (!Head) {
         node->Prev = node->Next = node;
-        Head = node;
     } else {
         node->Next = Head;
         node->Prev = Head->Prev;
         Head->Prev->Next = node;
         Head->Prev = node;
-        if (AtFront) Head = node;
     }
+    Head = node;
     Cursor = node;
-    CursorIndex = AtFront ? 0 : Count - 1;
+    CursorIndex = 0;
+}
+
+void GrafArray::AddPositional(void* Value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, Count).ptr;
+    TGraf* node = NewNode(Value);
+    node->Name = std::string_view(digits, static_cast<std::size_t>(end - digits));
+    Append(node, true);
+}
+
+void GrafArray::Append(TGraf* Node, bool Positional) {
+    version_ = NextVersion();
+    positional_ = positional_ && Positional;
+    if (index_) index_->Add(Node, Count - 1);
+    if (!Head) {
+        Node->Prev = Node->Next = Node;
+        Head = Node;
+    } else {
+        Node->Next = Head;
+        Node->Prev = Head->Prev;
+        Head->Prev->Next = Node;
+        Head->Prev = Node;
+    }
+    Cursor = Node;
+    CursorIndex = Count - 1;
 }
 
 void GrafArray::Unlink(TGraf* Node) {
@@ -480,9 +503,19 @@ void GrafArray::SortBy(SortCompare Compare) {
 
 void GrafArray::CopyInto(GrafArray& Out) {
     SaveCursor();
+    // Positional names copied onto the positions they name need no reading.
+    const bool positional = positional_ && Out.Count == 0;
     TGraf* n = Head;
-    for (int32_t i = 0; i < Count; ++i, n = n->Next)
-        Out.Add(n->Name.view(), OnCopy ? OnCopy(n->Value) : n->Value, false);
+    for (int32_t i = 0; i < Count; ++i, n = n->Next) {
+        void* value = OnCopy ? OnCopy(n->Value) : n->Value;
+        if (positional) {
+            TGraf* node = Out.NewNode(value);
+            node->Name = n->Name.view();
+            Out.Append(node, true);
+        } else {
+            Out.Add(n->Name.view(), value, false);
+        }
+    }
     RestoreCursor();
 }
 

@@ -61,6 +61,8 @@ public:
 
     // Adding and removing.
     void Add(std::string_view Name, void* Value, bool AtFront = false);
+    // Appends Value under the decimal text of its position (Count before).
+    void AddPositional(void* Value);
     TGraf* NewNode(void* Value);
     void DisposeNode(TGraf* Node);
     void Remove(TGraf* Node);
@@ -137,6 +139,10 @@ protected:
     void CopyInto(GrafArray& Out);
 
 private:
+    // Links NODE, named already, in after the last node: a new version,
+    // the index kept up, the cursor on it; POSITIONAL tells whether its
+    // name is the text of its position.
+    void Append(TGraf* Node, bool Positional);
     // Takes Node out of the ring; the caller marks the change.
     void Unlink(TGraf* Node);
     // Frees Node and its value; the caller marks the change, once for

@@ -410,19 +410,26 @@ TEST(Ring, LongListSearchesFollowEveryChange) {
 // Lists filled by appends under their positions' names ("0", "1", ...)
 // find a name by reading it as a position: the same as a walk for every
 // name that is no canonical position of the list, wherever the cursor
-// stands, and once the names stop being positions.
+// stands, and once the names stop being positions; so do their copies,
+// which take the names over without reading them.
 TEST(Ring, PositionalListSearchesAsAWalk) {
     const std::vector<std::string> names = {"0",  "5",  "17", "38", "39", "40", "05", "-1",
                                             "+1", " 1", "x",  "",   "7",  "4294967296"};
     TextRing r;
-    for (int i = 0; i < 40; ++i) r.Add(std::to_string(i), Text("v"));
+    for (int i = 0; i < 20; ++i) r.Add(std::to_string(i), Text("v"));
+    for (int i = 20; i < 40; ++i) r.AddPositional(Text("v"));
     for (int32_t from : {0, 20, 37}) {
         SCOPED_TRACE(from);
         ExpectSearchesAsAWalk(r, names, from);
+        ExpectSearchesAsAWalk(*r.CloneAs<TextRing>(), names, from);
     }
     r.Add("40", Text("v"));
     ExpectSearchesAsAWalk(r, names, 30);
     r.Add("7", Text("again"));  // a repeated name: no longer positional
+    ExpectSearchesAsAWalk(r, names, 30);
+    ExpectSearchesAsAWalk(*r.CloneAs<TextRing>(), names, 30);
+    r.AddPositional(Text("v"));  // "42", after the repeated name
+    EXPECT_EQ(r.Head->Prev->Name.view(), "42");
     ExpectSearchesAsAWalk(r, names, 30);
     r.Clear();
     for (int i = 0; i < 20; ++i) r.Add(std::to_string(i), Text("v"));
