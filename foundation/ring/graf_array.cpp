@@ -86,14 +86,7 @@ void GrafArray::Add(std::string_view Name, void* Value, bool AtFront) {
         return;
     }
     Changed();
-    if (!Head) {
-        node->Prev = node->Next = node;
-    } else {
-        node->Next = Head;
-        node->Prev = Head->Prev;
-        Head->Prev->Next = node;
-        Head->Prev = node;
-    }
+    LinkLast(node);
     Head = node;
     Cursor = node;
     CursorIndex = 0;
@@ -107,19 +100,23 @@ void GrafArray::AddPositional(void* Value) {
     Append(node, true);
 }
 
+void GrafArray::LinkLast(TGraf* Node) {
+    if (!Head) {
+        Node->Prev = Node->Next = Node;
+        Head = Node;
+        return;
+    }
+    Node->Next = Head;
+    Node->Prev = Head->Prev;
+    Head->Prev->Next = Node;
+    Head->Prev = Node;
+}
+
 void GrafArray::Append(TGraf* Node, bool Positional) {
     version_ = NextVersion();
     positional_ = positional_ && Positional;
     if (index_) index_->Add(Node, Count - 1);
-    if (!Head) {
-        Node->Prev = Node->Next = Node;
-        Head = Node;
-    } else {
-        Node->Next = Head;
-        Node->Prev = Head->Prev;
-        Head->Prev->Next = Node;
-        Head->Prev = Node;
-    }
+    LinkLast(Node);
     Cursor = Node;
     CursorIndex = Count - 1;
 }

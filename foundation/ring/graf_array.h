@@ -143,6 +143,9 @@ private:
     // the index kept up, the cursor on it; POSITIONAL tells whether its
     // name is the text of its position.
     void Append(TGraf* Node, bool Positional);
+    // Puts NODE into the ring after the last node (the ring's head when
+    // the ring is empty); nothing else changes.
+    void LinkLast(TGraf* Node);
     // Takes Node out of the ring; the caller marks the change.
     void Unlink(TGraf* Node);
     // Frees Node and its value; the caller marks the change, once for
