@@ -332,7 +332,7 @@ _VAR_* _Array_::BitOr(_VAR_* Other) {
     if (!IsArrayValue(Other)) return x;
     EachOfOther(x, Other, [](GrafVarArray& l, const TGraf* n) {
         if (n->Name.empty())
-            l.Add(PositionalKey(l), ValueOf(n)->Clone(), false);
+            l.AddPositional(ValueOf(n)->Clone());
         else if (!FindKey(l, n->Name.view()))
             l.Add(n->Name.view(), ValueOf(n)->Clone(), false);
     });
@@ -346,7 +346,7 @@ _VAR_* _Array_::BitXor(_VAR_* Other) {
     EachOfOther(x, Other, [](GrafVarArray& l, const TGraf* n) {
         _VAR_* copy = ValueOf(n)->Clone();
         if (n->Name.empty()) {
-            l.Add(PositionalKey(l), copy, false);
+            l.AddPositional(copy);
         } else if (FindKey(l, n->Name.view()) && l.Locate(n->Name.view())) {
             // The copy takes the element's place; the element it replaces
             // is released, not left behind.
@@ -396,9 +396,6 @@ void _Array_::Last() { List().Last(); }
 // ---- members ----
 
 namespace {
-
-const char* const kMemberNames[] = {"Low",  "High", "Pop",   "Shift",   "Left",    "Right",   "LKey",
-                                    "RKey", "Keys", "Sum",   "Clone",   "SortKey", "SortVal", "Compact"};
 
 // The member names that an array answers itself, and the loop's names that
 // it answers as the defaults do; None for any other.
@@ -496,7 +493,7 @@ _VAR_* _Array_::Member(const std::string& Name, _VAR_* V, bool IsSet) {
             GrafVarArray& keys = ItemsOf(result.get());
             const TGraf* n = l.Head;
             for (int32_t left = l.Count; left > 0; --left, n = n->Next)
-                keys.Add(PositionalKey(keys), NewStrVar(n->Name.str()), false);
+                keys.AddPositional(NewStrVar(n->Name.str()));
             return result.release();
         }
         case ArrayMember::Sum: {
@@ -545,8 +542,14 @@ _VAR_* _Array_::Member(const std::string& Name, _VAR_* V, bool IsSet) {
 }
 
 bool _Array_::HasMember(const std::string& Name) {
-    for (const char* n : kMemberNames)
-        if (Name == n) return true;
+    // The loop's names are the defaults' members, not the array's own.
+    switch (ArrayMemberOf(Name)) {
+        case ArrayMember::None:
+        case ArrayMember::Element:
+        case ArrayMember::Eof:
+        case ArrayMember::Position: break;
+        default: return true;
+    }
     if (FindKey(List(), Name)) return true;
     return _Object_::HasMember(Name);
 }
@@ -557,7 +560,7 @@ _VAR_* _Array_::Push(GrafVarArray* Args) {
     _VAR_* x = Current;
     GrafVarArray& l = ItemsOf(x);
     const int32_t n = ArgCount(Args);
-    for (int32_t i = 0; i < n; ++i) l.Add(PositionalKey(l), CopyFor(Arg(Args, i), x), false);
+    for (int32_t i = 0; i < n; ++i) l.AddPositional(CopyFor(Arg(Args, i), x));
     if (n > 0) l.First();
     return x;
 }
@@ -602,7 +605,7 @@ _VAR_* _Array_::SplitAll(GrafVarArray* Args) {
             first = 1;
         }
         for (std::size_t i = first; i < pieces.size(); ++i)
-            cells.Add(PositionalKey(cells), NewStrVar(pieces[i]), false);
+            cells.AddPositional(NewStrVar(pieces[i]));
         out.Add(key, row.release(), false);
     }
     return result.release();
@@ -645,7 +648,6 @@ GrafVarArray* ArrayItems(const _VAR_* V) {
 std::optional<bool> PlainArrayEof(const _VAR_* V) {
     if (!V || !V->ValueType || typeid(*V->ValueType) != typeid(_Array_)) return std::nullopt;
     const GrafVarArray& l = *static_cast<const GrafVarArray*>(V->Data);
-    static const std::string kName = "EOF";
-    if (FindKey(l, kName)) return std::nullopt;
+    if (FindKey(l, "EOF")) return std::nullopt;
     return l.Wrapped;
 }

@@ -305,18 +305,8 @@ void Machine::Settle(Buf& b, bool last) {
     b.Result->Let(v);
 }
 
-bool Machine::Remembered(std::vector<Yields>& at, std::size_t pos, bool (Machine::*find)(std::size_t)) {
+bool Machine::YieldsResult(std::size_t pos) {
     if (pos >= size_) return false;
-    if (at.empty()) at.assign(size_, Yields::Unknown);
-    if (at[pos] == Yields::Unknown) at[pos] = (this->*find)(pos) ? Yields::Yes : Yields::No;
-    return at[pos] == Yields::Yes;
-}
-
-bool Machine::YieldsResult(std::size_t pos) { return Remembered(yieldsAt_, pos, &Machine::FindYields); }
-
-bool Machine::ReplacedByNext(std::size_t pos) { return Remembered(replacedAt_, pos, &Machine::FindReplaced); }
-
-bool Machine::FindYields(std::size_t pos) {
     // A variable, members of it, an assignment operator, then anything but
     // a jump or a block up to the statement's end.
     bool yields = false;
@@ -339,7 +329,8 @@ bool Machine::FindYields(std::size_t pos) {
     return yields;
 }
 
-bool Machine::FindReplaced(std::size_t pos) {
+bool Machine::ReplacedByNext(std::size_t pos) {
+    if (pos >= size_) return false;
     bool replaced = false;
     std::size_t p = pos;
     if (code_[p].Opcode == OpVariable) {

@@ -297,23 +297,16 @@ private:
     // pending then and the trace is off (a failed level's result is only
     // written with the trace on).
     bool replaced_ = false;
-    // YieldsResult by position, once known (Replaced: ReplacedByNext
-    // holds, in settleAt_ only).
+    // For a statement that begins at a position with a result pending,
+    // found once by position: Yes when it YieldsResult, else Replaced when
+    // ReplacedByNext, else No.
     enum class Yields : uint8_t { Unknown, No, Yes, Replaced };
-    // What FIND tells of POS, found once and kept in AT by position.
-    bool Remembered(std::vector<Yields>& at, std::size_t pos, bool (Machine::*find)(std::size_t));
-    bool FindYields(std::size_t pos);
-    bool FindReplaced(std::size_t pos);
-    std::vector<Yields> yieldsAt_;
-    // For a statement that begins at a position with a result pending:
-    // Yes when it YieldsResult, else Replaced when ReplacedByNext.
     std::vector<Yields> settleAt_;
     // What the loop asks of each instruction, by position, made once: a
     // new statement begins after it, it may change values (MayChangeValues).
     static constexpr uint8_t kBoundaryKind = 1;
     static constexpr uint8_t kMayChangeKind = 2;
     std::vector<uint8_t> kinds_;
-    std::vector<Yields> replacedAt_;  // ReplacedByNext by position, once known
     std::vector<EntryTail> tails_;  // by code position
     std::vector<RegisterTexts> registerTexts_;  // by trace depth
     std::string parLines_;  // an entry's "Par" lines, made before it is written
