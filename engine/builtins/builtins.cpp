@@ -6,7 +6,7 @@
 
 #include "engine/builtins/diap.h"
 #include "engine/builtins/hooks.h"
-#include "engine/builtins/read_whole_file.h"
+#include "engine/builtins/script_file.h"
 #include "engine/builtins/tree_maker.h"
 #include "engine/compiler/func_var.h"
 #include "engine/errors/script_error.h"
@@ -71,7 +71,7 @@ _VAR_* TGlobal_Func::Output(void*, GrafVarArray* Args) { return NewStrVar(Output
 
 _VAR_* TGlobal_Func::Include(void*, GrafVarArray* Args) {
     const std::string file = ArgText(Args, 0);
-    std::unique_ptr<CFuncVar> script = CFuncVar::Create(file, ReadWholeFile(file));
+    std::unique_ptr<CFuncVar> script = CFuncVar::Create(file, ReadScriptFile(file));
     CFuncVar* raw = script.get();
     State().included.push_back(std::move(script));
     return NewIncludeVar(raw, file);

@@ -74,9 +74,13 @@ struct Entry {
     std::string text;
 };
 
+// The UTF-8 byte-order mark that some editors put before a text.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 std::vector<Entry> BuildEntries(const std::string& source) {
     std::vector<Entry> entries;
-    std::size_t position = 1;
+    // A mark at the start would be read as the start of the first word.
+    std::size_t position = source.starts_with(kByteOrderMark) ? kByteOrderMark.size() + 1 : 1;
     while (position <= source.size()) {
         const std::size_t before = position;
         std::string token = NextToken(source, position, false);

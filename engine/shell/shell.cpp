@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/builtins/hooks.h"
-#include "engine/builtins/read_whole_file.h"
+#include "engine/builtins/script_file.h"
 #include "engine/compiler/func_var.h"
 #include "engine/compiler/tokenizer.h"
 #include "engine/errors/script_error.h"
@@ -203,7 +203,7 @@ std::string ExecuteCommand(const std::string& Command) {
 void ExecuteScriptFile(const std::string& Path, int Flags, const std::string& Target) {
     const std::string name = Path.substr(0, Path.find('.'));
     std::unique_ptr<CFuncVar> script = (Flags & kLoadCompiled) ? CFuncVar::CreateFromFile(name, Path)
-                                                               : CFuncVar::Create(name, ReadWholeFile(Path));
+                                                               : CFuncVar::Create(name, ReadScriptFile(Path));
     if (Flags & kSaveCompiled) {
         ShellPrint("Save result to file " + Quoted(Target));
         script->SaveToFile(Target);

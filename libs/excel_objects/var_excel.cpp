@@ -412,7 +412,7 @@ Rec_Excel* OpenExcelRecord(_VAR_* V) {
 }
 
 std::string BookNameOfPath(const std::string& Path) {
-    const size_t cut = Path.find_last_of("\\/:");
+    const size_t cut = Path.find_last_of("\\/");
     return cut == std::string::npos ? Path : Path.substr(cut + 1);
 }
 

@@ -98,7 +98,9 @@ _VAR_* NewExcelVar();
 // The record of the workbook value V; none when V was closed.
 Rec_Excel* OpenExcelRecord(_VAR_* V);
 
-// The file-name part of PATH: the text after its last "\" or ":".
+// The file-name part of PATH: the text after its last "\" or "/". A colon
+// is part of a file name here, as the workbooks name their books by the
+// file's own name.
 std::string BookNameOfPath(const std::string& Path);
 
 void VarExcelStartup();

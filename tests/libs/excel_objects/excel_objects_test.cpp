@@ -132,6 +132,19 @@ TEST_F(WorkbookScripts, SaveAsMovesTheValueToTheNewFile) {
               "Opening Excel: " + Shown("second.xlsx") + "\nlater\n");
 }
 
+// A colon is part of a file name: the book is made, filled, saved and saved
+// under another name all by the file names the paths hold.
+TEST_F(WorkbookScripts, APathWithAColonNamesItsOwnFile) {
+    EXPECT_EQ(Body("w = Excel(" + Q("a:b.xlsx") + "); w['A1'] = 'kept'; w.Save;"
+                  "Output(w.Name, ' ', w.FullName, ' ', w['A1']);"
+                  "w.SaveAs(" + Q("c:d.xlsx") + "); w['A2'] = 'later'; w.Save; Output(w.Name);"),
+              "a:b.xlsx " + In("a:b.xlsx") + " kept\nc:d.xlsx\n");
+    EXPECT_EQ(Run("w = Excel(" + Q("c:d.xlsx") + "); Output(w['A1'], ' ', w['A2'], ' ', Excel['c:d.xlsx'].Name);"),
+              "Opening Excel: " + Shown("c:d.xlsx") + "\nkept later c:d.xlsx\n");
+    EXPECT_FALSE(fs::exists(In("b.xlsx")));
+    EXPECT_FALSE(fs::exists(In("d.xlsx")));
+}
+
 TEST_F(WorkbookScripts, RefusedSavesAndSheetsAreScriptErrors) {
     struct Case {
         const char* what;
