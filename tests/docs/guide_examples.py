@@ -9,11 +9,14 @@ An example is a run of fenced blocks:
   ```script [needs=WORD] [-- ARGS...]   the script run as `script example.script ARGS`
   ```shell [needs=WORD]   lines typed into `script` started without arguments
   ```output [exit=N]    what it prints (N, 0 by default, is the exit code)
+  ```stderr             what it writes to standard error (else not compared)
   ```errorlog           the first lines of ErrorScript.log after the run
 Every run prints "Programm Run" first and an empty line last; the output
-blocks leave both out. A line "..." in an output or errorlog block stands
-for any number of lines. Script texts are written in code page 1251 and
-standard output is read in code page 866, as the program speaks.
+blocks leave both out. A line "..." in an output, stderr or errorlog block
+stands for any number of lines. Script texts are written in code page 1251
+(a script block with encoding=utf-8: in UTF-8, as a Linux editor saves
+it) and standard output and error are read in code page 866, as the
+program speaks.
 """
 import os
 import re
@@ -29,12 +32,14 @@ FENCE = re.compile(r"^```(\S*)\s*(.*)$")
 class Example:
     def __init__(self, line):
         self.line = line
-        self.files = []   # (name, text)
+        self.files = []   # (name, text, encoding)
         self.run = None   # ("script", text, args) or ("shell", text)
         self.needs = ""
         self.output = None
         self.exit = 0
+        self.stderr = None
         self.errorlog = None
+        self.encoding = "cp1251"
 
 
 def blocks(text):
@@ -70,23 +75,25 @@ def options(info):
 def examples(text):
     found, current = [], None
     for line, kind, info, body in blocks(text):
-        if kind not in ("script", "shell", "output", "errorlog"):
+        if kind not in ("script", "shell", "output", "stderr", "errorlog"):
             continue
         opts, args = options(info)
-        if kind == "errorlog":
+        if kind in ("stderr", "errorlog"):
             if not found or current is not None:
-                raise SystemExit(f"line {line}: errorlog without an output block before it")
-            found[-1].errorlog = body
+                raise SystemExit(f"line {line}: {kind} without an output block before it")
+            setattr(found[-1], kind, body)
             continue
         if current is None:
             current = Example(line)
+        encoding = opts.get("encoding", "cp1251")
         if kind == "script" and "file" in opts:
-            current.files.append((opts["file"], body))
+            current.files.append((opts["file"], body, encoding))
         elif kind in ("script", "shell"):
             if current.run is not None:
                 raise SystemExit(f"line {line}: a second script before the output of the one at {current.line}")
             current.run = (kind, body, args)
             current.needs = opts.get("needs", "")
+            current.encoding = encoding
         else:
             if current.run is None:
                 raise SystemExit(f"line {line}: output without a script before it")
@@ -117,16 +124,16 @@ def matches(expected, actual):
 def run(example, program, work):
     """A list of the faults found; empty when the example holds."""
     folder = tempfile.mkdtemp(prefix="example-", dir=work)
-    for name, text in example.files:
+    for name, text, encoding in example.files:
         with open(os.path.join(folder, name), "wb") as f:
-            f.write(text.encode("cp1251"))
+            f.write(text.encode(encoding))
     log = os.path.join(os.path.dirname(program), "ErrorScript.log")
     if os.path.exists(log):
         os.remove(log)
     kind, text, args = example.run
     if kind == "script":
         with open(os.path.join(folder, "example.script"), "wb") as f:
-            f.write(text.encode("cp1251"))
+            f.write(text.encode(example.encoding))
         command, stdin = [program, "example.script"] + args, b""
     else:
         command, stdin = [program], text.encode("cp1251")
@@ -145,6 +152,10 @@ def run(example, program, work):
         faults.append(f"exit code {done.returncode}, the guide says {example.exit}")
     if not matches(example.output, out):
         faults.append("standard output differs:\n--- the guide\n" + example.output + "--- the program\n" + out)
+    if example.stderr is not None:
+        err = done.stderr.decode("cp866").replace("\r", "")
+        if not matches(example.stderr, err):
+            faults.append("standard error differs:\n--- the guide\n" + example.stderr + "--- the program\n" + err)
     if example.errorlog is not None:
         if not os.path.exists(log):
             faults.append("no ErrorScript.log")
