@@ -1,7 +1,9 @@
 #include "engine/builtins/script_file.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #include "engine/builtins/read_whole_file.h"
@@ -33,8 +35,9 @@ std::string ConvertedName(const std::string& path) {
     return path.substr(0, dot) + "-1251" + path.substr(dot);
 }
 
-}  // namespace
-
+// Whether TEXT is valid UTF-8 holding at least one Cyrillic letter. A
+// Russian word in code page 1251 is never valid UTF-8: its letters are
+// bytes that begin a UTF-8 sequence (or are none), never ones that go on.
 bool IsUtf8Cyrillic(std::string_view text) {
     bool cyrillic = false;
     for (std::size_t i = 0; i < text.size();) {
@@ -45,11 +48,14 @@ bool IsUtf8Cyrillic(std::string_view text) {
     return cyrillic;
 }
 
+// The warning for the UTF-8 script file PATH (code page 1251).
 std::string Utf8ScriptWarning(const std::string& path) {
     return "Warning: the script \"" + path +
            "\" is saved in UTF-8, but scripts are read in code page 1251, so its Russian texts come out "
            "garbled. Convert it: iconv -f UTF-8 -t CP1251 \"" + path + "\" > \"" + ConvertedName(path) + "\"";
 }
+
+}  // namespace
 
 std::string ReadScriptFile(const std::string& path) {
     std::string text = ReadWholeFile(path);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 // The text of the script file at PATH (ReadWholeFile). Scripts are code
 // page 1251; a text that is valid UTF-8 and holds Cyrillic letters was
@@ -10,12 +9,3 @@
 // out garbled. Such a file is named on standard error with the way to
 // convert it, once per file in a process, and is compiled as it stands.
 std::string ReadScriptFile(const std::string& path);
-
-// Whether TEXT is valid UTF-8 holding at least one Cyrillic letter. A
-// Russian word in code page 1251 is never valid UTF-8: its letters are
-// all lead bytes.
-bool IsUtf8Cyrillic(std::string_view text);
-
-// The warning for the UTF-8 script file PATH (code page 1251, without a
-// line end).
-std::string Utf8ScriptWarning(const std::string& path);
