@@ -509,6 +509,8 @@ TEST(Damaged, TablesWhoseHeaderDoesNotFitAreRefused) {
     shortHeader[8] = 40;  // records would overlap the descriptors
     std::string many = good.substr(0, 32);
     for (int i = 0; i < 256; ++i) many += good.substr(32, 32);
+    many[8] = (32 * 257 + 1) & 0xFF;  // a header length that holds them
+    many[9] = (32 * 257 + 1) >> 8;
     many[10] = static_cast<char>(0xFF);
     many[11] = static_cast<char>(0xFF);
     Case cases[] = {
@@ -555,6 +557,28 @@ TEST(Damaged, TruncatedDescriptorsAndRecords) {
     d.Next(false);
     EXPECT_FALSE(d.ReadCurrent(true, false));
     EXPECT_EQ(Current(d), "r2 ");
+}
+
+// Descriptors that end with another byte than 0D, or with none, used to be
+// read on into the records: the header's length ends them as well.
+TEST(Damaged, DescriptorsEndAtTheHeaderLength) {
+    TempFolder t;
+    MakeTable(t / "t", 2);
+    const std::string good = Slurp(t / "t.dbf");  // header length 65, 0D at 64
+    std::string newline = good;
+    newline[64] = '\n';
+    std::string none = good.substr(0, 64) + good.substr(65);
+    none[8] = 64;
+    for (const std::string& bytes : {newline, none}) {
+        Spit(t / "t.dbf", bytes);
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(t / "t", "r", okOnce, true, true)) << d.ErrorText();
+        EXPECT_EQ(d.FieldCount(), 1);
+        EXPECT_EQ(d.RecordCount(), 2u);
+        EXPECT_EQ(Current(d), "r1 ");
+        d.Next(true);
+        EXPECT_EQ(Current(d), "r2 ");
+    }
 }
 
 // A header counting more records than the file holds used to give the last
