@@ -226,13 +226,10 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
         // The descriptors end at the byte 0D or at the header's length,
         // whichever comes first: some writers end them with another byte.
         TDBF_Descriptor d;
-        for (int64_t pos = 32; pos + 1 < HeaderLength(); pos += 32) {
+        for (int64_t pos = 32; pos + 32 <= HeaderLength(); pos += 32) {
             d.fill(0);
             int n = ReadAt(pos, d.data(), 32);
             if (n <= 0 || d[0] == 0x0D || n < 32) break;
-            if (pos + 32 > HeaderLength())
-                return Refuse("Table file " + dbf + " is damaged: its header length " +
-                              std::to_string(HeaderLength()) + " overlaps the field descriptors");
             if (Fields.Count == MaxFields)
                 return Refuse("Table file " + dbf + " is damaged: more than 255 field descriptors");
             AddFieldFromDescriptor(Fields, d, Compact);
