@@ -1,7 +1,8 @@
 // Tables written by scripts, read back by dBase readers that were not
-// written here: shapelib's dbfdump and python3-dbfread. The script program
-// itself runs the scripts, so a table it leaves open when a run fails is
-// closed by the program's end.
+// written here: shapelib's dbfdump, python3-dbfread and python3-dbf; and
+// tables those programs wrote, read by scripts. The script program itself
+// runs the scripts, so a table it leaves open when a run fails is closed by
+// the program's end.
 #include <gtest/gtest.h>
 
 #include <filesystem>
