@@ -2,6 +2,7 @@
 // instructions in source order, block ends, and the lowering of loops to
 // labels, conditions and jumps.
 
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -93,6 +94,16 @@ std::vector<Entry> BuildEntries(const std::string& source) {
 }
 
 int Classify(const std::string& text) { return ClassifyLiteral(text, true, true); }
+
+// An integer literal beyond 64 bits would read as 0: it is a Float, as
+// the same digits with a point are.
+std::string IntegerConstant(std::string text) {
+    const std::string_view digits = !text.empty() && text[0] == '+' ? std::string_view(text).substr(1) : text;
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error == std::errc::result_out_of_range) text += ".0";
+    return text;
+}
 
 // ---- the second pass -----------------------------------------------------
 
@@ -292,7 +303,7 @@ void Compiler::ProcessWord(const std::string& word, WordKind kind) {
             text = std::move(joined);
             i_ += 2;
         }
-        Emit(OpConstant, text);
+        Emit(OpConstant, Classify(text) == kLiteralInt ? IntegerConstant(std::move(text)) : text);
         ++i_;
         return;
     }

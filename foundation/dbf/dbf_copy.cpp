@@ -19,8 +19,8 @@ uint8_t StrTypeFor(uint16_t CodePage) { return CodePage == 866 ? 1 : 0; }
 
 void PrepareCopy(TDBF_Data& Source, TDBF_Data& Target) {
     const uint16_t from = Source.CodePage();
-    const uint16_t to = Target.CodePage();
-    const bool convert = from != 0 && to != 0 && from != to;
+    const uint16_t to = Target.CodePage() ? Target.CodePage() : 866;
+    const bool convert = from != 0 && from != to;
     Source.StrType = convert ? StrTypeFor(from) : 0;
     Target.StrType = convert ? StrTypeFor(to) : 0;
 }

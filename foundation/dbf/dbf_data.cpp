@@ -110,6 +110,7 @@ bool TDBF_Data::IsDeleted() const { return !Buffer.empty() && Buffer[0] == Delet
 
 bool TDBF_Data::Refuse(const std::string& why) {
     LastError = why;
+    Refused = true;
     Reset();
     Log.reset();
     Writable = false;
@@ -166,6 +167,7 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
     CurRec = 0;
     Writable = false;
     LastError.clear();
+    Refused = false;
     const std::string dbf = Base + ".dbf";
     if (!IsTableName(Base)) {
         LastError = "A path with a NUL byte names no table: " + ShownPath(dbf);
@@ -221,8 +223,10 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
     if (const uint16_t cp = CodePage()) StrType = StrTypeFor(cp);
 
     if (ReadFields) {
+        // The descriptors end at the byte 0D or at the header's length,
+        // whichever comes first: some writers end them with another byte.
         TDBF_Descriptor d;
-        for (int64_t pos = 32;; pos += 32) {
+        for (int64_t pos = 32; pos + 32 <= HeaderLength(); pos += 32) {
             d.fill(0);
             int n = ReadAt(pos, d.data(), 32);
             if (n <= 0 || d[0] == 0x0D || n < 32) break;
@@ -242,9 +246,6 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
             return Refuse("Table file " + dbf + " is damaged: its record length " +
                           std::to_string(RecordLength()) + " does not hold the fields (" +
                           std::to_string(needed) + " bytes)");
-        if (HeaderLength() < 32u * (Fields.Count + 1u))
-            return Refuse("Table file " + dbf + " is damaged: its header length " +
-                          std::to_string(HeaderLength()) + " overlaps the field descriptors");
         RebuildUpperNames();
     }
     if (RecordLength() == 0) return Refuse("Table file " + dbf + " is damaged: its record length is 0");

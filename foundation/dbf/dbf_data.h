@@ -117,6 +117,8 @@ public:
     // Why the last open or record write failed; after an open that
     // succeeded, why the header's record count was not taken.
     const std::string& ErrorText() const { return LastError; }
+    // Whether the last open found the table file and refused its header.
+    bool HeaderRefused() const { return Refused; }
     // Whether the last record write, or the header write of Close, failed
     // in the file (ErrorText then names the file and the reason), as
     // against a write to a table not open for writing.
@@ -193,6 +195,7 @@ private:
     std::unique_ptr<TLog> Log;
     std::string LastError;
     bool WriteFailed = false;
+    bool Refused = false;
     std::string JournalBase;  // journal of another table (whole-table operations)
     int64_t FilePos = -1;     // the table file's position when known
     ar_buf Scratch;           // an appended record with its end mark, a rewritten record's old bytes
@@ -248,8 +251,9 @@ private:
 };
 
 // Sets the code-page modes of two tables opened for a copy between them:
-// when both headers name code pages and these differ, each table converts
-// by its own; otherwise text passes byte for byte.
+// when the source's header names a code page and the target's (866 when
+// it names none) differs, each table converts by its own; otherwise text
+// passes byte for byte.
 void PrepareCopy(TDBF_Data& Source, TDBF_Data& Target);
 // The code-page mode that reads a file in code page 866 or 1251 for the
 // program.

@@ -1,6 +1,7 @@
 // Memo texts in the memo file: 512-byte blocks, block 0 holding the number
 // of the last block in use. Standard memos run over consecutive blocks up
-// to a 1A byte; compact memos are chains of 508 text bytes and a link.
+// to a 1A byte (two are written); compact memos are chains of 508 text
+// bytes and a link.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -136,7 +137,9 @@ uint32_t TDBF_Data::WriteMemo(uint32_t block, const std::string& text) {
             if (std::memchr(data, kEnd, n) || n < kBlock) break;
         }
         if (count == 0) count = 1;
-        const std::string t = text + static_cast<char>(kEnd);
+        // dBase III ends a memo with two 1A bytes; readers that look for
+        // both would read on past one into the block's old bytes.
+        const std::string t = text + std::string(2, static_cast<char>(kEnd));
         if (t.size() < uint64_t(kBlock) * count) {
             MemoWriteAt(int64_t(target) * kBlock, t.data(), t.size(), end);
             last = std::max<uint32_t>(last, target + count - 1);

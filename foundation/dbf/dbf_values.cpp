@@ -143,21 +143,6 @@ void RefuseNonFinite(const Variant& v, char type) {
         throw EConvertError("'" + v.ToText() + "' is not a finite number and does not fit a numeric field");
 }
 
-// A number for an F field without decimals, as tables made before F
-// fields kept their decimals have them: all its digits with a decimal
-// point, or as many decimals as the field's width leaves.
-std::string FloatText(double x, uint8_t length) {
-    std::string r = Variant::FromDouble(x).ToText();
-    std::replace(r.begin(), r.end(), ',', '.');
-    const size_t point = r.find('.');
-    if (r.size() <= length || point == std::string::npos || r.find('E') != std::string::npos || point + 1 >= length)
-        return r;
-    r = FormatFixed(0, static_cast<uint8_t>(length - point - 1), x);
-    // Rounding up may have made the whole part one digit longer.
-    if (r.size() > length && r.find('.') + 1 < length) r = FormatFixed(0, static_cast<uint8_t>(length - point - 2), x);
-    return r;
-}
-
 std::string EightDigits(int y, int m, int d) {
     return IntToStrZeroPad(4, y) + IntToStrZeroPad(2, m) + IntToStrZeroPad(2, d);
 }
@@ -226,11 +211,11 @@ std::string VariantToFieldText(const Variant& v, char type, uint16_t width) {
             long double x = StrToFloatDot(t);
             std::string r;
             try {
-                if (type == 'F' && dec == 0)
-                    r = FloatText(static_cast<double>(x), length);
-                else
-                    r = dec > 0 ? FormatFixed(static_cast<uint8_t>(std::max(int(length) - dec - 1, 0)), dec, x)
-                                : FormatFixed(length, 0, x);
+                // An F field without decimals holds a whole number, as other
+                // readers take it: rounded, where an N field drops the fraction.
+                if (type == 'F' && dec == 0) x = std::roundl(x);
+                r = dec > 0 ? FormatFixed(static_cast<uint8_t>(std::max(int(length) - dec - 1, 0)), dec, x)
+                            : FormatFixed(length, 0, x);
             } catch (const std::exception&) {
                 throw EConvertError("'" + t + "' does not fit a numeric field");
             }

@@ -11,6 +11,7 @@
 #include "libs/dbf_objects/field_array.h"
 #include "libs/dbf_objects/var_dbf.h"
 #include "libs/views/match_condition.h"
+#include "platform/console/console.h"
 #include "platform/files/file_ops.h"
 #include "platform/locale/case_tables.h"
 #include "platform/locale/trim_text.h"
@@ -96,7 +97,11 @@ _VAR_* ClassDBF::Call(GrafVarArray* Args) {
         if (m != "Null") mode = m;
     }
     const int kind = platform::IsRegularFile(base + ".dbf") ? okWait : okOnce;
-    return NewDbfVar(TDBF_Data::CreateOpen(base, mode, kind, true, true));
+    std::unique_ptr<TDBF_Data> table = TDBF_Data::CreateOpen(base, mode, kind, true, true);
+    // The value of a refused table reads as empty; the reason goes to the
+    // user once, here.
+    if (table->HeaderRefused()) platform::WriteStderr(table->ErrorText() + "\r\n", platform::CodePage::Cp1251);
+    return NewDbfVar(std::move(table));
 }
 
 _VAR_* ClassDBF::Member(const std::string& Name, _VAR_* V, bool IsSet) {

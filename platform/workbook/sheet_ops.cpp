@@ -13,7 +13,6 @@
 namespace platform::xlsx {
 namespace {
 
-constexpr int32_t kErrorBase = static_cast<int32_t>(0x800A0000u);
 constexpr size_t kMaxText = 32767;
 
 struct ErrorName {
@@ -23,10 +22,10 @@ struct ErrorName {
 const ErrorName kErrors[] = {{2000, "#NULL!"}, {2007, "#DIV/0!"}, {2015, "#VALUE!"}, {2023, "#REF!"},
                              {2029, "#NAME?"}, {2036, "#NUM!"},  {2042, "#N/A"}};
 
-int32_t ErrorCodeOf(const std::string& text) {
+bool IsErrorText(const std::string& text) {
     for (const ErrorName& e : kErrors)
-        if (text == e.text) return kErrorBase | e.code;
-    return kErrorBase | 2042;
+        if (text == e.text) return true;
+    return false;
 }
 
 const char* ErrorTextOf(int32_t code) {
@@ -58,6 +57,13 @@ Content ContentOf(const BookModel& book, const Variant& v) {
             // the file next calculates it.
             if (s.size() > 1 && s[0] == '=') {
                 c.formula = ToUtf8(s.substr(1));
+                return c;
+            }
+            // An error's text, as a cached error reads, goes back as that
+            // error.
+            if (IsErrorText(s)) {
+                c.kind = CellKind::Error;
+                c.text = s;
                 return c;
             }
             if (std::optional<Variant> typed = TypedText(s)) return ContentOf(book, *typed);
@@ -137,7 +143,9 @@ Variant CellValue(const BookModel& book, const Cell& cell) {
             return Variant::FromDouble(cell.number);
         case CellKind::Text: return Variant::FromString(To1251(cell.text));
         case CellKind::Bool: return Variant::FromBool(cell.number != 0);
-        case CellKind::Error: return Variant::FromError(ErrorCodeOf(cell.text));
+        // A cached error reads as its text ("#DIV/0!"), as the programs
+        // that show the book show it.
+        case CellKind::Error: return Variant::FromString(To1251(cell.text));
         default: return Variant();
     }
 }

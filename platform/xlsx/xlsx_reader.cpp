@@ -275,7 +275,8 @@ void ReadCell(const pugi::xml_node& c, int32_t r, int32_t col, Cell& cell, const
     }
     std::string vt = v ? TextOf(v) : std::string();
     if (type == "s") {
-        if (!v) return;
+        // Some writers leave the index out of a cell with no text.
+        if (!v || vt.empty()) return;
         int64_t idx;
         if (!ParseUnsigned(vt.c_str(), INT32_MAX, idx) || static_cast<size_t>(idx) >= sst.size())
             throw PackageError("a cell names a string that is not there");

@@ -110,6 +110,13 @@ TEST_F(Builtins, EmbeddedCodeRunsEachTime) {
     EXPECT_EQ(Run("$g = 'a'; Output(\"[#{$g}#{$g}]\");"), "[aa]\n");
 }
 
+// An integer literal too long for 64 bits used to read as 0.
+TEST_F(Builtins, IntegerLiteralsBeyondSixtyFourBitsAreFloats) {
+    EXPECT_EQ(Run("x = 12345678901234567890; Output(x, ' ', x.Type); y = 9223372036854775807; Output(y, ' ', y.Type);"
+                  "z = -9223372036854775808; Output(z, ' ', z.Type, ' ', x == 12345678901234567890.0);"),
+              "1,23456789012346E19 Float\n9223372036854775807 Int\n-9,22337203685478E18 Float True\n");
+}
+
 TEST_F(Builtins, InputTypesTheLineWithoutBooleanWords) {
     // The dialog input of a process without a usable console is always
     // cancelled: an empty text.

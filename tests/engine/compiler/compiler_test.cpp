@@ -72,6 +72,8 @@ TEST(Compiler, LiteralsAndWords) {
         {"names as written", "Abc $g _x", "3:Abc 3:$g 3:_x"},
         {"member names as written, numbers too", "x.Size x.1", "3:x 4:Size 3:x 4:1"},
         {"in is a name outside a header", "in", "3:in"},
+        {"integers beyond 64 bits are floats", "9223372036854775807 9223372036854775808 12345678901234567890.5",
+         "1:9223372036854775807 1:9223372036854775808.0 1:12345678901234567890.5"},
     });
 }
 

@@ -505,16 +505,15 @@ TEST(Damaged, TablesWhoseHeaderDoesNotFitAreRefused) {
     };
     std::string shortRecord = good;
     shortRecord[10] = 20;  // record length 20 for 31 bytes of fields
-    std::string shortHeader = good;
-    shortHeader[8] = 40;  // records would overlap the descriptors
     std::string many = good.substr(0, 32);
     for (int i = 0; i < 256; ++i) many += good.substr(32, 32);
+    many[8] = (32 * 257 + 1) & 0xFF;  // a header length that holds them
+    many[9] = (32 * 257 + 1) >> 8;
     many[10] = static_cast<char>(0xFF);
     many[11] = static_cast<char>(0xFF);
     Case cases[] = {
         {"truncated header", good.substr(0, 20), "header is incomplete"},
         {"record length", shortRecord, "record length 20"},
-        {"header length", shortHeader, "header length 40"},
         {"256 descriptors", many, "more than 255"},
         {"zero record length", good.substr(0, 10) + Bytes({0, 0}) + good.substr(12, 20), "record length"},
     };
@@ -555,6 +554,39 @@ TEST(Damaged, TruncatedDescriptorsAndRecords) {
     d.Next(false);
     EXPECT_FALSE(d.ReadCurrent(true, false));
     EXPECT_EQ(Current(d), "r2 ");
+}
+
+// Descriptors that end with another byte than 0D, or with none, used to be
+// read on into the records: the header's length ends them as well, after
+// the last whole descriptor before it.
+TEST(Damaged, DescriptorsEndAtTheHeaderLength) {
+    TempFolder t;
+    MakeTable(t / "t", 2);
+    const std::string good = Slurp(t / "t.dbf");  // header length 65, 0D at 64
+    std::string newline = good;
+    newline[64] = '\n';
+    std::string none = good.substr(0, 64) + good.substr(65);
+    none[8] = 64;
+    std::string both = good.substr(0, 64) + "\n" + good.substr(64);
+    both[8] = 66;
+    for (const std::string& bytes : {newline, none, both}) {
+        Spit(t / "t.dbf", bytes);
+        TDBF_Data d;
+        ASSERT_TRUE(d.Open(t / "t", "r", okOnce, true, true)) << d.ErrorText();
+        EXPECT_EQ(d.FieldCount(), 1);
+        EXPECT_EQ(d.RecordCount(), 2u);
+        EXPECT_EQ(Current(d), "r1 ");
+        d.Next(true);
+        EXPECT_EQ(Current(d), "r2 ");
+    }
+    // A header length short of the descriptors in the file leaves them out
+    // (the records start there), as shapelib reads such a table.
+    std::string cut = good;
+    cut[8] = 40;
+    Spit(t / "t.dbf", cut);
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "t", "r", okOnce, true, true)) << d.ErrorText();
+    EXPECT_EQ(d.FieldCount(), 0);
 }
 
 // A header counting more records than the file holds used to give the last

@@ -39,26 +39,37 @@ TEST(Memo, StandardSequence) {
     MemoTable m(false);
     EXPECT_EQ(m.d.WriteMemo(0, Text(600)), 1u);
     EXPECT_EQ(m.Last(), 2u);
-    EXPECT_EQ(m.Dbt().size(), 512u + 601);
-    EXPECT_EQ(m.Dbt().substr(512 + 600, 1), "\x1A");
+    // Two 1A bytes end it, as dBase III ends its memos.
+    EXPECT_EQ(m.Dbt().size(), 512u + 602);
+    EXPECT_EQ(m.Dbt().substr(512 + 600), "\x1A\x1A");
     EXPECT_EQ(m.d.ReadMemo(1), Text(600));
 
     EXPECT_EQ(m.d.WriteMemo(1, Text(100, 'a')), 1u);  // fits the two blocks it has
     EXPECT_EQ(m.Last(), 2u);
     EXPECT_EQ(m.d.ReadMemo(1), Text(100, 'a'));
-    EXPECT_EQ(m.Block(1).substr(101, 10), Text(10));  // old bytes stay after the 1A
+    EXPECT_EQ(m.Block(1).substr(102, 10), Text(10));  // old bytes stay after the 1A 1A
 
     EXPECT_EQ(m.d.WriteMemo(1, Text(1100, 'b')), 3u);  // moves to the end
     EXPECT_EQ(m.Last(), 5u);
     EXPECT_EQ(m.d.ReadMemo(3), Text(1100, 'b'));
 
-    // A rewrite stays in place only when text and 1A are strictly shorter
-    // than the blocks: 511 bytes fit one block, 511 + 1 then needs a move.
+    // A rewrite stays in place only when text and end bytes are strictly
+    // shorter than the blocks: 509 bytes and two 1A fit one block, 510
+    // then need a move.
     uint32_t b = m.d.WriteMemo(0, Text(10, 'c'));
     EXPECT_EQ(b, 6u);
-    EXPECT_EQ(m.d.WriteMemo(6, Text(510, 'd')), 6u);
-    EXPECT_EQ(m.d.WriteMemo(6, Text(511, 'e')), 7u);
+    EXPECT_EQ(m.d.WriteMemo(6, Text(509, 'd')), 6u);
+    EXPECT_EQ(m.d.WriteMemo(6, Text(510, 'e')), 7u);
     EXPECT_EQ(m.Last(), 7u);
+
+    // Memos that end with one 1A, as tables written before end them, read
+    // up to it.
+    std::string dbt = m.Dbt();
+    dbt.replace(512 * 6, 8, "old\x1A" "junk");
+    m.d.Close();
+    Spit(m.t / "m.dbt", dbt);
+    ASSERT_TRUE(m.d.Open(m.t / "m", "rw", okOnce, true, true));
+    EXPECT_EQ(m.d.ReadMemo(6), "old");
 }
 
 TEST(Memo, TargetBlockAndReadsOutsideTheFile) {

@@ -469,8 +469,8 @@ TEST_F(Tables, WholeTableOperationsCopyTextsByteForByte) {
     EXPECT_GE(MemoPack(t / "a"), 0);
     EXPECT_EQ(RawTexts(t / "a"), rows);
 
-    // Tables that both name their code pages convert from one to the
-    // other; restructuring and packing keep the mark.
+    // A source that names its code page converts to the target's;
+    // restructuring and packing keep the mark.
     make(t / "w", 0xC9);
     CreateBase(t / "d", MakeFields({{"NAME", 'C', 12, 0}}), false, 0x26);
     CopyRecords(t / "w", t / "d");
@@ -479,10 +479,14 @@ TEST_F(Tables, WholeTableOperationsCopyTextsByteForByte) {
     RecPack(t / "w");
     EXPECT_EQ(static_cast<uint8_t>(Slurp(t / "w.dbf")[LanguageDriverOffset]), 0xC9);
     EXPECT_EQ(RawTexts(t / "w"), rows);
-    CopyRecords(t / "w", t / "b");  // one of the two names none: byte for byte
+    // A target that names none holds 866, as it is read; it used to get the
+    // marked source's bytes, which read back garbled.
+    const std::string converted = WinToDos(name) + "|" + WinToDos(note) + "|";
+    CopyRecords(t / "w", t / "b");
+    EXPECT_EQ(RawTexts(t / "b"), rows + converted);
     SetLanguageDriver(t / "b", 0x65);
     CopyRecords(t / "w", t / "b");
-    EXPECT_EQ(RawTexts(t / "b"), rows + rows + WinToDos(name) + "|" + WinToDos(note) + "|");
+    EXPECT_EQ(RawTexts(t / "b"), rows + converted + converted);
 }
 
 namespace {

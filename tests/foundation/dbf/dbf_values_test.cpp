@@ -95,8 +95,12 @@ TEST(Values, StandardEncodings) {
             // number's text, with a decimal comma that other readers refuse.
             {"F with decimals", 'F', 8, 3, D(0.125), "   0.125", D(0.125)},
             {"F text with a point", 'F', 8, 2, S("1.5"), "    1.50", D(1.5)},
-            {"F without decimals keeps the fraction", 'F', 6, 0, D(12.5), "  12.5", D(12.5)},
-            {"F without decimals rounds to its width", 'F', 6, 0, D(2.0 / 3), "0.6667", D(0.6667)},
+            // Without decimals an F field holds a whole number, rounded, as
+            // other readers show it; it used to keep every digit that fit.
+            {"F without decimals rounds half up", 'F', 6, 0, D(12.5), "    13", D(13)},
+            {"F without decimals rounds", 'F', 6, 0, D(2.0 / 3), "     1", D(1)},
+            {"F without decimals rounds negatives", 'F', 6, 0, D(-2.5), "    -3", D(-3)},
+            {"F without decimals, a small negative", 'F', 6, 0, D(-1E-6), "     0", D(0)},
             {"C padded", 'C', 6, 0, S("ab"), "ab    ", S("ab    ")},
             {"C cut", 'C', 3, 0, S("abcdef"), "abc", S("abc")},
             {"C code page", 'C', 5, 0, S("Дом"_cp1251.data()), dom866 + "  ", S("Дом  "_cp1251.data())},

@@ -1,7 +1,8 @@
 // Tables written by scripts, read back by dBase readers that were not
-// written here: shapelib's dbfdump and python3-dbfread. The script program
-// itself runs the scripts, so a table it leaves open when a run fails is
-// closed by the program's end.
+// written here: shapelib's dbfdump, python3-dbfread and python3-dbf; and
+// tables those programs wrote, read by scripts. The script program itself
+// runs the scripts, so a table it leaves open when a run fails is closed by
+// the program's end.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -123,6 +124,110 @@ TEST(DbfObjectsInterop, CopiesAndNumbersReadByDbfread) {
               "Field 1: Type=C/String, Title=`NAME', Width=4, Decimals=0\n"
               "         X NAME \n"
               "     0.125 \xFC" "1   \n");
+}
+
+// Runs TEXT (code page 1251) with the script program in FOLDER: what it
+// writes on standard output (866), then "|", a line end and what it writes
+// on standard error.
+std::string ScriptOutput(const TempFolder& folder, const std::string& text) {
+    std::ofstream(folder / "t.script", std::ios::binary) << text;
+    return RunCommand("cd " + folder.Path() + " && " SCRIPT_BINARY " t.script </dev/null 2>err.txt; echo '|';"
+                      "cat err.txt");
+}
+
+void CopyFixture(const TempFolder& folder, const std::string& name, const std::string& as = std::string()) {
+    std::filesystem::copy_file(std::string(PROJECT_SOURCE_DIR) + "/tests/libs/dbf_objects/fixtures/" + name,
+                               folder / (as.empty() ? name : as));
+}
+
+// Runs python3 with SCRIPT in FOLDER, its output in UTF-8.
+std::string Python(const TempFolder& folder, const std::string& script) {
+    std::ofstream(folder / "read.py") << script;
+    return RunCommand("cd " + folder.Path() + " && PYTHONIOENCODING=utf-8 /usr/bin/python3 -W ignore read.py 2>&1");
+}
+
+// shapelib's test tables end their field descriptors with 0A, not 0D: the
+// header's length says where they end (fixtures/make_fixtures.sh).
+TEST(DbfObjectsInterop, DescriptorsEndedOtherwiseEndAtTheHeaderLength) {
+    TempFolder t;
+    CopyFixture(t, "newline_end.dbf");
+    EXPECT_EQ(ScriptOutput(t, "db = DBF('newline_end', 'r'); Output(db.IsOpen, ' ', db.Cols, ' ', db.Rows);"
+                              "for (r in db) Output(r.ID, ' ', r.HEIGHT, ' ', r.NAME, '|');"),
+              "Programm Run\r\nTrue 3 2\r\n1 12,5 peak    |\r\n2 -3,25 pit     |\r\n\r\n|\n");
+    EXPECT_EQ(Python(t, "import dbfread\n"
+                        "print([list(r.values()) for r in dbfread.DBF('newline_end.dbf')])\n"),
+              "[[1, 12.5, 'peak'], [2, -3.25, 'pit']]\n");
+    EXPECT_EQ(RunCommand("cd " + t.Path() + " && dbfdump newline_end.dbf"),
+              "    ID     HEIGHT NAME     \n"
+              "     1     12.500 peak     \n"
+              "     2     -3.250 pit      \n");
+
+    // A table still refused for its header (a record length short of its
+    // fields) says why once, on standard error, and reads as not open.
+    std::string bad = ReadFileBytes(t / "newline_end.dbf");
+    bad[10] = 5;
+    std::ofstream(t / "bad.dbf", std::ios::binary) << bad;
+    EXPECT_EQ(ScriptOutput(t, "db = DBF('bad'); Output(db.IsOpen, ' ', db.Rows, ' ', db.ID); db.Insert.Line(1);"),
+              "Programm Run\r\nFalse 0 Null\r\n\r\n|\n"
+              "Table file bad.dbf is damaged: its record length 5 does not hold the fields (25 bytes)\r\n");
+}
+
+// F fields without decimals hold whole numbers, as LibreOffice, dbfdump and
+// the dbf package read them; tables with every digit in them, as written
+// before, still read so (fixtures/make_fixtures.sh).
+TEST(DbfObjectsInterop, FloatFieldsWithoutDecimalsReadAlikeEverywhere) {
+    TempFolder t;
+    CopyFixture(t, "old_floats.dbf");
+    EXPECT_EQ(ScriptOutput(t, "DBF.Create('f', ['A' :> 'F,20', 'B' :> 'F,12,0', 'C' :> 'F,8,2']); db = DBF('f');"
+                              "db.Insert.Line(12345.678901, 2.5, 2.5); db.Insert.Line(-0.000001, -2.5, 0.125);"
+                              "db.Insert.Line(0.5, 2.4999, -7); db.Close;"
+                              "for (r in DBF('f')) Output(r.A, ' ', r.B, ' ', r.C);"
+                              "for (r in DBF('old_floats')) Output(r.X, ' ', r.Y);"),
+              "Programm Run\r\n12346 3 2,5\r\n0 -3 0,13\r\n1 2 -7\r\n12345,678901 2,5\r\n-1E-6 7\r\n\r\n|\n");
+    EXPECT_EQ(Python(t, "import dbf, dbfread\n"
+                        "print([list(r.values()) for r in dbfread.DBF('f.dbf')])\n"
+                        "with dbf.Table('f.dbf') as table:\n"
+                        "    print([list(r) for r in table])\n"),
+              "[[12346.0, 3.0, 2.5], [0.0, -3.0, 0.13], [1.0, 2.0, -7.0]]\n"
+              "[[12346, 3, 2.5], [0, -3, 0.13], [1, 2, -7.0]]\n");
+    EXPECT_EQ(RunCommand("cd " + t.Path() + " && dbfdump f.dbf"),
+              "                   A            B        C \n"
+              "               12346            3     2.50 \n"
+              "                   0           -3     0.13 \n"
+              "                   1            2    -7.00 \n");
+}
+
+// Memos end with two 1A bytes: the dbf package reads up to both, and would
+// read one memo on into the next after a single one.
+TEST(DbfObjectsInterop, MemosEndAsDbaseEndsThem) {
+    TempFolder t;
+    EXPECT_EQ(ScriptOutput(t, "DBF.Create('m', ['NOTE' :> 'M']); db = DBF('m'); db.Insert.Line('first memo');"
+                              "db.Insert.Line('" + std::string("второй"_cp1251) + "'); db.Close;"),
+              "Programm Run\r\n\r\n|\n");
+    EXPECT_EQ(ReadFileBytes(t / "m.dbt").substr(512, 12), "first memo\x1A\x1A");
+    EXPECT_EQ(Python(t, "import dbf\n"
+                        "with dbf.Table('m.dbf', codepage='cp866') as table:\n"
+                        "    print([r[0] for r in table])\n"),
+              "['first memo', 'второй']\n");
+}
+
+// A table marked 1251 (written by python3-dbf, fixtures/make_fixtures.sh)
+// copied into one made by DBF.Create, which has no mark and so holds 866:
+// its texts and memos read back as they read from the source.
+TEST(DbfObjectsInterop, CopiesConvertBetweenMarkedCodePages) {
+    TempFolder t;
+    CopyFixture(t, "marked1251.dbf");
+    CopyFixture(t, "marked1251.dbt");
+    EXPECT_EQ(ScriptOutput(t, "DBF.Create('c', ['WHO' :> 'C,10', 'TEXT' :> 'M']);"
+                              "DBF.CopyData('marked1251', 'c', ['NAME' :> 'WHO', 'NOTE' :> 'TEXT']);"
+                              "s = DBF('marked1251', 'r'); c = DBF('c', 'r');"
+                              "for (r in s) { c.Position = s.Position; Output(s.NAME == c.WHO,"
+                              "s.NOTE.Trim == c.TEXT.Trim, ' ', c.WHO.Trim, ' ', c.TEXT.Trim); }"),
+              "Programm Run\r\nTrueTrue \x8F\xE0\xA8\xA2\xA5\xE2 \x87\xA0\xAF\xA8\xE1\xAA\xA0 \xFC" "1\r\n"
+              "TrueTrue \xF0\xAB\xAA\xA0 \r\n\r\n|\n");
+    EXPECT_EQ(Python(t, "import dbfread\n"
+                        "print([list(r.values()) for r in dbfread.DBF('c.dbf', encoding='cp866')])\n"),
+              "[['Привет', 'Записка №1'], ['Ёлка', None]]\n");
 }
 
 void CopyExample(const TempFolder& folder, const std::string& name) {

@@ -126,6 +126,14 @@ TEST_F(DbfObjects, AFailedMemberAccessClosesTheTable) {
     EXPECT_EQ(Dump(), "3:a,1,10|b,2,20|c,3,30|\n");
 }
 
+// An integer literal too long for 64 bits used to store 0.
+TEST_F(DbfObjects, ANumberBeyondSixtyFourBitsDoesNotFitAField) {
+    Run("DBF.Create(" + P("n") + ", ['N' :> 'N,20']);");
+    const std::string error = Error("db = DBF(" + P("n") + "); db.Insert; db.N = 12345678901234567890;");
+    EXPECT_NE(error.find("does not fit a numeric field"), std::string::npos) << error;
+    EXPECT_EQ(Run("Output(DBF(" + P("n") + ").Rows);"), "0\n");
+}
+
 TEST_F(DbfObjects, TablesLeftOpenAreClosedWithTheirHeader) {
     MakeTable();
     // The last value goes at the end of the run, also of a failed one.

@@ -96,8 +96,9 @@ TEST_F(WorkbookScripts, AWorkbookFromElsewhereIsReadAndChanged) {
 // in it): C2..D3 are formulas over B3 whose results the file keeps.
 TEST_F(WorkbookScripts, FormulasOfAChangedBookAreLeftToTheReaderToCalculate) {
     std::filesystem::copy_file(PROJECT_SOURCE_DIR "/tests/libs/excel_objects/cached_formulas.xlsx", In("lo.xlsx"));
-    EXPECT_EQ(Body("w = Excel(" + Q("lo.xlsx") + "); Output(w['C3'], ' ', w['D3']); w['B3'] = 3.25; w.Save;"),
-              "25 12.5x\n");
+    EXPECT_EQ(Body("w = Excel(" + Q("lo.xlsx") + "); Output(w['C3'], ' ', w['D3'], ' ', w['D2']); w['B3'] = 3.25;"
+                   "w.Save;"),
+              "25 12.5x #DIV/0!\n");
     std::map<std::string, std::string> f = Facts(In("lo.xlsx"));
     EXPECT_EQ(f["calc.fullCalcOnLoad"], "1");
     EXPECT_EQ(f["book!B3.value"], "float:3.25");
@@ -116,6 +117,66 @@ TEST_F(WorkbookScripts, TheLargestDoubleAsOthersSaveItOpens) {
         " ws['A1'] = sys.float_info.max; ws['B1'] = 2; wb.save(sys.argv[1])\" '" + In("big.xlsx") + "' 2>&1");
     ASSERT_TRUE(made.Ok) << made.Output;
     EXPECT_EQ(Body("w = Excel(" + Q("big.xlsx") + "); Output(w['A1'] > 1E308, ' ', w['B1']);"), "True 2\n");
+}
+
+// Each cell with a value as openpyxl reads it: "A1=type:value" lines, the
+// type its own ("e" an error, "s" a text, "n" a number).
+std::string CellsOf(const std::string& path) {
+    const testsupport::CommandResult r = testsupport::RunCommand(
+        "/usr/bin/python3 -c \"import openpyxl, sys\n"
+        "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows():\n"
+        "    for c in row:\n"
+        "        if c.value is not None: print('%s=%s:%s' % (c.coordinate, c.data_type, c.value))\" '" +
+        path + "' 2>&1");
+    EXPECT_TRUE(r.Ok) << r.Output;
+    return r.Output;
+}
+
+// openpyxl writes the seven error values as cached errors (t="e").
+TEST_F(WorkbookScripts, CachedErrorsReadAsTheirTextsAndStayErrors) {
+    const char* const errors[] = {"#DIV/0!", "#N/A", "#NAME?", "#VALUE!", "#REF!", "#NUM!", "#NULL!"};
+    std::string list, cells;
+    for (int i = 0; i < 7; ++i) {
+        list += std::string(i ? ", " : "") + "'" + errors[i] + "'";
+        cells += "A" + std::to_string(i + 1) + "=e:" + errors[i] + "\n";
+    }
+    const testsupport::CommandResult made = testsupport::RunCommand(
+        "/usr/bin/python3 -c \"import openpyxl, sys; wb = openpyxl.Workbook()\n"
+        "for i, e in enumerate([" + list + "]): wb.active.cell(i + 1, 1, e)\n"
+        "wb.save(sys.argv[1])\" '" + In("e.xlsx") + "' 2>&1");
+    ASSERT_TRUE(made.Ok) << made.Output;
+    ASSERT_EQ(CellsOf(In("e.xlsx")), cells);
+
+    std::string output = "Output(";
+    for (int i = 0; i < 7; ++i) output += std::string(i ? ", '|', " : "") + "w['A" + std::to_string(i + 1) + "']";
+    EXPECT_EQ(Body("w = Excel(" + Q("e.xlsx") + "); " + output + "); Output(w['A2'] == '\\#N/A', w['A2'].Type);"
+                   "w['B1'] = w['A1']; w['B2'] = '\\#N/A!'; w.Save;"),
+              "#DIV/0!|#N/A|#NAME?|#VALUE!|#REF!|#NUM!|#NULL!\nTrueString\n");
+    // Saved back unchanged, and an error's text written into a cell is
+    // that error; any other text stays a text.
+    EXPECT_EQ(CellsOf(In("e.xlsx")),
+              "A1=e:#DIV/0!\nB1=e:#DIV/0!\nA2=e:#N/A\nB2=s:#N/A!\n" + cells.substr(cells.find("A3")));
+}
+
+// A text cell with no index, <c t="s"><v/></c>, as some writers leave an
+// empty one: the book is made by openpyxl and the cell put into its sheet
+// here; openpyxl reads it as empty.
+TEST_F(WorkbookScripts, AnEmptySharedStringReferenceIsAnEmptyCell) {
+    const testsupport::CommandResult made = testsupport::RunCommand(
+        "/usr/bin/python3 -c \"import openpyxl, sys, zipfile\n"
+        "wb = openpyxl.Workbook(); wb.active['A1'] = 'a'; wb.active['C1'] = 'c'; wb.save(sys.argv[1] + '.src')\n"
+        "with zipfile.ZipFile(sys.argv[1] + '.src') as src, zipfile.ZipFile(sys.argv[1], 'w') as out:\n"
+        "    for item in src.infolist():\n"
+        "        data = src.read(item.filename)\n"
+        "        if item.filename == 'xl/worksheets/sheet1.xml':\n"
+        "            data = data.replace(b'<c r=\\\"C1\\\"', b'<c r=\\\"B1\\\" t=\\\"s\\\"><v/></c><c r=\\\"C1\\\"')\n"
+        "        out.writestr(item, data)\" '" + In("s.xlsx") + "' 2>&1");
+    ASSERT_TRUE(made.Ok) << made.Output;
+    ASSERT_EQ(CellsOf(In("s.xlsx")), "A1=s:a\nC1=s:c\n");
+    EXPECT_EQ(Body("w = Excel(" + Q("s.xlsx") + "); Output(w['A1'], '|', w['B1'], '|', w['C1'], '|', w['B1'].Type);"
+                   "w['D1'] = 'd'; w.Save;"),
+              "a|Null|c|Null\n");
+    EXPECT_EQ(CellsOf(In("s.xlsx")), "A1=s:a\nC1=s:c\nD1=s:d\n");
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST(StandIn, BlockValuesAndMixedProperties) {
     // A block fills a larger range from its top left; the rest gets #N/A.
     f.Range("D1:F2").Put("Value", f.Range("A1:B2").Get("Value").V());
     EXPECT_TRUE(f.Range("E2").Get("Value").V() == S("x"));
-    EXPECT_EQ(f.Range("F1").Get("Value").V().Kind(), VarKind::Error);
+    EXPECT_TRUE(f.Range("F1").Get("Value").V() == S("#N/A"));
     // A property mixed over the cells reads as Null.
     f.Range("A1").Get("Font").Put("Bold", B(true));
     EXPECT_TRUE(f.Range("A1:B1").Get("Font").Get("Bold").V().IsNull());

@@ -347,7 +347,8 @@ TEST(Package, OtherProgramsFormsAreRead) {
         "<x:v>4</x:v></x:c></x:row>"
         "<x:row r=\"4\"><x:c r=\"B4\"><x:f t=\"shared\" si=\"0\"/><x:v>0</x:v></x:c><x:c r=\"C4\" t=\"d\">"
         "<x:v>2024-02-29T12:00:00</x:v></x:c></x:row>"
-        "<x:row r=\"6\"><x:c r=\"A6\" t=\"e\"><x:v>#DIV/0!</x:v></x:c><x:c r=\"B6\" t=\"b\"><x:v>1</x:v></x:c></x:row>"
+        "<x:row r=\"6\"><x:c r=\"A6\" t=\"e\"><x:v>#DIV/0!</x:v></x:c><x:c r=\"B6\" t=\"b\"><x:v>1</x:v></x:c>"
+        "<x:c r=\"C6\" t=\"s\"><x:v/></x:c></x:row>"
         "</x:sheetData></x:worksheet>";
     const std::string strings =
         "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>shared</t></si>"
@@ -363,8 +364,9 @@ TEST(Package, OtherProgramsFormsAreRead) {
     EXPECT_EQ(At(s, "B1").Get("Value").Text(), "shared");
     EXPECT_EQ(At(s, "C1").Get("Value").Text(), "rich");
     EXPECT_TRUE(At(s, "B3").Get("Value").V() == D(4));
-    EXPECT_EQ(At(s, "A6").Get("Value").V().ErrorCode() & 0xFFFF, 2007);
+    EXPECT_EQ(At(s, "A6").Get("Value").Text(), "#DIV/0!");  // a cached error reads as its text
     EXPECT_TRUE(At(s, "B6").Get("Value").V() == B(true));
+    EXPECT_TRUE(At(s, "C6").Get("Value").V().IsEmpty());  // a text cell without its index
     // Saved and read again: the shared formula has become one per cell,
     // the dependent one moved; the rich text and the unknown part stay.
     std::string saved = dir.File("saved.xlsx");
@@ -463,7 +465,7 @@ TEST(Package, StrayPartsAtTheUsualNamesAreKeptApart) {
         EXPECT_TRUE(At(again, "B1").Get("Value").V() == D(12.5));
         EXPECT_TRUE(At(again, "C1").Get("Value").V() == B(true));
         EXPECT_EQ(At(again, "A2").Get("Value").Text(), " padded ");
-        EXPECT_EQ(At(again, "B2").Get("Value").V().ErrorCode() & 0xFFFF, 2042);
+        EXPECT_EQ(At(again, "B2").Get("Value").Text(), "#N/A");
 
         auto parts = platform::xlsx::ReadZip(ReadAll(saved));
         int strays = 0;
