@@ -366,15 +366,17 @@ void ExpectSearchesAsAWalk(TextRing& r, const std::vector<std::string>& names, i
     }
 }
 
+// A change of a list, named for the trace of a failure.
+struct Step {
+    const char* title;
+    std::function<void(TextRing&)> change;
+};
+
 // Searches on lists long enough for the name index give what a walk from
 // the head gives, after every kind of change of names and order: the first
 // node of the name and its position, the cursor and the flags as the walk
 // leaves them.
 TEST(Ring, LongListSearchesFollowEveryChange) {
-    struct Step {
-        const char* title;
-        std::function<void(TextRing&)> change;
-    };
     const std::vector<Step> steps = {
         {"filled", [](TextRing&) {}},
         {"appended a repeated name", [](TextRing& r) { r.Add("c", Text("x")); }},
@@ -443,10 +445,6 @@ TEST(Ring, PositionalListSearchesAsAWalk) {
 // from the head finds, the cursor staying where it was; then the searches
 // that move the cursor do as a walk does, from several places.
 TEST(Ring, PositionalReadsInAnyOrderFollowEveryChange) {
-    struct Step {
-        const char* title;
-        std::function<void(TextRing&)> change;
-    };
     const std::vector<Step> steps = {
         {"filled", [](TextRing&) {}},
         {"appended across marks", [](TextRing& r) {
