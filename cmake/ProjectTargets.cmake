@@ -138,5 +138,5 @@ function(add_pooled_test name)
   set_property(TARGET ${name} PROPERTY LINK_OPTIONS -fsanitize=undefined)
   gtest_discover_tests(${name} TEST_PREFIX "pooled." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     TEST_LIST ${name}_TESTS PROPERTIES TIMEOUT 300
-    ENVIRONMENT "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    ENVIRONMENT_MODIFICATION "UBSAN_OPTIONS=path_list_prepend:print_stacktrace=1:halt_on_error=1")
 endfunction()
