@@ -85,3 +85,58 @@ function(add_project_test name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
   endif()
 endfunction()
+
+# add_pooled_test(name OF test)
+# The sanitizer build compiles the block pool out, so that AddressSanitizer
+# sees every block come and go. NAME is the test target TEST built once more
+# from its sources and those of every project library under it, without
+# AddressSanitizer (undefined behaviour is still checked), so that its cases
+# also run with the pool on; they are listed as "pooled.<case>". Other builds
+# have the pool on already and make nothing.
+function(add_pooled_test name)
+  cmake_parse_arguments(A "" "OF" "" ${ARGN})
+  if(NOT VEL_SANITIZE)
+    return()
+  endif()
+  set(sources)
+  set(outside)
+  set(seen)
+  set(pending ${A_OF})
+  while(pending)
+    list(POP_FRONT pending t)
+    if(t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(dir ${t} SOURCE_DIR)
+    get_target_property(own ${t} SOURCES)
+    foreach(s IN LISTS own)
+      cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${dir})
+      list(APPEND sources ${s})
+    endforeach()
+    get_target_property(links ${t} LINK_LIBRARIES)
+    foreach(l IN LISTS links)
+      if(TARGET ${l})
+        get_target_property(type ${l} TYPE)
+        get_target_property(imported ${l} IMPORTED)
+        if(type STREQUAL "STATIC_LIBRARY" AND NOT imported)
+          list(APPEND pending ${l})
+          continue()
+        endif()
+      endif()
+      list(APPEND outside ${l})
+    endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES outside)
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${outside})
+  target_compile_definitions(${name} PRIVATE
+    PROJECT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PROJECT_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set_property(TARGET ${name} PROPERTY COMPILE_OPTIONS
+    -fsanitize=undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  set_property(TARGET ${name} PROPERTY LINK_OPTIONS -fsanitize=undefined)
+  gtest_discover_tests(${name} TEST_PREFIX "pooled." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    TEST_LIST ${name}_TESTS PROPERTIES TIMEOUT 300
+    ENVIRONMENT_MODIFICATION "UBSAN_OPTIONS=path_list_prepend:print_stacktrace=1:halt_on_error=1")
+endfunction()

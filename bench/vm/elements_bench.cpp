@@ -8,12 +8,16 @@
 //     * the same fill in Lua;
 //   each run is a process of its own, so that its peak is its own;
 // - the seconds of an array filled with N integers and walked once (the
-//   trace off) over the same in Lua: the best of three alternating rounds.
+//   trace off) over the same in Lua: the best of three alternating rounds;
+// - the seconds of one walk alone, by `for`, by `each` and by position
+//   (`a[i]`), against the same walk in Lua: the best fill and walk less the
+//   best fill, of three alternating rounds.
 // Usage: bench_vm_elements [path of the script program]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -43,6 +47,23 @@ std::string Fill(long n) {
     return "a = []; i = 0; while i < " + std::to_string(n) + " do { a += i; i += 1; }";
 }
 std::string FillAndWalk(long n) { return Fill(n) + " s = 0; for (x in a) { s += x; }"; }
+// The walks timed alone, each after the same fill, and Lua's.
+struct Walk {
+    const char* name;
+    std::string (*script)(long n);
+    std::string (*lua)(long n);
+};
+const Walk kWalks[] = {
+    {"for", [](long) { return std::string(" s = 0; for (x in a) s += x;"); },
+     [](long) { return std::string("; local s = 0; for _, x in ipairs(a) do s = s + x end"); }},
+    {"each", [](long) { return std::string(" s = 0; each (x in a) s += x;"); },
+     [](long) { return std::string("; local s = 0; for _, x in ipairs(a) do s = s + x end"); }},
+    {"a[i]",
+     [](long n) { return " s = 0; i = 0; while i < " + std::to_string(n) + " do { s += a[i]; i += 1; }"; },
+     [](long n) {
+         return "; local s = 0; local i = 0; while i < " + std::to_string(n) + " do s = s + a[i + 1]; i = i + 1 end";
+     }},
+};
 std::string LuaFill(long n) {
     return "local a = {}; local i = 0; while i < " + std::to_string(n) + " do a[#a + 1] = i; i = i + 1 end";
 }
@@ -144,6 +165,24 @@ int main(int argc, char** argv) {
             lua = lua < 0 ? l : std::min(lua, l);
         }
         std::printf("%9ld %12.4f %12.4f %8.2f\n", n, engine, lua, engine / lua);
+    }
+
+    std::printf("\none walk alone, trace off (best fill and walk less best fill, of 3)\n");
+    std::printf("%9s %6s %12s %12s %8s\n", "N", "walk", "engine s", "Lua s", "ratio");
+    for (long n : {100000L, 1000000L}) {
+        for (const Walk& w : kWalks) {
+            double fill = -1, walk = -1, luaFill = -1, luaWalk = -1;
+            auto best = [](double& b, double t) { b = b < 0 ? t : std::min(b, t); };
+            for (int round = 0; round < 3; ++round) {
+                best(fill, EngineSeconds(Fill(n)));
+                best(walk, EngineSeconds(Fill(n) + w.script(n)));
+                best(luaFill, LuaSeconds(LuaFill(n)));
+                best(luaWalk, LuaSeconds(LuaFill(n) + w.lua(n)));
+            }
+            const double e = walk - fill;
+            const double l = luaWalk - luaFill;
+            std::printf("%9ld %6s %12.4f %12.4f %8.2f\n", n, w.name, e, l, e / l);
+        }
     }
     EngineShutdown();
     return 0;

@@ -26,6 +26,7 @@ uint64_t GrafArray::NextVersion() {
 
 void GrafArray::Changed() {
     index_.reset();
+    marks_.reset();
     positional_ = false;
     version_ = NextVersion();
 }
@@ -42,19 +43,21 @@ int32_t GrafArray::PositionNamed(std::string_view Name) const {
 }
 
 TGraf* GrafArray::NodeAt(int32_t Index) const {
-    TGraf* n = Head;
-    int32_t at = 0;
-    if (Cursor && CursorIndex >= 0 && CursorIndex < Count &&
-        std::abs(Index - CursorIndex) < std::min(Index, Count - 1 - Index)) {
-        n = Cursor;
-        at = CursorIndex;
-    } else if (Count - 1 - Index < Index) {
-        n = Head->Prev;
-        at = Count - 1;
-    }
-    for (; at < Index; ++at) n = n->Next;
-    for (; at > Index; --at) n = n->Prev;
+    TGraf* n = Marks()[static_cast<std::size_t>(Index / kStride)];
+    for (int32_t steps = Index % kStride; steps > 0; --steps) n = n->Next;
     return n;
+}
+
+const std::vector<TGraf*>& GrafArray::Marks() const {
+    if (!marks_) {
+        auto marks = std::make_unique<std::vector<TGraf*>>();
+        marks->reserve(static_cast<std::size_t>((Count + kStride - 1) / kStride));
+        TGraf* n = Head;
+        for (int32_t i = 0; i < Count; ++i, n = n->Next)
+            if (i % kStride == 0) marks->push_back(n);
+        marks_ = std::move(marks);
+    }
+    return *marks_;
 }
 
 // ---- adding and removing ----
@@ -116,6 +119,10 @@ void GrafArray::Append(TGraf* Node, bool Positional) {
     version_ = NextVersion();
     positional_ = positional_ && Positional;
     if (index_) index_->Add(Node, Count - 1);
+    if (marks_ && !positional_)
+        marks_.reset();
+    else if (marks_ && (Count - 1) % kStride == 0)
+        marks_->push_back(Node);
     LinkLast(Node);
     Cursor = Node;
     CursorIndex = Count - 1;

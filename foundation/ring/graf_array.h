@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "foundation/ring/block_pool.h"
 #include "foundation/ring/name_index.h"
@@ -159,9 +160,19 @@ private:
     bool positional_ = true;
     // The position that NAME names in a positional list, -1 for none.
     int32_t PositionNamed(std::string_view Name) const;
-    // The node at INDEX (in range), walked to from the nearest of the
-    // head, the last node and the cursor; the cursor does not move.
+    // The node at INDEX (in range) of a positional list of at least
+    // kIndexFrom nodes, fewer than kStride steps on from its mark; the
+    // cursor does not move.
     TGraf* NodeAt(int32_t Index) const;
+    // Every kStride-th node of a positional list (the node at position
+    // k * kStride at k): one word for kStride nodes, against a word a node
+    // for a table of them all, and a position still reached in a bounded
+    // number of steps whatever the order of the reads. Made on the first
+    // search by position and kept up by appends; dropped with the
+    // positional state.
+    static constexpr int32_t kStride = 8;
+    const std::vector<TGraf*>& Marks() const;
+    mutable std::unique_ptr<std::vector<TGraf*>> marks_;
 
     // The first node of every name with its position, for lists longer than
     // kIndexFrom that are not positional. Made on the first search and kept
@@ -169,7 +180,7 @@ private:
     // made again when needed.
     static constexpr int32_t kIndexFrom = 16;
     const NameIndex* Index() const;
-    // Names or order changed: a new version, and no index.
+    // Names or order changed: a new version, and no index nor marks.
     void Changed();
     mutable std::unique_ptr<NameIndex> index_;
     uint64_t version_ = NextVersion();

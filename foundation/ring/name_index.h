@@ -1,3 +1,10 @@
+// The name index of a ring list: the first node of every name, with its
+// position, for the searches by name of a long list whose names are not
+// its positions. Without it every search walks the ring from its head, and
+// a loop that reads each element by its key walks the list once for each
+// element. The list makes the index on its first search, keeps it up while
+// nodes are only appended, and drops it on any other change of names or
+// order, to be made again when next needed.
 #ifndef FOUNDATION_RING_NAME_INDEX_H
 #define FOUNDATION_RING_NAME_INDEX_H
 

@@ -366,15 +366,17 @@ void ExpectSearchesAsAWalk(TextRing& r, const std::vector<std::string>& names, i
     }
 }
 
+// A change of a list, named for the trace of a failure.
+struct Step {
+    const char* title;
+    std::function<void(TextRing&)> change;
+};
+
 // Searches on lists long enough for the name index give what a walk from
 // the head gives, after every kind of change of names and order: the first
 // node of the name and its position, the cursor and the flags as the walk
 // leaves them.
 TEST(Ring, LongListSearchesFollowEveryChange) {
-    struct Step {
-        const char* title;
-        std::function<void(TextRing&)> change;
-    };
     const std::vector<Step> steps = {
         {"filled", [](TextRing&) {}},
         {"appended a repeated name", [](TextRing& r) { r.Add("c", Text("x")); }},
@@ -435,6 +437,74 @@ TEST(Ring, PositionalListSearchesAsAWalk) {
     for (int i = 0; i < 20; ++i) r.Add(std::to_string(i), Text("v"));
     r.Add("5", Text("front"), true);  // every position moves
     ExpectSearchesAsAWalk(r, names, 10);
+}
+
+// A long positional list read by position in any order, with the lookups
+// made before the change below and checked after it: every name that is a
+// position, or one past the end, or no position at all, finds what a walk
+// from the head finds, the cursor staying where it was; then the searches
+// that move the cursor do as a walk does, from several places.
+TEST(Ring, PositionalReadsInAnyOrderFollowEveryChange) {
+    const std::vector<Step> steps = {
+        {"filled", [](TextRing&) {}},
+        {"appended across marks", [](TextRing& r) {
+             for (int i = 0; i < 21; ++i) r.AddPositional(Text("a"));
+         }},
+        {"appended under the position's text", [](TextRing& r) {
+             for (int i = 0; i < 9; ++i) r.Add(std::to_string(r.Count), Text("b"));
+         }},
+        {"a text name appended", [](TextRing& r) { r.Add("x", Text("c")); }},
+        {"a repeated name appended", [](TextRing& r) { r.Add("100", Text("again")); }},
+        {"a name past the end appended", [](TextRing& r) { r.Add("300", Text("far")); }},
+        {"removed in the middle", [](TextRing& r) { r.Remove(r.FindFirst("100")); }},
+        {"deleted by position", [](TextRing& r) { r.DeleteAt(8); }},
+        {"added at the front", [](TextRing& r) { r.Add("0", Text("front"), true); }},
+        {"renamed by a sort of the values", [](TextRing& r) {
+             r.SortBy([](void* a, void* b, std::string_view, std::string_view) {
+                 return TextOf(a) < TextOf(b) ? -1 : 1;
+             });
+         }},
+        {"reversed", [](TextRing& r) { r.Reverse(); }},
+        {"rotated", [](TextRing& r) { r.Rotate(7); }},
+        {"cleared and filled again", [](TextRing& r) {
+             r.Clear();
+             for (int i = 0; i < 150; ++i) r.AddPositional(Text("d"));
+         }},
+    };
+    constexpr int kCount = 203;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        TextRing r;
+        for (int i = 0; i < kCount; ++i) r.AddPositional(Text("v" + std::to_string(1000 + i)));
+        // Reads of every position, from both ends and across, before the change.
+        for (int i = 0; i < kCount; ++i) ASSERT_NE(r.FindFirst(std::to_string((i * 37) % kCount)), nullptr);
+        r.GoTo(50);
+        step.change(r);
+        ExpectRingConsistent(r);
+
+        std::vector<std::string> names;
+        for (int i = 0; i <= r.Count; ++i) names.push_back(std::to_string((i * 61) % (r.Count + 1)));
+        for (const char* other : {"x", "300", "007", "-1", ""}) names.push_back(other);
+        std::vector<const TGraf*> walked;
+        for (const std::string& name : names) {
+            const TGraf* n = r.Head;
+            const TGraf* first = nullptr;
+            for (int32_t i = 0; i < r.Count && !first; ++i, n = n->Next)
+                if (n->Name == name) first = n;
+            walked.push_back(first);
+        }
+        const TGraf* cursor = r.Cursor;
+        const int32_t cursorIndex = r.CursorIndex;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            EXPECT_EQ(r.FindFirst(names[k]), walked[k]) << names[k];
+        }
+        EXPECT_EQ(r.Cursor, cursor);
+        EXPECT_EQ(r.CursorIndex, cursorIndex);
+        for (int32_t from : {0, r.Count / 2, r.Count - 2}) {
+            SCOPED_TRACE(from);
+            ExpectSearchesAsAWalk(r, names, from);
+        }
+    }
 }
 
 // The index made on the first search is kept up by the appends that follow,
