@@ -234,6 +234,12 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
                 return Refuse("Table file " + dbf + " is damaged: more than 255 field descriptors");
             AddFieldFromDescriptor(Fields, d, Compact);
         }
+        // A header length that cuts the first descriptor leaves no field:
+        // records written there would overwrite the descriptors.
+        uint8_t first = 0x0D;
+        if (Fields.Count == 0 && ReadAt(32, &first, 1) == 1 && first != 0x0D && first != 0x0A)
+            return Refuse("Table file " + dbf + " is damaged: its header length " +
+                          std::to_string(HeaderLength()) + " holds no whole field descriptor");
         // Tables of the version bytes 30 to 32 keep I, T, Y and B fields in
         // binary, which would read as texts of stray bytes.
         if (Header[0] >= 0x30 && Header[0] <= 0x32)

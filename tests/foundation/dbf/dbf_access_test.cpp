@@ -505,6 +505,8 @@ TEST(Damaged, TablesWhoseHeaderDoesNotFitAreRefused) {
     };
     std::string shortRecord = good;
     shortRecord[10] = 20;  // record length 20 for 31 bytes of fields
+    std::string shortHeader = good;
+    shortHeader[8] = 40;  // records would overlap the descriptors
     std::string many = good.substr(0, 32);
     for (int i = 0; i < 256; ++i) many += good.substr(32, 32);
     many[8] = (32 * 257 + 1) & 0xFF;  // a header length that holds them
@@ -514,6 +516,7 @@ TEST(Damaged, TablesWhoseHeaderDoesNotFitAreRefused) {
     Case cases[] = {
         {"truncated header", good.substr(0, 20), "header is incomplete"},
         {"record length", shortRecord, "record length 20"},
+        {"header length", shortHeader, "header length 40"},
         {"256 descriptors", many, "more than 255"},
         {"zero record length", good.substr(0, 10) + Bytes({0, 0}) + good.substr(12, 20), "record length"},
     };
@@ -579,14 +582,6 @@ TEST(Damaged, DescriptorsEndAtTheHeaderLength) {
         d.Next(true);
         EXPECT_EQ(Current(d), "r2 ");
     }
-    // A header length short of the descriptors in the file leaves them out
-    // (the records start there), as shapelib reads such a table.
-    std::string cut = good;
-    cut[8] = 40;
-    Spit(t / "t.dbf", cut);
-    TDBF_Data d;
-    ASSERT_TRUE(d.Open(t / "t", "r", okOnce, true, true)) << d.ErrorText();
-    EXPECT_EQ(d.FieldCount(), 0);
 }
 
 // A header counting more records than the file holds used to give the last

@@ -78,6 +78,8 @@ TEST_F(DbfDamage, ATableRefusedOnOpeningReadsAsEmpty) {
         {"a header cut short", Bytes({3, 26, 12, 16}) + counted + Bytes({65, 0, 11, 0})},
         {"a record length short of the fields",
          TableFile(3, {Descriptor("NAME", 'C', 10, 0)}, 5).replace(4, 4, counted)},
+        {"a header length over the descriptors",
+         TableFile(3, {Descriptor("NAME", 'C', 10, 0)}, 11).replace(4, 4, counted).replace(8, 2, Bytes({33, 0}))},
     };
     for (const Damage& c : cases) {
         Write("t.dbf", c.file + std::string(64, ' '));
