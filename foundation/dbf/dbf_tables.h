@@ -1,6 +1,9 @@
 // Whole-table operations on tables named by their base name (the path
 // without extension): Base + ".dbf" the table, Base + ".dbt" its memo file,
 // Base + ".log" its journal, which is appended to only when it exists.
+// The tables an operation reads or writes are waited for while another
+// process holds them; one that this process holds fails the open at once
+// (TDBF_Data::Open).
 //
 // The operations that rewrite a table build the new files beside the old
 // ones and replace them only once they are complete, through a swap that a

@@ -11,6 +11,7 @@
 #include "libs/dbf_objects/field_array.h"
 #include "libs/dbf_objects/var_dbf.h"
 #include "libs/views/match_condition.h"
+#include "platform/console/console.h"
 #include "platform/files/file_ops.h"
 #include "platform/locale/case_tables.h"
 #include "platform/locale/trim_text.h"
@@ -50,9 +51,10 @@ std::string PathArg(GrafVarArray* Args, int32_t N, const char* Method) {
     return path;
 }
 
-// A table opened for the length of one creator method.
+// A table opened for the length of one creator method, waited for as
+// DBF(path) waits.
 std::unique_ptr<TDBF_Data> OpenFor(const std::string& base, const std::string& mode) {
-    return TDBF_Data::CreateOpen(base, mode, okOnce, true, true);
+    return TDBF_Data::CreateOpen(base, mode, okWait, true, true);
 }
 
 // Why a table file cannot be deleted or renamed away.
@@ -62,6 +64,9 @@ std::string WhyNot(const std::string& base) {
     if (platform::IsHeld(file)) return "the table " + file + " is open";
     return "the table " + file + " cannot be changed";
 }
+
+// What the table layer tells a run goes to standard error at once.
+void TellStderr(const std::string& text) { platform::WriteStderr(text + "\r\n", platform::CodePage::Cp1251); }
 
 }  // namespace
 
@@ -86,8 +91,8 @@ void ClassDBF::SetCallName() {
     CallMethodName.clear();
 }
 
-// DBF(path [, mode]): a table value whether or not the table opened. Only
-// a table file that exists is waited for while another holds it.
+// DBF(path [, mode]): a table value whether or not the table opened. A
+// table that another process holds is waited for.
 _VAR_* ClassDBF::Call(GrafVarArray* Args) {
     const std::string base = TableBase(ArgText(Args, 0));
     std::string mode = "rw";
@@ -95,8 +100,9 @@ _VAR_* ClassDBF::Call(GrafVarArray* Args) {
         const std::string m = ArgText(Args, 1);
         if (m != "Null") mode = m;
     }
-    const int kind = platform::IsRegularFile(base + ".dbf") ? okWait : okOnce;
-    return NewDbfVar(TDBF_Data::CreateOpen(base, mode, kind, true, true));
+    std::unique_ptr<TDBF_Data> t = TDBF_Data::CreateOpen(base, mode, okWait, true, true);
+    std::string unopened = !t->IsOpen() && ModeWrites(mode) ? t->ErrorText() : std::string();
+    return NewDbfVar(std::move(t), std::move(unopened));
 }
 
 _VAR_* ClassDBF::Member(const std::string& Name, _VAR_* V, bool IsSet) {
@@ -254,7 +260,11 @@ _VAR_* ClassDBF::CopyData(GrafVarArray* Args) {
 void DbfCreatorStartup() {
     if (gCreator) return;
     gCreator = std::make_unique<ClassDBF>();
+    TableNotice = &TellStderr;
     SystemTable->Add("DBF", new _VAR_(gCreator.get(), false));
 }
 
-void DbfCreatorShutdown() { gCreator.reset(); }
+void DbfCreatorShutdown() {
+    gCreator.reset();
+    TableNotice = nullptr;
+}

@@ -9,6 +9,11 @@
 // still open when its last value goes away is closed then, its header
 // written; DbfObjectsShutdown closes whatever is still open at the end of
 // a run and raises the first failure of a close, so that the run fails.
+//
+// A table asked for writing that did not open takes record writes and
+// does nothing with them; they are counted, and its close fails as a
+// failed header write does, naming the table and why it did not open, so
+// that a run never ends well with its records lost.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +32,20 @@ struct DbfStore {
     // appended row all land in the record appended for it.
     uint32_t ViewRecord = 0;
     int32_t ViewRow = 0;
+    // Why the table, asked for writing, did not open (empty when it opened
+    // or was asked for reading), and the record writes it dropped since.
+    std::string Unopened;
+    uint64_t LostWrites = 0;
 
-    explicit DbfStore(std::unique_ptr<TDBF_Data> T);
+    DbfStore(std::unique_ptr<TDBF_Data> T, std::string Unopened);
     ~DbfStore();
     // Closes the table (header included) and leaves a closed object.
     void Close();
+    // Writes the record buffer to the current record, staying on it
+    // (WriteOrRaise), or counts it lost.
+    void WriteRecord();
+    // The failure the lost writes make; empty when none was lost.
+    std::string LostText() const;
 };
 
 class VarDBF : public varBaseDB {
@@ -98,8 +112,9 @@ private:
 void WriteOrRaise(TDBF_Data& T, bool Stay);
 void CloseOrRaise(TDBF_Data& T);
 
-// A new temporary table value over T.
-_VAR_* NewDbfVar(std::unique_ptr<TDBF_Data> T);
+// A new temporary table value over T; UNOPENED tells why T, asked for
+// writing, did not open.
+_VAR_* NewDbfVar(std::unique_ptr<TDBF_Data> T, std::string Unopened = std::string());
 
 // Makes the type object once; a second call does nothing.
 void DbfObjectsStartup();

@@ -1,7 +1,9 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <set>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -302,10 +304,7 @@ TEST_F(Tables, RecPackFailureKeepsTheOriginal) {
     {
         TDBF_Data holder;
         ASSERT_TRUE(holder.Open(t / "a", "r", okOnce, true, true));
-        uint32_t saved = OpenWaitLimit;
-        OpenWaitLimit = 30;
         EXPECT_THROW(RecPack(t / "a"), EInOutError);
-        OpenWaitLimit = saved;
     }
     EXPECT_TRUE(Snapshot(t, "a") == before);
     EXPECT_EQ(RecPack(t / "a"), 1u);
@@ -396,10 +395,7 @@ TEST_F(Tables, MemoPackFailureKeepsTheOriginal) {
     {
         TDBF_Data holder;
         ASSERT_TRUE(holder.Open(t / "a", "r", okOnce, true, true));
-        uint32_t saved = OpenWaitLimit;
-        OpenWaitLimit = 30;
         EXPECT_EQ(MemoPack(t / "a"), 0);  // a table that does not open is left alone
-        OpenWaitLimit = saved;
     }
     EXPECT_TRUE(Snapshot(t, "a") == before);
     EXPECT_EQ(Column(t / "a", "M"), (std::vector<std::string>{"one", "two"}));
@@ -634,17 +630,27 @@ TEST_F(Tables, AnOpenThatWaitedForADeadRebuildEndsItsSwapFirst) {
     CreateBase(t / "a_tmp", MakeFields({{"N", 'C', 2, 0}}), false);
     AddRecords(t / "a_tmp", {{{"N", "1"}}, {{"N", "3"}}});
     Spit(t / "a.swap", "_tmp\r\ncommit keep\r\n");
-    // The rebuild's hold on the old table, which goes when it dies.
-    auto rebuild = std::make_unique<TFile>();
-    ASSERT_TRUE(rebuild->Open(t / "a.dbf", fmRead));
-    uint32_t rows = 0;
-    std::thread writer([&] {
-        TDBF_Data d;
-        if (d.Open(t / "a", "rw", okWait, true, true)) rows = d.RecordCount();
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the writer waits for the table
-    rebuild.reset();
-    writer.join();
-    EXPECT_EQ(rows, 2u);
+    // The rebuild: a process holding the old table, which goes when it dies.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t rebuild = ::fork();
+    ASSERT_GE(rebuild, 0);
+    if (rebuild == 0) {
+        TFile held;
+        const char c = held.Open(t / "a.dbf", fmRead) ? '1' : '0';
+        if (::write(ready[1], &c, 1) != 1) ::_exit(2);
+        ::usleep(300 * 1000);  // the writer waits for the table
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, '1');
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "a", "rw", okWait, true, true));
+    EXPECT_EQ(d.RecordCount(), 2u);
+    d.Close();
+    ::waitpid(rebuild, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
     EXPECT_EQ(Files(t), (std::set<std::string>{"a.dbf"}));
 }

@@ -95,8 +95,16 @@ TEST_F(DbfObjects, MemoTexts) {
 TEST_F(DbfObjects, ATableThatDidNotOpen) {
     // No error: a closed table with nothing in it, which Close turns into Nil.
     EXPECT_EQ(Run("x = DBF(" + P("none") + "); Output(x.Type, x.IsOpen, x.Cols, x.Rows, '|', x.List, '|', x.Fields,"
-                  "'|', x[0], '|', x); x.Line(1); x:[1] = 2; Output(x.Close.Type, '|', x.Type);"),
+                  "'|', x[0], '|', x); Output(x.Close.Type, '|', x.Type);"),
               "DBFFalse00|<-1/0:False> |<-1/0:False> ||DBF(0/0)\nNull|Null\n");
+    // The records written to it used to be dropped without a word; its
+    // Close now fails, naming the table and why it did not open. Opened
+    // for reading, nothing asked is lost.
+    const std::string error = Error("x = DBF(" + P("none") + "); x.Line(1); x.Insert.Write; x.Close;");
+    EXPECT_NE(error.find("2 records written to a table that did not open were lost: Table file "), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("none.dbf does not exist"), std::string::npos) << error;
+    EXPECT_EQ(Run("x = DBF(" + P("none") + ", 'r'); x.Line(1); Output(x.Close.Type);"), "Null\n");
     EXPECT_FALSE(std::filesystem::exists(In("none.dbf")));
 }
 
