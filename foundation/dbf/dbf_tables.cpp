@@ -182,6 +182,9 @@ void CopyRecords(const std::string& Source, const std::string& Target) {
     if (src.FieldCount() == 0) return;
     TDBF_Data dst;
     dst.Open(Target, "rw", okWait, true, true);
+    // Records to append to a table that did not open would be lost.
+    if (!dst.IsOpen() && src.RecordCount() > 0)
+        throw EInOutError("The records of " + ShownPath(Source) + " are not copied: " + dst.ErrorText());
     if (dst.FieldCount() == 0) return;
     JournalLine(Target, " Copy Records Data {[" + Source + "]} => {[" + Target + "]}");
     PrepareCopy(src, dst);

@@ -33,7 +33,8 @@ bool RenameBase(const std::string& Old, const std::string& New);
 // Deletes the table and memo files; the journal stays.
 bool DeleteBase(const std::string& Base);
 // Appends every record of Source, deleted ones included, to Target,
-// matching fields by name.
+// matching fields by name. Raises EInOutError when Source has records and
+// Target does not open.
 void CopyRecords(const std::string& Source, const std::string& Target);
 // Restructures the table to a new field list (always standard format),
 // keeping the values of the fields whose names remain.

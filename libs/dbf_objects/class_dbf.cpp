@@ -236,6 +236,10 @@ _VAR_* ClassDBF::CopyData(GrafVarArray* Args) {
     if (!map) return x;
     std::unique_ptr<TDBF_Data> src = OpenFor(PathArg(Args, 0, "CopyData"), "r");
     std::unique_ptr<TDBF_Data> dst = OpenFor(PathArg(Args, 1, "CopyData"), "rw");
+    // Records to append to a table that did not open would be lost.
+    if (src->RecordCount() > 0 && !dst->IsOpen())
+        RaiseScriptError("DBF.CopyData: the records of " + ShownPath(ArgText(Args, 0)) + " are not copied: " +
+                         dst->ErrorText());
     if (src->IsOpen() && dst->IsOpen()) {
         PrepareCopy(*src, *dst);
         dst->Append(true);

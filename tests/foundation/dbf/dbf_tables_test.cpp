@@ -153,9 +153,10 @@ TEST_F(Tables, CopyRecordsMatchesFieldsByName) {
               (std::vector<std::string>{" Copy Records Data {[" + t / "src" + "]} => {[" + t / "dst" + "]}",
                                         " 1|||Insert", " 1|||ReDel", " 1|||Write Data", " 2|||Insert",
                                         " 2|||Del", " 2|||Write Data"}));
-    // Tables that do not open copy nothing.
+    // A source that does not open copies nothing; a target that does not
+    // open used to drop the records without a word, and now fails.
     CopyRecords(t / "none", t / "dst");
-    CopyRecords(t / "src", t / "none");
+    EXPECT_THROW(CopyRecords(t / "src", t / "none"), EInOutError);
     EXPECT_EQ(Column(t / "dst", "B").size(), 2u);
 }
 

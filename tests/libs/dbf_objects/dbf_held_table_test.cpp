@@ -147,8 +147,9 @@ TEST_F(HeldTable, ASecondOpenInOneRunFailsAtOnceWithAWarning) {
          "tab.dbf"},
         {"AsArray", "Output('items ', DBF.AsArray('tab', 'N', 'T').Join(','));", 0, ""},
         {"ReVal", "Output('changed ', DBF.ReVal('tab', 'T', 'x'));", 0, ""},
-        {"CopyData", "DBF.CopyData('src', 'tab', ['N' :> 'N', 'T' :> 'T']);", 0, ""},
-        {"InsertRec", "DBF.InsertRec('src', 'tab');", 0, ""},
+        {"CopyData", "DBF.CopyData('src', 'tab', ['N' :> 'N', 'T' :> 'T']);", 1,
+         "DBF.CopyData: the records of src are not copied: Table file tab.dbf"},
+        {"InsertRec", "DBF.InsertRec('src', 'tab');", 1, "The records of src are not copied: Table file tab.dbf"},
         {"Fields", "Output('fields ', DBF.Fields('tab').Join(','));", 0, ""},
         {"PackRec", "DBF.PackRec('tab');", 1, "Cannot pack tab"},
     };
