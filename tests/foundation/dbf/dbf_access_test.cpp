@@ -1,5 +1,4 @@
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -226,22 +225,8 @@ TEST(OpenKinds, KindOneMakesOneAttemptForWhatNoWaitMends) {
 TEST(OpenKinds, KindOneWaitsForAnotherProcessAndSaysSoOnce) {
     TempFolder t;
     MakeTable(t / "t", 1);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        TDBF_Data held;
-        bool ok = held.Open(t / "t", "r", okOnce, true, true);
-        char c = ok ? '1' : '0';
-        if (::write(ready[1], &c, 1) != 1) ::_exit(2);
-        ::usleep(1500 * 1000);
-        held.Close();
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, '1');
+    HoldingProcess holder(t / "t.dbf", 1500);
+    ASSERT_TRUE(holder.Holds());
     TDBF_Data busy;
     EXPECT_FALSE(busy.Open(t / "t", "r", okOnce, true, true));
     EXPECT_NE(busy.ErrorText().find("in use by another process"), std::string::npos) << busy.ErrorText();
@@ -252,11 +237,6 @@ TEST(OpenKinds, KindOneWaitsForAnotherProcessAndSaysSoOnce) {
     EXPECT_TRUE(waiting.Open(t / "t", "rw", okWait, true, true));
     EXPECT_EQ(notices.Texts(),
               std::vector<std::string>{"Waiting for the table " + t / "t.dbf" + ": another process has it open"});
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_EQ(status, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
 }
 
 TEST(Cursor, MovesWithinTheirBounds) {

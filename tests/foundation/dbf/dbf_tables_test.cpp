@@ -1,6 +1,3 @@
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <set>
@@ -631,27 +628,13 @@ TEST_F(Tables, AnOpenThatWaitedForADeadRebuildEndsItsSwapFirst) {
     CreateBase(t / "a_tmp", MakeFields({{"N", 'C', 2, 0}}), false);
     AddRecords(t / "a_tmp", {{{"N", "1"}}, {{"N", "3"}}});
     Spit(t / "a.swap", "_tmp\r\ncommit keep\r\n");
-    // The rebuild: a process holding the old table, which goes when it dies.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t rebuild = ::fork();
-    ASSERT_GE(rebuild, 0);
-    if (rebuild == 0) {
-        TFile held;
-        const char c = held.Open(t / "a.dbf", fmRead) ? '1' : '0';
-        if (::write(ready[1], &c, 1) != 1) ::_exit(2);
-        ::usleep(300 * 1000);  // the writer waits for the table
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, '1');
+    // The rebuild: a process holding the old table, which goes when it
+    // dies while the writer waits.
+    HoldingProcess rebuild(t / "a.dbf", 300);
+    ASSERT_TRUE(rebuild.Holds());
     TDBF_Data d;
     ASSERT_TRUE(d.Open(t / "a", "rw", okWait, true, true));
     EXPECT_EQ(d.RecordCount(), 2u);
     d.Close();
-    ::waitpid(rebuild, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
     EXPECT_EQ(Files(t), (std::set<std::string>{"a.dbf"}));
 }
