@@ -78,15 +78,18 @@ protected:
 const char kWaiting[] = "Waiting for the table tab.dbf: another process has it open";
 
 // A writer used to give up after 5 seconds, find IsOpen False, drop all
-// its records and end with exit 0. Behind a holder of 6 seconds it now
-// waits, says so once, and appends everything.
+// its records and end with exit 0; a pack failed. Behind a holder of 6
+// seconds both now wait, say so once, and do their work.
 TEST_F(HeldTable, AWriterWaitsForAnotherRunAsLongAsItHoldsTheTable) {
     WriteFileBytes(dir_ / "hold.script", kHolder);
     WriteFileBytes(dir_ / "writer.script", Writer("w", 50));
+    WriteFileBytes(dir_ / "pack.script", "DBF.PackRec('tab');\nOutput('packed');\n");
     StartedProgram holder =
         StartProgram(copy_.Exe().string(), {"hold.script"}, dir_, Stdin::Pipe, Stdout::Pipe, ".holder");
     ASSERT_NE(holder.ReadUntil("held True").find("held True"), std::string::npos) << holder.seen;
     StartedProgram writer = StartProgram(copy_.Exe().string(), {"writer.script"}, dir_, Stdin::DevNull);
+    StartedProgram pack =
+        StartProgram(copy_.Exe().string(), {"pack.script"}, dir_, Stdin::DevNull, Stdout::Pipe, ".pack");
     std::this_thread::sleep_for(std::chrono::seconds(6));
     const ScriptRun held = holder.Finish();
     EXPECT_EQ(held.code, 0) << held.err;
@@ -94,6 +97,10 @@ TEST_F(HeldTable, AWriterWaitsForAnotherRunAsLongAsItHoldsTheTable) {
     EXPECT_EQ(w.code, 0) << w.out << w.err;
     EXPECT_NE(w.out.find("rows 50"), std::string::npos) << w.out;
     EXPECT_EQ(Occurrences(w.err, kWaiting), 1u) << w.err;
+    const ScriptRun p = pack.Finish();
+    EXPECT_EQ(p.code, 0) << p.out << p.err;
+    EXPECT_NE(p.out.find("packed"), std::string::npos) << p.out;
+    EXPECT_EQ(Occurrences(p.err, kWaiting), 1u) << p.err;
     EXPECT_EQ(Tags(dir_ / "tab.dbf"), (std::map<std::string, uint32_t>{{"w", 50}}));
 }
 
