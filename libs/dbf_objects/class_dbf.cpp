@@ -100,9 +100,7 @@ _VAR_* ClassDBF::Call(GrafVarArray* Args) {
         const std::string m = ArgText(Args, 1);
         if (m != "Null") mode = m;
     }
-    std::unique_ptr<TDBF_Data> t = TDBF_Data::CreateOpen(base, mode, okWait, true, true);
-    std::string unopened = !t->IsOpen() && ModeWrites(mode) ? t->ErrorText() : std::string();
-    return NewDbfVar(std::move(t), std::move(unopened));
+    return NewDbfVar(TDBF_Data::CreateOpen(base, mode, okWait, true, true), base, ModeWrites(mode));
 }
 
 _VAR_* ClassDBF::Member(const std::string& Name, _VAR_* V, bool IsSet) {

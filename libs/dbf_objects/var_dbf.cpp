@@ -35,7 +35,7 @@ std::string& UnreportedFailure() {
     return text;
 }
 
-StoreRef ClosedStore() { return std::make_shared<DbfStore>(std::make_unique<TDBF_Data>(), std::string()); }
+StoreRef ClosedStore() { return std::make_shared<DbfStore>(std::make_unique<TDBF_Data>(), std::string(), false); }
 
 StoreRef& RefOf(_VAR_* v) { return *static_cast<StoreRef*>(v->Data); }
 
@@ -52,7 +52,10 @@ const char* const kMembers[] = {"Insert", "Clear",   "Cashe", "Cols", "Rows",   
 
 // ---- the shared store ----
 
-DbfStore::DbfStore(std::unique_ptr<TDBF_Data> T, std::string Why) : Table(std::move(T)), Unopened(std::move(Why)) {}
+DbfStore::DbfStore(std::unique_ptr<TDBF_Data> T, std::string B, bool W)
+    : Table(std::move(T)), Base(std::move(B)), ForWriting(W) {
+    if (ForWriting && !Table->IsOpen()) NotOpen = Table->ErrorText();
+}
 
 DbfStore::~DbfStore() {
     try {
@@ -70,14 +73,14 @@ void DbfStore::Close() {
     ViewRecord = 0;
     ViewRow = 0;
     const std::string lost = LostText();
-    Unopened.clear();
     LostWrites = 0;
+    NotOpen = "Table file " + Base + ".dbf was closed";
     CloseOrRaise(*open);
     if (!lost.empty()) throw EInOutError(lost);
 }
 
 void DbfStore::WriteRecord() {
-    if (!Unopened.empty() && !Table->IsOpen())
+    if (ForWriting && !Table->IsOpen())
         ++LostWrites;
     else
         WriteOrRaise(*Table, true);
@@ -86,8 +89,8 @@ void DbfStore::WriteRecord() {
 std::string DbfStore::LostText() const {
     if (LostWrites == 0) return std::string();
     const bool one = LostWrites == 1;
-    return std::to_string(LostWrites) + (one ? " record" : " records") + " written to a table that did not open " +
-           (one ? "was" : "were") + " lost: " + Unopened;
+    return std::to_string(LostWrites) + (one ? " record" : " records") + " written to a table that is not open " +
+           (one ? "was" : "were") + " lost: " + NotOpen;
 }
 
 void WriteOrRaise(TDBF_Data& T, bool Stay) {
@@ -100,10 +103,10 @@ void CloseOrRaise(TDBF_Data& T) {
 
 // ---- values ----
 
-_VAR_* NewDbfVar(std::unique_ptr<TDBF_Data> T, std::string Unopened) {
+_VAR_* NewDbfVar(std::unique_ptr<TDBF_Data> T, std::string Base, bool ForWriting) {
     auto* v = new _VAR_(gType.get(), true);
     if (gType && v->Data) {
-        StoreRef s = std::make_shared<DbfStore>(std::move(T), std::move(Unopened));
+        StoreRef s = std::make_shared<DbfStore>(std::move(T), std::move(Base), ForWriting);
         NoteMade(s);
         RefOf(v) = std::move(s);
     }

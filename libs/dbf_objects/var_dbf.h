@@ -5,15 +5,16 @@
 //
 // Copies of a value share one table store. Member Close closes the table
 // for every copy: the copy it was called on becomes Nil, the others read
-// as a closed table (IsOpen false, empty fields, writes ignored). A table
+// as a closed table (IsOpen false, empty fields, writes lost). A table
 // still open when its last value goes away is closed then, its header
 // written; DbfObjectsShutdown closes whatever is still open at the end of
 // a run and raises the first failure of a close, so that the run fails.
 //
-// A table asked for writing that did not open takes record writes and
-// does nothing with them; they are counted, and its close fails as a
-// failed header write does, naming the table and why it did not open, so
-// that a run never ends well with its records lost.
+// A table asked for writing that is not open (it did not open, or Close
+// through another copy closed it) takes record writes and does nothing
+// with them; they are counted, and its close fails as a failed header
+// write does, naming the table and why it is not open, so that a run
+// never ends well with its records lost.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +33,14 @@ struct DbfStore {
     // appended row all land in the record appended for it.
     uint32_t ViewRecord = 0;
     int32_t ViewRow = 0;
-    // Why the table, asked for writing, did not open (empty when it opened
-    // or was asked for reading), and the record writes it dropped since.
-    std::string Unopened;
+    // The table's base name; whether it was asked for writing; why it is
+    // not open, and the record writes it dropped since.
+    std::string Base;
+    bool ForWriting = false;
+    std::string NotOpen;
     uint64_t LostWrites = 0;
 
-    DbfStore(std::unique_ptr<TDBF_Data> T, std::string Unopened);
+    DbfStore(std::unique_ptr<TDBF_Data> T, std::string Base, bool ForWriting);
     ~DbfStore();
     // Closes the table (header included) and leaves a closed object.
     void Close();
@@ -112,9 +115,9 @@ private:
 void WriteOrRaise(TDBF_Data& T, bool Stay);
 void CloseOrRaise(TDBF_Data& T);
 
-// A new temporary table value over T; UNOPENED tells why T, asked for
-// writing, did not open.
-_VAR_* NewDbfVar(std::unique_ptr<TDBF_Data> T, std::string Unopened = std::string());
+// A new temporary table value over T, the table BASE opened for writing
+// or not.
+_VAR_* NewDbfVar(std::unique_ptr<TDBF_Data> T, std::string Base, bool ForWriting);
 
 // Makes the type object once; a second call does nothing.
 void DbfObjectsStartup();

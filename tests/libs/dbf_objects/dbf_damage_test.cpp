@@ -91,7 +91,7 @@ TEST_F(DbfDamage, ATableRefusedOnOpeningReadsAsEmpty) {
         // Records written to it opened for writing are lost, and its Close
         // says why.
         const std::string lost = Error("db = DBF(" + P() + "); db.Insert.Line('x'); db.Close;");
-        EXPECT_NE(lost.find("1 record written to a table that did not open was lost: Table file " + In("t.dbf") +
+        EXPECT_NE(lost.find("1 record written to a table that is not open was lost: Table file " + In("t.dbf") +
                             " is damaged"),
                   std::string::npos)
             << c.what << lost;

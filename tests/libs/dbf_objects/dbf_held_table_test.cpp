@@ -150,7 +150,7 @@ TEST_F(HeldTable, ASecondOpenInOneRunFailsAtOnceWithAWarning) {
     } cases[] = {
         {"DBF", "b = DBF('tab'); Output('open ', b.IsOpen);", 0, ""},
         {"DBF and writes", "b = DBF('tab'); b.Insert.Line(2, 'lost'); b.Insert.Line(3, 'lost');", 1,
-         "2 records written to a table that did not open were lost: Table file "
+         "2 records written to a table that is not open were lost: Table file "
          "tab.dbf"},
         {"AsArray", "Output('items ', DBF.AsArray('tab', 'N', 'T').Join(','));", 0, ""},
         {"ReVal", "Output('changed ', DBF.ReVal('tab', 'T', 'x'));", 0, ""},
@@ -206,13 +206,13 @@ TEST_F(HeldTable, ATableThatCannotBeOpenedIsNotWaitedForAndItsWriterFails) {
         {"no write right",
          runuser,
          {"-u", "nobody", "--", copy_.Exe().string(), "writer.script"},
-         "3 records written to a table that did not open were lost: Table file "
+         "3 records written to a table that is not open were lost: Table file "
          "tab.dbf cannot be opened: it is "
          "read-only, or this user may not write it"},
         {"damaged header",
          copy_.Exe().string(),
          {"bad.script"},
-         "1 record written to a table that did not open was lost: Table file "
+         "1 record written to a table that is not open was lost: Table file "
          "bad.dbf is damaged"},
     };
     for (const Case& c : cases) {
