@@ -74,8 +74,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // leak check would take for the script's leak. Loaded for good here,
     // its cache stays reachable.
     dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
-    // A table held by another value is not waited for.
-    OpenWaitLimit = 0;
     DBFLogFlag = false;
     return 0;
 }

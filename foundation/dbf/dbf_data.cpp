@@ -16,7 +16,7 @@
 
 uint8_t DefaultStrType = 1;
 bool DBFLogFlag = true;
-uint32_t OpenWaitLimit = 5000;
+void (*TableNotice)(const std::string& Text) = nullptr;
 
 namespace {
 
@@ -24,8 +24,19 @@ using Clock = std::chrono::steady_clock;
 
 // Pause between attempts of the waiting open kinds.
 constexpr std::chrono::milliseconds kAttemptPause{10};
+// How long open kind 1 waits before it says what it waits for.
+constexpr std::chrono::seconds kWaitNotice{1};
+
+void Notice(const std::string& text) {
+    if (TableNotice) TableNotice(text);
+}
 
 }  // namespace
+
+bool ModeWrites(const std::string& Mode) {
+    const std::string mode = platform::LowerLatin(Mode);
+    return mode == "rw" || mode == "wr" || mode == "w";
+}
 
 std::string JournalTime() {
     // Whole seconds, so a line made at midnight carries the date alone.
@@ -130,9 +141,9 @@ bool TDBF_Data::OpenWithKind(const std::string& path, int access, int kind) {
     };
     switch (kind) {
         case okWait:
+            return WaitForOtherProcess(path, access);
         case okTimeout: {
-            uint32_t ms = kind == okWait && Timeout == 0 ? OpenWaitLimit : Timeout;
-            const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+            const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(Timeout);
             for (;;) {
                 if (attempt()) return true;
                 Clock::time_point now = Clock::now();
@@ -157,6 +168,25 @@ bool TDBF_Data::OpenWithKind(const std::string& path, int access, int kind) {
     }
 }
 
+// Only another process's hold passes: it ends when that process closes
+// the table or dies. Every other failure would repeat for ever.
+bool TDBF_Data::WaitForOtherProcess(const std::string& path, int access) {
+    const Clock::time_point start = Clock::now();
+    bool told = false;
+    for (;;) {
+        if (DbfFile->Open(path, access)) return true;
+        if (errno != EWOULDBLOCK) return false;
+        if (!told && Clock::now() - start >= kWaitNotice) {
+            told = true;
+            Notice("Waiting for the table " + path + ": another process has it open");
+        }
+        if (!platform::PauseUnlessStopped(kAttemptPause)) {
+            errno = EINTR;
+            return false;
+        }
+    }
+}
+
 bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenKind,
                      bool AllocBuffer, bool ReadFields) {
     if (IsOpen()) Close();
@@ -178,10 +208,9 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
         LastError = "Table file " + dbf + " does not exist";
         return false;
     }
-    const std::string mode = platform::LowerLatin(Mode);
     // "w" alone would open the file write-only, and the header could not be
     // read back; such a table is opened for reading and writing.
-    int access = mode == "rw" || mode == "wr" || mode == "w" ? fmReadWrite : fmRead;
+    int access = ModeWrites(Mode) ? fmReadWrite : fmRead;
     Writable = access != fmRead;
 
     const std::string journal = (JournalBase.empty() ? Base : JournalBase) + ".log";
@@ -195,6 +224,7 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
     }
 
     bool opened = OpenWithKind(dbf, access, OpenKind);
+    int why = errno;
     // A rebuild that held the table while this open waited and then died
     // may have left its swap half done: it is ended, and the table opened
     // again, before the table is used. The swap of a rebuild still alive
@@ -203,13 +233,21 @@ bool TDBF_Data::Open(const std::string& Base, const std::string& Mode, int OpenK
         DbfFile->Close();
         RecoverSwap(Base);
         opened = OpenWithKind(dbf, access, OpenKind);
+        why = errno;
     }
     if (!opened) {
+        const std::string cannot = "Table file " + dbf + " cannot be opened: ";
         if (const int signal = platform::StopSignal())
             LastError = "Table file " + dbf + " was not opened: " + platform::StopSignalText(signal);
+        else if (why == EDEADLK)
+            LastError = cannot + "it is in use by this run, which has it open already";
+        else if (why == EWOULDBLOCK)
+            LastError = cannot + "it is in use by another process";
+        else if (why == EACCES && Writable)
+            LastError = cannot + "it is read-only, or this user may not write it";
         else
-            LastError = "Table file " + dbf + " cannot be opened: it is in use" +
-                        std::string(Writable ? " or read-only" : "");
+            LastError = cannot + std::strerror(why ? why : EIO);
+        if (why == EDEADLK) Notice("Warning: " + LastError);
         Writable = false;
         return false;
     }

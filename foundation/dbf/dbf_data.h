@@ -34,9 +34,14 @@ using ar_buf = std::vector<uint8_t>;
 extern uint8_t DefaultStrType;
 // Whether creating a table starts its journal.
 extern bool DBFLogFlag;
-// How long open kind 1 keeps trying, in milliseconds, when the table's
-// Timeout is 0.
-extern uint32_t OpenWaitLimit;
+// Where the table layer tells what a run goes on without: an open of kind
+// 1 that has waited a second for a table another process holds, an open
+// that fails because this process holds the table itself. None by default.
+extern void (*TableNotice)(const std::string& Text);
+
+// Whether a mode text opens a table for writing ("rw", "wr" or "w", any
+// case).
+bool ModeWrites(const std::string& Mode);
 
 constexpr uint8_t UndeletedMark = 0x20;
 constexpr uint8_t DeletedMark = 0x2A;
@@ -57,7 +62,7 @@ struct TLog {
 // Open kinds: how often the table file is tried.
 enum : int {
     okOnce = 0,      // one attempt
-    okWait = 1,      // until it opens, at most Timeout (or OpenWaitLimit) ms
+    okWait = 1,      // until it opens, while another process holds it
     okTimeout = 2,   // until it opens or Timeout ms have passed
     okRetries = 3,   // Retries + 1 attempts
     okDelayed = 4,   // Retries attempts, each after a pause of Timeout ms
@@ -68,7 +73,7 @@ public:
     // Code-page mode of text fields: 0 none, 1 file 866 / program 1251,
     // 2 file 1251 / program 866.
     uint8_t StrType = 1;
-    uint32_t Timeout = 0;    // milliseconds, open kinds 1, 2 and 4
+    uint32_t Timeout = 0;    // milliseconds, open kinds 2 and 4
     uint32_t Retries = 0;    // attempts, open kinds 3 and 4
     uint16_t CacheSize = 0;  // records per cache block; 0 = no cache
 
@@ -86,7 +91,10 @@ public:
     void Reset();
     // Opens Base + ".dbf". Mode "rw" or "wr" (any case) reads and writes,
     // "w" writes (the file is still opened for reading too), anything else
-    // reads only.
+    // reads only. Open kind 1 waits without end while another process
+    // holds the table (a stop signal ends the wait); it fails at once for
+    // what no wait mends: the table held by this process (told through
+    // TableNotice), a file it may not open, a missing or damaged file.
     bool Open(const std::string& Base, const std::string& Mode, int OpenKind, bool AllocBuffer,
               bool ReadFields);
     // Writes the header with today's date when writable, then closes both
@@ -205,7 +213,9 @@ private:
     int64_t MemoUndoSize = -1;
     uint32_t MemoUndoLast = 0;
 
+    // False with errno telling why the last attempt failed.
     bool OpenWithKind(const std::string& Path, int Access, int OpenKind);
+    bool WaitForOtherProcess(const std::string& Path, int Access);
     bool Refuse(const std::string& Why);
     int64_t RecordOffset(uint32_t RecNo) const;
     bool SeekTo(int64_t Pos);

@@ -178,10 +178,13 @@ bool DeleteBase(const std::string& Base) {
 
 void CopyRecords(const std::string& Source, const std::string& Target) {
     TDBF_Data src;
-    src.Open(Source, "r", okOnce, true, true);
+    src.Open(Source, "r", okWait, true, true);
     if (src.FieldCount() == 0) return;
     TDBF_Data dst;
-    dst.Open(Target, "rw", okOnce, true, true);
+    dst.Open(Target, "rw", okWait, true, true);
+    // Records to append to a table that did not open would be lost.
+    if (!dst.IsOpen() && src.RecordCount() > 0)
+        throw EInOutError("The records of " + ShownPath(Source) + " are not copied: " + dst.ErrorText());
     if (dst.FieldCount() == 0) return;
     JournalLine(Target, " Copy Records Data {[" + Source + "]} => {[" + Target + "]}");
     PrepareCopy(src, dst);
@@ -198,7 +201,7 @@ void ReField(const std::string& Base, const TDBF_Fields& Fields) {
         return;
     }
     TDBF_Data src;
-    if (!src.Open(Base, "r", okOnce, true, true))
+    if (!src.Open(Base, "r", okWait, true, true))
         throw EInOutError("Cannot restructure " + Base + ": " + src.ErrorText());
     const std::string fresh = FreeBase(Base, "_newdbf");
     bool memo = false;
@@ -223,7 +226,7 @@ void ReField(const std::string& Base, const TDBF_Fields& Fields) {
 
 TDBF_Fields ReadFieldDefs(const std::string& Base) {
     TDBF_Data t;
-    t.Open(Base, "r", okOnce, true, true);
+    t.Open(Base, "r", okWait, true, true);
     TDBF_Fields f = t.GetFields();
     t.Close();
     return f;

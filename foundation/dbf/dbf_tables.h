@@ -1,6 +1,9 @@
 // Whole-table operations on tables named by their base name (the path
 // without extension): Base + ".dbf" the table, Base + ".dbt" its memo file,
 // Base + ".log" its journal, which is appended to only when it exists.
+// The tables an operation reads or writes are waited for while another
+// process holds them; one that this process holds fails the open at once
+// (TDBF_Data::Open).
 //
 // The operations that rewrite a table build the new files beside the old
 // ones and replace them only once they are complete, through a swap that a
@@ -30,7 +33,8 @@ bool RenameBase(const std::string& Old, const std::string& New);
 // Deletes the table and memo files; the journal stays.
 bool DeleteBase(const std::string& Base);
 // Appends every record of Source, deleted ones included, to Target,
-// matching fields by name.
+// matching fields by name. Raises EInOutError when Source has records and
+// Target does not open.
 void CopyRecords(const std::string& Source, const std::string& Target);
 // Restructures the table to a new field list (always standard format),
 // keeping the values of the fields whose names remain.

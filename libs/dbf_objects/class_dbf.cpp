@@ -51,9 +51,10 @@ std::string PathArg(GrafVarArray* Args, int32_t N, const char* Method) {
     return path;
 }
 
-// A table opened for the length of one creator method.
+// A table opened for the length of one creator method, waited for as
+// DBF(path) waits.
 std::unique_ptr<TDBF_Data> OpenFor(const std::string& base, const std::string& mode) {
-    return TDBF_Data::CreateOpen(base, mode, okOnce, true, true);
+    return TDBF_Data::CreateOpen(base, mode, okWait, true, true);
 }
 
 // Why a table file cannot be deleted or renamed away.
@@ -63,6 +64,9 @@ std::string WhyNot(const std::string& base) {
     if (platform::IsHeld(file)) return "the table " + file + " is open";
     return "the table " + file + " cannot be changed";
 }
+
+// What the table layer tells a run goes to standard error at once.
+void TellStderr(const std::string& text) { platform::WriteStderr(text + "\r\n", platform::CodePage::Cp1251); }
 
 }  // namespace
 
@@ -87,8 +91,8 @@ void ClassDBF::SetCallName() {
     CallMethodName.clear();
 }
 
-// DBF(path [, mode]): a table value whether or not the table opened. Only
-// a table file that exists is waited for while another holds it.
+// DBF(path [, mode]): a table value whether or not the table opened. A
+// table that another process holds is waited for.
 _VAR_* ClassDBF::Call(GrafVarArray* Args) {
     const std::string base = TableBase(ArgText(Args, 0));
     std::string mode = "rw";
@@ -96,12 +100,11 @@ _VAR_* ClassDBF::Call(GrafVarArray* Args) {
         const std::string m = ArgText(Args, 1);
         if (m != "Null") mode = m;
     }
-    const int kind = platform::IsRegularFile(base + ".dbf") ? okWait : okOnce;
-    std::unique_ptr<TDBF_Data> table = TDBF_Data::CreateOpen(base, mode, kind, true, true);
+    std::unique_ptr<TDBF_Data> table = TDBF_Data::CreateOpen(base, mode, okWait, true, true);
     // The value of a refused table reads as empty; the reason goes to the
     // user once, here.
     if (table->HeaderRefused()) platform::WriteStderr(table->ErrorText() + "\r\n", platform::CodePage::Cp1251);
-    return NewDbfVar(std::move(table));
+    return NewDbfVar(std::move(table), base, ModeWrites(mode));
 }
 
 _VAR_* ClassDBF::Member(const std::string& Name, _VAR_* V, bool IsSet) {
@@ -235,6 +238,10 @@ _VAR_* ClassDBF::CopyData(GrafVarArray* Args) {
     if (!map) return x;
     std::unique_ptr<TDBF_Data> src = OpenFor(PathArg(Args, 0, "CopyData"), "r");
     std::unique_ptr<TDBF_Data> dst = OpenFor(PathArg(Args, 1, "CopyData"), "rw");
+    // Records to append to a table that did not open would be lost.
+    if (src->RecordCount() > 0 && !dst->IsOpen())
+        RaiseScriptError("DBF.CopyData: the records of " + ShownPath(ArgText(Args, 0)) + " are not copied: " +
+                         dst->ErrorText());
     if (src->IsOpen() && dst->IsOpen()) {
         PrepareCopy(*src, *dst);
         dst->Append(true);
@@ -259,7 +266,11 @@ _VAR_* ClassDBF::CopyData(GrafVarArray* Args) {
 void DbfCreatorStartup() {
     if (gCreator) return;
     gCreator = std::make_unique<ClassDBF>();
+    TableNotice = &TellStderr;
     SystemTable->Add("DBF", new _VAR_(gCreator.get(), false));
 }
 
-void DbfCreatorShutdown() { gCreator.reset(); }
+void DbfCreatorShutdown() {
+    gCreator.reset();
+    TableNotice = nullptr;
+}

@@ -35,7 +35,7 @@ std::string& UnreportedFailure() {
     return text;
 }
 
-StoreRef ClosedStore() { return std::make_shared<DbfStore>(std::make_unique<TDBF_Data>()); }
+StoreRef ClosedStore() { return std::make_shared<DbfStore>(std::make_unique<TDBF_Data>(), std::string(), false); }
 
 StoreRef& RefOf(_VAR_* v) { return *static_cast<StoreRef*>(v->Data); }
 
@@ -52,12 +52,16 @@ const char* const kMembers[] = {"Insert", "Clear",   "Cashe", "Cols", "Rows",   
 
 // ---- the shared store ----
 
-DbfStore::DbfStore(std::unique_ptr<TDBF_Data> T) : Table(std::move(T)) {}
+DbfStore::DbfStore(std::unique_ptr<TDBF_Data> T, std::string B, bool W)
+    : Table(std::move(T)), Base(std::move(B)), ForWriting(W) {
+    if (ForWriting && !Table->IsOpen()) NotOpen = Table->ErrorText();
+}
 
 DbfStore::~DbfStore() {
     try {
         if (!Table->Close() && Table->LastWriteFailed() && UnreportedFailure().empty())
             UnreportedFailure() = Table->ErrorText();
+        if (UnreportedFailure().empty()) UnreportedFailure() = LostText();
     } catch (...) {
         // releasing a value ends an error quietly
     }
@@ -68,7 +72,25 @@ void DbfStore::Close() {
     Table = std::make_unique<TDBF_Data>();
     ViewRecord = 0;
     ViewRow = 0;
+    const std::string lost = LostText();
+    LostWrites = 0;
+    NotOpen = "Table file " + Base + ".dbf was closed";
     CloseOrRaise(*open);
+    if (!lost.empty()) throw EInOutError(lost);
+}
+
+void DbfStore::WriteRecord() {
+    if (ForWriting && !Table->IsOpen())
+        ++LostWrites;
+    else
+        WriteOrRaise(*Table, true);
+}
+
+std::string DbfStore::LostText() const {
+    if (LostWrites == 0) return std::string();
+    const bool one = LostWrites == 1;
+    return std::to_string(LostWrites) + (one ? " record" : " records") + " written to a table that is not open " +
+           (one ? "was" : "were") + " lost: " + NotOpen;
 }
 
 void WriteOrRaise(TDBF_Data& T, bool Stay) {
@@ -81,10 +103,10 @@ void CloseOrRaise(TDBF_Data& T) {
 
 // ---- values ----
 
-_VAR_* NewDbfVar(std::unique_ptr<TDBF_Data> T) {
+_VAR_* NewDbfVar(std::unique_ptr<TDBF_Data> T, std::string Base, bool ForWriting) {
     auto* v = new _VAR_(gType.get(), true);
     if (gType && v->Data) {
-        StoreRef s = std::make_shared<DbfStore>(std::move(T));
+        StoreRef s = std::make_shared<DbfStore>(std::move(T), std::move(Base), ForWriting);
         NoteMade(s);
         RefOf(v) = std::move(s);
     }
@@ -203,7 +225,7 @@ _VAR_* VarDBF::GetMember(const std::string& Name) {
         return x;
     }
     if (Name == "Write") {
-        WriteOrRaise(t, true);
+        Store().WriteRecord();
         return x;
     }
     if (Name == "Fields") return FieldsToArray(t.GetFields());
@@ -301,7 +323,7 @@ void VarDBF::WriteCell(const std::string& Column, int32_t Row, const std::string
     t.SetFieldByName(Column, V);
 }
 
-void VarDBF::FinishRow() { WriteOrRaise(Table(), true); }
+void VarDBF::FinishRow() { Store().WriteRecord(); }
 
 // ---- script methods ----
 
@@ -333,7 +355,7 @@ _VAR_* VarDBF::Set(GrafVarArray* Args) {
     TGraf* node = items->Head;
     for (int32_t i = 0; i < items->Count && node; ++i, node = node->Next)
         t.SetField(Text(node->Name.str()), static_cast<_VAR_*>(node->Value)->AsVariant());
-    WriteOrRaise(t, true);
+    Store().WriteRecord();
     return x;
 }
 
@@ -346,7 +368,7 @@ _VAR_* VarDBF::Line(GrafVarArray* Args) {
         if (v->TypeName == "Null") continue;
         t.SetFieldByIndex(static_cast<uint8_t>(i), v->AsVariant());
     }
-    WriteOrRaise(t, true);
+    Store().WriteRecord();
     return x;
 }
 

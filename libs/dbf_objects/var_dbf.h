@@ -5,10 +5,16 @@
 //
 // Copies of a value share one table store. Member Close closes the table
 // for every copy: the copy it was called on becomes Nil, the others read
-// as a closed table (IsOpen false, empty fields, writes ignored). A table
+// as a closed table (IsOpen false, empty fields, writes lost). A table
 // still open when its last value goes away is closed then, its header
 // written; DbfObjectsShutdown closes whatever is still open at the end of
 // a run and raises the first failure of a close, so that the run fails.
+//
+// A table asked for writing that is not open (it did not open, or Close
+// through another copy closed it) takes record writes and does nothing
+// with them; they are counted, and its close fails as a failed header
+// write does, naming the table and why it is not open, so that a run
+// never ends well with its records lost.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +33,22 @@ struct DbfStore {
     // appended row all land in the record appended for it.
     uint32_t ViewRecord = 0;
     int32_t ViewRow = 0;
+    // The table's base name; whether it was asked for writing; why it is
+    // not open, and the record writes it dropped since.
+    std::string Base;
+    bool ForWriting = false;
+    std::string NotOpen;
+    uint64_t LostWrites = 0;
 
-    explicit DbfStore(std::unique_ptr<TDBF_Data> T);
+    DbfStore(std::unique_ptr<TDBF_Data> T, std::string Base, bool ForWriting);
     ~DbfStore();
     // Closes the table (header included) and leaves a closed object.
     void Close();
+    // Writes the record buffer to the current record, staying on it
+    // (WriteOrRaise), or counts it lost.
+    void WriteRecord();
+    // The failure the lost writes make; empty when none was lost.
+    std::string LostText() const;
 };
 
 class VarDBF : public varBaseDB {
@@ -98,8 +115,9 @@ private:
 void WriteOrRaise(TDBF_Data& T, bool Stay);
 void CloseOrRaise(TDBF_Data& T);
 
-// A new temporary table value over T.
-_VAR_* NewDbfVar(std::unique_ptr<TDBF_Data> T);
+// A new temporary table value over T, the table BASE opened for writing
+// or not.
+_VAR_* NewDbfVar(std::unique_ptr<TDBF_Data> T, std::string Base, bool ForWriting);
 
 // Makes the type object once; a second call does nothing.
 void DbfObjectsStartup();

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -14,12 +16,58 @@ namespace {
 
 bool WriteBits(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
 
+// The files this process holds through OpenExclusive and CreateExclusive,
+// by handle. A lock that one of them keeps from another handle of this
+// process is never let go by waiting: the process would wait for itself.
+struct HeldFile {
+    int fd;
+    dev_t dev;
+    ino_t ino;
+};
+
+std::mutex& HeldMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::vector<HeldFile>& HeldFiles() {
+    static std::vector<HeldFile> files;
+    return files;
+}
+
+void ForgetHeld(int fd) {
+    std::lock_guard<std::mutex> guard(HeldMutex());
+    std::erase_if(HeldFiles(), [fd](const HeldFile& h) { return h.fd == fd; });
+}
+
+void NoteHeld(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return;
+    ForgetHeld(fd);
+    std::lock_guard<std::mutex> guard(HeldMutex());
+    HeldFiles().push_back({fd, st.st_dev, st.st_ino});
+}
+
+// Whether a handle of this process holds the file FD has open. A handle
+// closed past CloseFile, its number since reused, is told by its file.
+bool HeldHere(int fd) {
+    struct stat st, theirs;
+    if (::fstat(fd, &st) != 0) return false;
+    std::lock_guard<std::mutex> guard(HeldMutex());
+    for (const HeldFile& h : HeldFiles())
+        if (h.fd != fd && h.dev == st.st_dev && h.ino == st.st_ino && ::fstat(h.fd, &theirs) == 0 &&
+            theirs.st_dev == h.dev && theirs.st_ino == h.ino)
+            return true;
+    return false;
+}
+
 bool LockOrClose(int fd) {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
-        int err = errno;
+        int err = errno == EAGAIN ? EWOULDBLOCK : errno;
+        if (err == EWOULDBLOCK && HeldHere(fd)) err = EDEADLK;
         ::close(fd);
-        errno = err == EAGAIN ? EWOULDBLOCK : err;
+        errno = err;
         return false;
     }
     return true;
@@ -82,7 +130,10 @@ int OpenExclusive(const std::string& path, FileAccess access) {
         int fd = ::open(path.c_str(), flags | O_CLOEXEC);
         if (fd < 0) return -1;
         if (!LockOrClose(fd)) return -1;
-        if (LockedAtPath(fd, path)) return fd;
+        if (LockedAtPath(fd, path)) {
+            NoteHeld(fd);
+            return fd;
+        }
         ::close(fd);
     }
     errno = EWOULDBLOCK;
@@ -106,6 +157,7 @@ int CreateExclusive(const std::string& path) {
             errno = err;
             return -1;
         }
+        NoteHeld(fd);
         return fd;
     }
     errno = EWOULDBLOCK;
@@ -113,7 +165,9 @@ int CreateExclusive(const std::string& path) {
 }
 
 void CloseFile(int fd) {
-    if (fd >= 0) ::close(fd);
+    if (fd < 0) return;
+    ForgetHeld(fd);
+    ::close(fd);
 }
 
 int64_t ReadFile(int fd, void* buffer, int64_t count) {

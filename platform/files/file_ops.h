@@ -20,18 +20,22 @@ enum class FileAccess { Read, Write, ReadWrite };
 bool MayOpen(const struct stat& st, bool forWriting);
 
 // Opens an existing regular file and takes its exclusive lock without
-// waiting. -1 on failure with errno set: EWOULDBLOCK when another handle
-// holds the file or another file took its name meanwhile (callers retry on
-// that), EACCES when write access is asked
+// waiting. -1 on failure with errno set: EWOULDBLOCK when a handle of
+// another process holds the file or another file took its name meanwhile
+// (callers retry on that), EDEADLK when a handle of this process that
+// OpenExclusive or CreateExclusive made holds it (waiting would never
+// end), EACCES when write access is asked
 // of a file without write bits (checked by hand: root ignores them),
 // ENOENT or EISDIR when there is no such file.
 int OpenExclusive(const std::string& path, FileAccess access);
 
 // Creates a file, or empties an existing one, for reading and writing with
 // its exclusive lock. The file is truncated only once the lock is held, so
-// a file that another process holds is never emptied. -1 on failure.
+// a file that another process holds is never emptied. -1 on failure, errno
+// as for OpenExclusive.
 int CreateExclusive(const std::string& path);
 
+// Closes a handle (of these functions or any other).
 void CloseFile(int fd);
 
 // Transfers up to COUNT bytes at the current position, retrying after

@@ -31,11 +31,15 @@ void CloseKeepingErrno(int fd) {
 // Opens the existing file PATH with its lock taken. A file renamed over
 // PATH between the open and the lock would leave the lock on a file no
 // longer there, so the lock must be that of the file PATH names after it
-// was taken. -1 with errno EWOULDBLOCK when another handle holds it.
+// was taken. -1 with errno EWOULDBLOCK when another handle holds it, one
+// of this process or not.
 int LockExisting(const std::string& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         int fd = OpenExclusive(path, FileAccess::Read);
-        if (fd < 0) return -1;
+        if (fd < 0) {
+            if (errno == EDEADLK) errno = EWOULDBLOCK;
+            return -1;
+        }
         if (SameFile(fd, path)) return fd;
         CloseFile(fd);
     }

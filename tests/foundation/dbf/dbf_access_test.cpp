@@ -1,9 +1,10 @@
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ TEST(OpenKinds, SecondOpenInTheSameProcessConflicts) {
     TDBF_Data a, b;
     ASSERT_TRUE(a.Open(t / "t", "r", okOnce, true, true));
     EXPECT_FALSE(b.Open(t / "t", "r", okOnce, true, true));
-    EXPECT_NE(b.ErrorText().find("in use"), std::string::npos);
+    EXPECT_NE(b.ErrorText().find("in use by this run"), std::string::npos);
     EXPECT_EQ(b.FieldCount(), 0);
     a.Close();
     EXPECT_TRUE(b.Open(t / "t", "r", okOnce, true, true));
@@ -159,65 +160,83 @@ TEST(OpenKinds, AttemptCounts) {
     }
 }
 
-// Open kind 1 used to try for ever: a read-only table opened for writing
-// hung its caller. It now gives up after its bound.
-TEST(OpenKinds, WaitingKindsGiveUpAfterTheirBound) {
+// The notices of the table layer, while an object of this type lives.
+struct CapturedNotices {
+    static std::vector<std::string>& Texts() {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+    CapturedNotices() {
+        Texts().clear();
+        TableNotice = [](const std::string& text) { Texts().push_back(text); };
+    }
+    ~CapturedNotices() { TableNotice = nullptr; }
+};
+
+// Open kind 1 used to try for 5 seconds whatever the failure, so a table
+// of this process's own waited those 5 seconds in vain. It now makes one
+// attempt for what no wait mends; a table this process holds is named in
+// a notice.
+TEST(OpenKinds, KindOneMakesOneAttemptForWhatNoWaitMends) {
     TempFolder t;
     MakeTable(t / "ro", 1);
     ::chmod((t / "ro.dbf").c_str(), 0444);
-    using Clock = std::chrono::steady_clock;
-    for (int kind : {okWait, okTimeout}) {
+    MakeTable(t / "t", 1);
+    TDBF_Data holder;
+    ASSERT_TRUE(holder.Open(t / "t", "r", okOnce, true, true));
+    const struct Case {
+        std::string base;
+        const char* mode;
+        const char* says;
+        bool notice;
+    } cases[] = {
+        {t / "ro", "rw", "read-only", false},
+        {t / "t", "r", "in use by this run", true},
+    };
+    UsingFiles<CountingFile> counting;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        CapturedNotices notices;
+        CountingFile::Opens() = 0;
         TDBF_Data d;
-        d.Timeout = 150;
-        Clock::time_point start = Clock::now();
-        EXPECT_FALSE(d.Open(t / "ro", "rw", kind, true, true));
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-        EXPECT_GE(ms, 150) << kind;
-        EXPECT_NE(d.ErrorText().find("read-only"), std::string::npos);
+        EXPECT_FALSE(d.Open(c.base, c.mode, okWait, true, true));
+        EXPECT_EQ(CountingFile::Opens(), 1);
+        EXPECT_NE(d.ErrorText().find(c.says), std::string::npos) << d.ErrorText();
+        if (c.notice) {
+            ASSERT_EQ(notices.Texts().size(), 1u);
+            EXPECT_EQ(notices.Texts()[0], "Warning: " + d.ErrorText());
+            EXPECT_NE(notices.Texts()[0].find(c.base + ".dbf"), std::string::npos);
+        } else {
+            EXPECT_TRUE(notices.Texts().empty());
+        }
     }
-    // With no Timeout of its own kind 1 waits OpenWaitLimit.
-    uint32_t saved = OpenWaitLimit;
-    OpenWaitLimit = 60;
+    // Kind 2 keeps its bound.
     TDBF_Data d;
-    Clock::time_point start = Clock::now();
-    EXPECT_FALSE(d.Open(t / "ro", "rw", okWait, true, true));
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(60));
-    OpenWaitLimit = saved;
+    d.Timeout = 150;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(d.Open(t / "ro", "rw", okTimeout, true, true));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
     // Reading needs no write access.
     EXPECT_TRUE(d.Open(t / "ro", "r", okWait, true, true));
 }
 
-TEST(OpenKinds, WaitsForAnotherProcessToReleaseTheTable) {
+// Kind 1 used to give up after 5 seconds. It waits while another process
+// holds the table, and says so once when the wait passes a second.
+TEST(OpenKinds, KindOneWaitsForAnotherProcessAndSaysSoOnce) {
     TempFolder t;
     MakeTable(t / "t", 1);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        TDBF_Data held;
-        bool ok = held.Open(t / "t", "r", okOnce, true, true);
-        char c = ok ? '1' : '0';
-        if (::write(ready[1], &c, 1) != 1) ::_exit(2);
-        ::usleep(300 * 1000);
-        held.Close();
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, '1');
+    HoldingProcess holder(t / "t.dbf", 1500);
+    ASSERT_TRUE(holder.Holds());
     TDBF_Data busy;
     EXPECT_FALSE(busy.Open(t / "t", "r", okOnce, true, true));
+    EXPECT_NE(busy.ErrorText().find("in use by another process"), std::string::npos) << busy.ErrorText();
     busy.Timeout = 50;
     EXPECT_FALSE(busy.Open(t / "t", "r", okTimeout, true, true));  // times out
+    CapturedNotices notices;
     TDBF_Data waiting;
-    waiting.Timeout = 5000;
     EXPECT_TRUE(waiting.Open(t / "t", "rw", okWait, true, true));
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_EQ(status, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    EXPECT_EQ(notices.Texts(),
+              std::vector<std::string>{"Waiting for the table " + t / "t.dbf" + ": another process has it open"});
 }
 
 TEST(Cursor, MovesWithinTheirBounds) {

@@ -1,7 +1,6 @@
 #include <chrono>
 #include <functional>
 #include <set>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -151,9 +150,10 @@ TEST_F(Tables, CopyRecordsMatchesFieldsByName) {
               (std::vector<std::string>{" Copy Records Data {[" + t / "src" + "]} => {[" + t / "dst" + "]}",
                                         " 1|||Insert", " 1|||ReDel", " 1|||Write Data", " 2|||Insert",
                                         " 2|||Del", " 2|||Write Data"}));
-    // Tables that do not open copy nothing.
+    // A source that does not open copies nothing; a target that does not
+    // open used to drop the records without a word, and now fails.
     CopyRecords(t / "none", t / "dst");
-    CopyRecords(t / "src", t / "none");
+    EXPECT_THROW(CopyRecords(t / "src", t / "none"), EInOutError);
     EXPECT_EQ(Column(t / "dst", "B").size(), 2u);
 }
 
@@ -302,10 +302,7 @@ TEST_F(Tables, RecPackFailureKeepsTheOriginal) {
     {
         TDBF_Data holder;
         ASSERT_TRUE(holder.Open(t / "a", "r", okOnce, true, true));
-        uint32_t saved = OpenWaitLimit;
-        OpenWaitLimit = 30;
         EXPECT_THROW(RecPack(t / "a"), EInOutError);
-        OpenWaitLimit = saved;
     }
     EXPECT_TRUE(Snapshot(t, "a") == before);
     EXPECT_EQ(RecPack(t / "a"), 1u);
@@ -396,10 +393,7 @@ TEST_F(Tables, MemoPackFailureKeepsTheOriginal) {
     {
         TDBF_Data holder;
         ASSERT_TRUE(holder.Open(t / "a", "r", okOnce, true, true));
-        uint32_t saved = OpenWaitLimit;
-        OpenWaitLimit = 30;
         EXPECT_EQ(MemoPack(t / "a"), 0);  // a table that does not open is left alone
-        OpenWaitLimit = saved;
     }
     EXPECT_TRUE(Snapshot(t, "a") == before);
     EXPECT_EQ(Column(t / "a", "M"), (std::vector<std::string>{"one", "two"}));
@@ -638,17 +632,13 @@ TEST_F(Tables, AnOpenThatWaitedForADeadRebuildEndsItsSwapFirst) {
     CreateBase(t / "a_tmp", MakeFields({{"N", 'C', 2, 0}}), false);
     AddRecords(t / "a_tmp", {{{"N", "1"}}, {{"N", "3"}}});
     Spit(t / "a.swap", "_tmp\r\ncommit keep\r\n");
-    // The rebuild's hold on the old table, which goes when it dies.
-    auto rebuild = std::make_unique<TFile>();
-    ASSERT_TRUE(rebuild->Open(t / "a.dbf", fmRead));
-    uint32_t rows = 0;
-    std::thread writer([&] {
-        TDBF_Data d;
-        if (d.Open(t / "a", "rw", okWait, true, true)) rows = d.RecordCount();
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the writer waits for the table
-    rebuild.reset();
-    writer.join();
-    EXPECT_EQ(rows, 2u);
+    // The rebuild: a process holding the old table, which goes when it
+    // dies while the writer waits.
+    HoldingProcess rebuild(t / "a.dbf", 300);
+    ASSERT_TRUE(rebuild.Holds());
+    TDBF_Data d;
+    ASSERT_TRUE(d.Open(t / "a", "rw", okWait, true, true));
+    EXPECT_EQ(d.RecordCount(), 2u);
+    d.Close();
     EXPECT_EQ(Files(t), (std::set<std::string>{"a.dbf"}));
 }

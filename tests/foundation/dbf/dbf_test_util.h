@@ -1,8 +1,9 @@
 // Helpers shared by the dBase engine tests: a fresh folder per test, whole
-// files as bytes, journal lines without their time, and a file class that
-// fails on request.
+// files as bytes, journal lines without their time, a file class that
+// fails on request, and another process that holds a file a while.
 #pragma once
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -182,6 +183,39 @@ struct UsingFiles {
     const TFileClass* saved = FileClass;
     UsingFiles() { FileClass = &cls; }
     ~UsingFiles() { FileClass = saved; }
+};
+
+// A child process that holds FILE (its exclusive lock) for MS milliseconds
+// and then ends, as another run would. Made once the child holds it.
+class HoldingProcess {
+public:
+    HoldingProcess(const std::string& file, int ms) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            TFile held;
+            const char c = held.Open(file, fmRead) ? '1' : '0';
+            if (::write(ready[1], &c, 1) != 1) ::_exit(2);
+            ::usleep(static_cast<useconds_t>(ms) * 1000);
+            ::_exit(0);
+        }
+        char c = 0;
+        holds_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1 && c == '1';
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    HoldingProcess(const HoldingProcess&) = delete;
+    HoldingProcess& operator=(const HoldingProcess&) = delete;
+    // Waits for the child's end.
+    ~HoldingProcess() {
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    bool Holds() const { return holds_; }
+
+private:
+    pid_t pid_ = -1;
+    bool holds_ = false;
 };
 
 }  // namespace dbftest

@@ -84,10 +84,17 @@ TEST_F(DbfDamage, ATableRefusedOnOpeningReadsAsEmpty) {
     for (const Damage& c : cases) {
         Write("t.dbf", c.file + std::string(64, ' '));
         // Every row of the view is a record: none.
-        EXPECT_EQ(Run("db = DBF(" + P() + "); Output(db.IsOpen, db.Rows, db.Size, db.Cols, '|', db, '|', db.Low, db.High);"
-                      "Output(db()); db.Last; db.Insert.Line('x'); Output(db.Position, db.EOF, db.Rows);"),
+        EXPECT_EQ(Run("db = DBF(" + P() + ", 'r'); Output(db.IsOpen, db.Rows, db.Size, db.Cols, '|', db, '|', db.Low,"
+                      "db.High); Output(db()); db.Last; db.Insert.Line('x'); Output(db.Position, db.EOF, db.Rows);"),
                   "False000|DBF(0/0)|00\nBaseDB(0/0,0/0 : DBF(1/0))\n1True0\n")
             << c.what;
+        // Records written to it opened for writing are lost, and its Close
+        // says why.
+        const std::string lost = Error("db = DBF(" + P() + "); db.Insert.Line('x'); db.Close;");
+        EXPECT_NE(lost.find("1 record written to a table that is not open was lost: Table file " + In("t.dbf") +
+                            " is damaged"),
+                  std::string::npos)
+            << c.what << lost;
         EXPECT_NE(Error("DBF.PackRec(" + P() + ");").find("is damaged"), std::string::npos) << c.what;
     }
 }
@@ -134,7 +141,9 @@ TEST_F(DbfDamage, APathWithANulByteNamesNoTable) {
     fs::copy_file(In("zz.dbf"), In("zz"));
     const std::string zz = Read("zz");
     const std::string nul = "'" + In("zz") + std::string(1, '\0') + "'";
-    EXPECT_EQ(Run("db = DBF(" + nul + "); Output(db.IsOpen, db.Rows); db.Insert.Line('b');"), "False0\n");
+    EXPECT_EQ(Run("db = DBF(" + nul + "); Output(db.IsOpen, db.Rows); db.Close;"), "False0\n");
+    EXPECT_NE(Error("db = DBF(" + nul + "); db.Insert.Line('b'); db.Close;").find("was lost: A path with a NUL byte"),
+              std::string::npos);
 
     const std::string fields = "['A' :> 'C,1']";
     const std::string good = P("zz");

@@ -95,8 +95,16 @@ TEST_F(DbfObjects, MemoTexts) {
 TEST_F(DbfObjects, ATableThatDidNotOpen) {
     // No error: a closed table with nothing in it, which Close turns into Nil.
     EXPECT_EQ(Run("x = DBF(" + P("none") + "); Output(x.Type, x.IsOpen, x.Cols, x.Rows, '|', x.List, '|', x.Fields,"
-                  "'|', x[0], '|', x); x.Line(1); x:[1] = 2; Output(x.Close.Type, '|', x.Type);"),
+                  "'|', x[0], '|', x); Output(x.Close.Type, '|', x.Type);"),
               "DBFFalse00|<-1/0:False> |<-1/0:False> ||DBF(0/0)\nNull|Null\n");
+    // The records written to it used to be dropped without a word; its
+    // Close now fails, naming the table and why it is not open. Opened
+    // for reading, nothing asked is lost.
+    const std::string error = Error("x = DBF(" + P("none") + "); x.Line(1); x.Insert.Write; x.Close;");
+    EXPECT_NE(error.find("2 records written to a table that is not open were lost: Table file "), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("none.dbf does not exist"), std::string::npos) << error;
+    EXPECT_EQ(Run("x = DBF(" + P("none") + ", 'r'); x.Line(1); Output(x.Close.Type);"), "Null\n");
     EXPECT_FALSE(std::filesystem::exists(In("none.dbf")));
 }
 
@@ -111,8 +119,16 @@ TEST_F(DbfObjects, CopiesShareTheTableAndCloseItTogether) {
     MakeTable();
     EXPECT_EQ(Run("db = DBF(" + P() + "); c = db; c.Position = 3; Output(db.NAME); c.Close;"
                   "Output(c.Type, '|', db.Type, db.IsOpen, db.Rows, db.Cols, '|', db.NAME, '|', db[0], '|', db.List);"
-                  "db.Insert.Line('x'); db.NAME = 'y'; db.Write; db.Close; Output(db.Type);"),
+                  "db.NAME = 'y'; db.Close; Output(db.Type);"),
               "c         \nNull|DBFFalse00|Null||<-1/0:False> \nNull\n");
+    // Records written through the other copy used to be dropped without a
+    // word; its Close now fails.
+    const std::string error =
+        Error("db = DBF(" + P() + "); c = db; c.Close; db.Insert.Line('x'); db.NAME = 'y'; db.Write; db.Close;");
+    EXPECT_NE(error.find("2 records written to a table that is not open were lost: Table file " + In("s.dbf") +
+                         " was closed"),
+              std::string::npos)
+        << error;
     EXPECT_EQ(Dump(), "3:a,1,10|b,2,20|c,3,30|\n");
 }
 

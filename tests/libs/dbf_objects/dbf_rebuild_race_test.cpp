@@ -154,7 +154,7 @@ protected:
 // The rebuilds used to let the table go before their commit: the writer
 // got in, appended to the old files and exited 0, and the commit then put
 // the copy made before in place. Now the writer waits for the new table
-// and appends to it, or, when the wait is too long, fails with exit 1.
+// and appends to it.
 TEST_P(RebuildRace, TheWritersRecordsAreInTheRebuiltTable) {
     const Rebuild& r = GetParam();
     WriteFileBytes(dir_ / "rebuild.script", std::string(r.script) + "\nOutput('rebuilt');\n");
@@ -182,14 +182,9 @@ TEST_P(RebuildRace, TheWritersRecordsAreInTheRebuiltTable) {
         const Contents c = Read(dir_ / "tab");
         EXPECT_EQ(c.old, r.oldLeft);
         EXPECT_EQ(c.wrong, 0u);
-        if (writer.code == 0) {
-            EXPECT_EQ(c.writer, 50u) << writer.out;
-            EXPECT_NE(writer.out.find(std::to_string(r.oldLeft + 50)), std::string::npos) << writer.out;
-        } else {
-            EXPECT_EQ(writer.code, 1) << writer.out;
-            EXPECT_NE(writer.out.find("not open"), std::string::npos) << writer.out;
-            EXPECT_EQ(c.writer, 0u);
-        }
+        EXPECT_EQ(writer.code, 0) << writer.out << writer.err;
+        EXPECT_EQ(c.writer, 50u) << writer.out;
+        EXPECT_NE(writer.out.find(std::to_string(r.oldLeft + 50)), std::string::npos) << writer.out;
         EXPECT_EQ(FilesOf(dir_, "tab"), "tab.dbf tab.dbt ");
     }
 }

@@ -121,8 +121,12 @@ TEST_F(Views, ViewOfATemporaryTableKeepsItsTable) {
 
 TEST_F(Views, ViewOfAClosedTableReadsNilAndIgnoresWrites) {
     EXPECT_EQ(RunOn("v = db:['QTY'].AllRow; c = db; c.Close; Output(c.Type, '|', db.IsOpen, '|', v.Sum, '|');"
-                    "v:[1] = 5; v = 6; Output(db.Rows, db:['QTY'], '|', db());"),
+                    "Output(db.Rows, db:['QTY'], '|', db());"),
               "Null|False|Null|\n0BaseDB(0/0,0/0 : DBF(1/0))|BaseDB(0/0,0/0 : DBF(1/0))\n");
+    // Its writes reach no file; the records written are lost, so the
+    // table's close fails.
+    const std::string error = Error(Table() + "v = db:['QTY'].AllRow; c = db; c.Close; v:[1] = 5; v = 6; db.Close;");
+    EXPECT_NE(error.find("written to a table that is not open were lost"), std::string::npos) << error;
     EXPECT_EQ(Run("db = DBF('" + In("s") + "'); Output(db.Rows, '|', db:['QTY'].AllRow.Sum);"), "3|60\n");
 }
 

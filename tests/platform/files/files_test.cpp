@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,6 +60,9 @@ TEST(OsPath, ResolvesLetterCaseComponentByComponent) {
     EXPECT_EQ(OsPath(t / "data/Missing/y.DBF"), t / "Data/Missing/y.DBF");
 }
 
+// A second open in this process is told from one behind another process's
+// hold (EDEADLK, EWOULDBLOCK): only the other process's hold can end while
+// the opener waits.
 TEST(Exclusive, SecondOpenInTheSameProcessIsRefusedUntilClosed) {
     TempFolder t;
     Touch(t / "a.dbf", "abc");
@@ -67,7 +71,7 @@ TEST(Exclusive, SecondOpenInTheSameProcessIsRefusedUntilClosed) {
     for (FileAccess a : {FileAccess::Read, FileAccess::Write, FileAccess::ReadWrite}) {
         errno = 0;
         EXPECT_EQ(OpenExclusive(t / "a.dbf", a), -1);
-        EXPECT_EQ(errno, EWOULDBLOCK);
+        EXPECT_EQ(errno, EDEADLK);
     }
     EXPECT_TRUE(IsHeld(t / "a.dbf"));
     CloseFile(fd);
@@ -75,6 +79,27 @@ TEST(Exclusive, SecondOpenInTheSameProcessIsRefusedUntilClosed) {
     fd = OpenExclusive(t / "a.dbf", FileAccess::ReadWrite);
     EXPECT_GE(fd, 0);
     CloseFile(fd);
+
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const char c = OpenExclusive(t / "a.dbf", FileAccess::Read) >= 0 ? '1' : '0';
+        char end;
+        if (::write(ready[1], &c, 1) != 1 || ::read(done[0], &end, 1) != 1) ::_exit(2);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, '1');
+    errno = 0;
+    EXPECT_EQ(OpenExclusive(t / "a.dbf", FileAccess::Read), -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    EXPECT_EQ(::write(done[1], "x", 1), 1);
+    ::waitpid(child, nullptr, 0);
+    for (int p : {ready[0], ready[1], done[0], done[1]}) ::close(p);
 }
 
 TEST(Exclusive, ReadOnlyFileRefusesWriteAccessEvenForRoot) {

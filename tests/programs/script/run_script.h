@@ -98,7 +98,9 @@ inline StartedProgram StartProgram(const std::string& program, const std::vector
                                    Stdout outMode = Stdout::Pipe, const std::string& errName = ".stderr") {
     StartedProgram p;
     int inPipe[2], outPipe[2];
-    if (::pipe(inPipe) != 0 || ::pipe(outPipe) != 0) return p;
+    // The test's ends close on exec, so that a run started later does not
+    // keep this one's input open.
+    if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0) return p;
     p.errFile = folder / errName;
     p.pid = ::fork();
     if (p.pid == 0) {

@@ -25,7 +25,7 @@ const char kHolder[] = "db = DBF('k');\nOutput('held ', db.IsOpen);\nInput('end'
 
 // Each says "ready" right before it waits.
 const char kInput[] = "Output('ready');\nx = Input('name');\nOutput('after');\n";
-// The table's open tries again for 5 seconds while the holder has it.
+// The table's open waits as long as the holder has it.
 const char kHeldTable[] = "Output('ready');\ndb = DBF('k');\nOutput('after');\n";
 // Minutes of work for SQLite.
 const char kQuery[] =
@@ -84,7 +84,7 @@ TEST_F(StopSignals, AWaitingRunEndsByTheSignalAndSaysSo) {
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
         // A run that went on waiting is not waited for.
         if (took >= std::chrono::seconds(10)) ::kill(run.pid, SIGKILL);
-        // Uncut, the shortest of these waits lasts five seconds.
+        // Uncut, the shortest of these waits lasts minutes.
         EXPECT_LT(took.count(), 2000);
         const ScriptRun r = run.Finish();
         EXPECT_EQ(r.signal, c.signal) << r.code;
