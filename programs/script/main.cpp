@@ -102,6 +102,7 @@ int Main(int argc, char** argv) {
         failed = RunBatchCommand(args);
     }
     Trace().Close();
+    Trace().RemoveLaterFiles();
     return failed ? 1 : 0;
 }
 
