@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -96,6 +97,53 @@ TEST_F(RunFiles, AnotherUsersLinkIsReplacedNeverWrittenThrough) {
         for (const auto& e : fs::directory_iterator(folder))
             EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
         fs::remove(link);
+    }
+}
+
+// Runs as nobody: in nobody's folder root's link is another user's and is
+// replaced; in a folder of root's that nobody may not change, the link of a
+// third user cannot be replaced, and the run fails before it writes
+// anything.
+TEST_F(RunFiles, AsAnotherUserTheSameRuleHolds) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the unprivileged runs need root to start them";
+    const passwd* daemon = ::getpwnam("daemon");
+    ASSERT_NE(daemon, nullptr);
+    ::chmod(dir_.c_str(), 0755);
+    struct Case {
+        const char* what;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"root's link in nobody's folder", nobody_, 0, false},
+        {"daemon's link in root's folder", 0, daemon->pw_uid, true},
+    };
+    const std::string kept = "the victim's own bytes\n";
+    const fs::path victim = dir_ / "victim";
+    const fs::path link = work_ / "resultTestRunVar.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(victim, kept);
+        ::chmod(victim.c_str(), 0666);  // open to the run: only the rule keeps it
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chown(work_.c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+
+        const ScriptRun r = RunProgram(
+            "/usr/sbin/runuser", {"-u", "nobody", "--", exe_.string(), (dir_ / "t.script").string(), "1", "no"}, work_);
+        EXPECT_EQ(r.code, c.fails ? 1 : 0) << r.err;
+        EXPECT_TRUE(ReadFileBytes(victim) == kept) << "the victim was written";
+        EXPECT_EQ(fs::is_symlink(link), c.fails);
+        if (c.fails) {
+            EXPECT_EQ(r.err, "Cannot create the trace log \"resultTestRunVar.log\": Permission denied\r\n");
+        } else {
+            struct stat st {};
+            ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, nobody_);
+        }
+        ::chown(work_.c_str(), 0, static_cast<gid_t>(-1));
+        for (const auto& e : fs::directory_iterator(work_)) fs::remove(e.path());
     }
 }
 
