@@ -6,6 +6,8 @@
 // drivers do. A statement that names CHARS gives instead one column C of
 // long wide text whose lengths are told in characters, not bytes, as some
 // drivers do: a piece without room for one whole character gets nothing.
+// One that names STUCK gives that column from a driver that writes nothing
+// into any piece and tells the same length every time.
 // It shows what the drivers at hand cannot be made to do on demand.
 #include <sql.h>
 #include <sqlext.h>
@@ -17,7 +19,8 @@
 namespace {
 
 struct Statement {
-    bool chars = false;  // the statement named CHARS
+    bool chars = false;  // the statement named CHARS or STUCK
+    bool stuck = false;  // the statement named STUCK
     int row = 0;
     size_t pos[6] = {};  // read position of each column read in pieces
 };
@@ -113,7 +116,9 @@ SQLRETURN SQLPrepareW(SQLHSTMT h, SQLWCHAR* text, SQLINTEGER length) {
     std::string narrow;
     for (SQLINTEGER i = 0; length == SQL_NTS ? text[i] != 0 : i < length; ++i)
         narrow += static_cast<char>(text[i]);
-    static_cast<Statement*>(h)->chars = narrow.find("CHARS") != std::string::npos;
+    auto* s = static_cast<Statement*>(h);
+    s->stuck = narrow.find("STUCK") != std::string::npos;
+    s->chars = s->stuck || narrow.find("CHARS") != std::string::npos;
     return SQL_SUCCESS;
 }
 SQLRETURN SQLExecute(SQLHSTMT) { return SQL_SUCCESS; }
@@ -156,6 +161,10 @@ SQLRETURN SQLCancel(SQLHSTMT) { return SQL_SUCCESS; }
 SQLRETURN SQLGetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT type, SQLPOINTER target, SQLLEN length,
                      SQLLEN* ind) {
     auto* s = static_cast<Statement*>(h);
+    if (s->stuck) {
+        *ind = 100000;
+        return SQL_SUCCESS_WITH_INFO;
+    }
     if (s->chars) return PieceInCharacters(WideMemo(), s->pos[0], target, length, ind);
     if ((col == 2 || col == 5) && type != SQL_C_CHAR) return SQL_ERROR;
     switch (col) {

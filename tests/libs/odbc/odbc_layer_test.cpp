@@ -127,7 +127,7 @@ TEST_F(ScriptedClient, LongWideAndNarrowTextArriveWholeIn1251) {
     }
 }
 
-TEST_F(ScriptedClient, WideLengthsToldInCharactersEndTheRead) {
+TEST_F(ScriptedClient, EveryAnswerOfADriverEndsTheRead) {
     // Each length counts half the bytes left, so the read soon asks for
     // pieces too small for one character; it ends with what it has read.
     std::string wideMemo;
@@ -140,6 +140,11 @@ TEST_F(ScriptedClient, WideLengthsToldInCharactersEndTheRead) {
         EXPECT_GT(text.size(), 1000u) << row;
         EXPECT_EQ(text, wideMemo.substr(0, text.size())) << row;
     }
+    // A driver that writes nothing and tells the same length again: the
+    // read ends with what it has, nothing.
+    auto stuck = ODBCQuery(ctx, "SELECT C FROM STUCK");
+    ASSERT_EQ(stuck->RowCount(), 3);
+    EXPECT_EQ(stuck->GetValue(0, 0).StringValue(), "");
 }
 
 }  // namespace
