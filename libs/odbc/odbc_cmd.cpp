@@ -191,10 +191,11 @@ void DescribeColumns(TODBC& ctx, int32_t index) {
 // first call failed, so that nothing of the value was taken.
 //
 // Every piece has room for one whole character at least, and a piece
-// counts only whole characters. A driver that tells a wide text's length
-// in characters asks thereby for pieces of half the size; one whose length
-// does not shrink after a piece said to be full wrote nothing into it, and
-// the read ends with what came before.
+// counts only whole characters: a driver that tells a wide text's length
+// in characters asks thereby for pieces of half the size, and still gets
+// the text piece by piece. A piece said to be full that holds no character
+// of text, or after which the length told did not shrink, added nothing:
+// the read ends with what came before, whatever the driver answers.
 bool ReadPieces(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target, std::string data, SQLLEN piece) {
     const ODBCClient& api = *ctx.Client;
     const SQLLEN term = target == SQL_C_CHAR ? 1 : target == SQL_C_WCHAR ? 2 : 0;
@@ -205,6 +206,7 @@ bool ReadPieces(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target, std::str
     for (bool first = true;; first = false) {
         piece = std::max(piece, term + unit);
         data.resize(have + static_cast<size_t>(piece));
+        std::memset(data.data() + have, 0, static_cast<size_t>(unit));
         SQLLEN ind = 0;
         SQLRETURN rc =
             Waiting(ctx, h, [&] { return api.SQLGetData(h, f.ColNumber, target, data.data() + have, piece, &ind); });
@@ -228,6 +230,8 @@ bool ReadPieces(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target, std::str
             have += static_cast<size_t>(std::max<SQLLEN>(ind, 0) / unit * unit);
             break;
         }
+        if (term > 0 && std::all_of(data.begin() + have, data.begin() + have + unit, [](char c) { return c == 0; }))
+            break;
         have += static_cast<size_t>(room);
         lastTotal = ind;
         lastRoom = room;

@@ -6,8 +6,9 @@
 // drivers do. A statement that names CHARS gives instead one column C of
 // long wide text whose lengths are told in characters, not bytes, as some
 // drivers do: a piece without room for one whole character gets nothing.
-// One that names STUCK gives that column from a driver that writes nothing
-// into any piece and tells the same length every time.
+// One that names STUCK gives that column from a driver that, after every
+// piece, tells the same length (rows 1 and 3: it writes one character) or
+// no total (row 2: it writes nothing).
 // It shows what the drivers at hand cannot be made to do on demand.
 #include <sql.h>
 #include <sqlext.h>
@@ -162,7 +163,8 @@ SQLRETURN SQLGetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT type, SQLPOINTER 
                      SQLLEN* ind) {
     auto* s = static_cast<Statement*>(h);
     if (s->stuck) {
-        *ind = 100000;
+        if (s->row != 2) std::memcpy(target, u"x", sizeof(char16_t) * 2);
+        *ind = s->row == 2 ? SQL_NO_TOTAL : 100000;
         return SQL_SUCCESS_WITH_INFO;
     }
     if (s->chars) return PieceInCharacters(WideMemo(), s->pos[0], target, length, ind);

@@ -140,11 +140,11 @@ TEST_F(ScriptedClient, EveryAnswerOfADriverEndsTheRead) {
         EXPECT_GT(text.size(), 1000u) << row;
         EXPECT_EQ(text, wideMemo.substr(0, text.size())) << row;
     }
-    // A driver that writes nothing and tells the same length again: the
-    // read ends with what it has, nothing.
+    // A driver whose pieces add nothing (the same length again, or no
+    // character and no total): the read ends with what it has, nothing.
     auto stuck = ODBCQuery(ctx, "SELECT C FROM STUCK");
     ASSERT_EQ(stuck->RowCount(), 3);
-    EXPECT_EQ(stuck->GetValue(0, 0).StringValue(), "");
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(stuck->GetValue(0, row).StringValue(), "") << row;
 }
 
 }  // namespace
