@@ -17,6 +17,7 @@
 
 #include "platform/locale/cp1251_literal.h"
 #include "run_script.h"
+#include "tests/support/command_output.h"
 
 using namespace platform::literals;
 
@@ -232,19 +233,24 @@ std::string StderrOnTerminal(const std::string& program, const std::vector<std::
 }
 
 TEST_F(ScriptProgram, StandardErrorIsInTheCodePageOfStandardOutput) {
-    // The script's name in the message: "Привет.script".
-    const std::vector<std::string> args{kUtf8 + ".script"};
-    const ScriptRun r = Batch(args);
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "ERROR: Cannot open file \"" + k866 + ".script\": No such file or directory\r\n");
-    // Redirected both are 866; the log beside the program stays 1251.
-    Script("say.script", "Output('" + k1251 + "');\n");
-    EXPECT_EQ(Batch({"say.script"}).out, "Programm Run\r\n" + k866 + "\r\n\r\n");
+    // The failing statement names "Привет.script".
+    Script("s.script", "Output('" + k1251 + "');\ni = Include('" + k1251 + ".script');\n");
+    // A log that holds both reads as one text in 866.
+    const testsupport::CommandResult r =
+        testsupport::RunCommand("cd '" + dir_.string() + "' && ./script s.script >both.log 2>&1 </dev/null");
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(ReadFileBytes(dir_ / "both.log"),
+              "Programm Run\r\n" + k866 + "\r\n\r\n"
+              "ERROR: Cannot open file \"" + k866 + ".script\": No such file or directory\r\n"
+              "<  \";\"~>1: \r\n"
+              "      i=Include('" + k866 + ".script' _])_ #=>;<=#HALT\r\n");
+    // The log beside the program stays in 1251.
     const std::string logged = "ERROR: Cannot open file \"" + k1251 + ".script\"";
     EXPECT_EQ(Log().substr(0, logged.size()), logged);
     // A person at a terminal reads UTF-8.
-    const std::string shown = StderrOnTerminal(exe_.string(), args, dir_);
+    const std::string shown = StderrOnTerminal(exe_.string(), {"s.script"}, dir_);
     EXPECT_NE(shown.find("ERROR: Cannot open file \"" + kUtf8 + ".script\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("i=Include('" + kUtf8 + ".script'"), std::string::npos) << shown;
 }
 
 TEST_F(ScriptProgram, InteractiveTranscriptEndsAtEndOfInput) {
