@@ -60,16 +60,21 @@ function(add_project_library name)
   target_link_libraries(${name} PRIVATE project_warnings)
 endfunction()
 
-# add_project_test(name SOURCES a_test.cpp ... DEPS lib ... [LABELS interop ...])
+# add_project_test(name SOURCES a_test.cpp ... DEPS lib ... [LABELS interop ...]
+#                  [TIMEOUT seconds])
 # Each GoogleTest case becomes one ctest test.
 function(add_project_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest_main GTest::gmock project_warnings)
   target_compile_definitions(${name} PRIVATE
     PROJECT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PROJECT_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  # A hung test fails after five minutes instead of holding up the run.
-  set(props PROPERTIES TIMEOUT 300)
+  # A hung test fails after five minutes (or its own TIMEOUT) instead of
+  # holding up the run.
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  set(props PROPERTIES TIMEOUT ${A_TIMEOUT})
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
   endif()

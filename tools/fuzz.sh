@@ -30,10 +30,15 @@ while getopts "t:j:h" opt; do
 done
 shift $((OPTIND - 1))
 
-# clang 16 and its libFuzzer come with the "fuzz" group of the package list.
+# clang 16, and the libclang_rt archives of libFuzzer and the sanitizers
+# that every fuzz target links (package libclang-rt-16-dev), come with the
+# "fuzz" group of the package list. Without them the build would fail only
+# at its first link, with a message that names no package.
 clang=clang++-16
 if ! "$root/tools/install-deps.sh" fuzz; then
-  command -v "$clang" >/dev/null || { echo "$clang is missing and could not be installed" >&2; exit 1; }
+  echo "fuzz.sh: the fuzz group is not installed (the packages are named above;" \
+       "libclang-rt-16-dev brings the libclang_rt archives the fuzz targets link)" >&2
+  exit 1
 fi
 
 build="$root/build/fuzz"

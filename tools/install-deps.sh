@@ -46,5 +46,9 @@ else
   exit 1
 fi
 echo "installing: ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+# Another package manager holding the lock is the usual cause of a failure.
+if ! "${as_root[@]}" apt-get update -qq ||
+   ! "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null; then
+  echo "install-deps.sh: could not install: ${missing[*]}" >&2
+  exit 1
+fi

@@ -50,6 +50,6 @@ _VAR_* DialogInput(const std::string&) { return NewVarFromText(std::string(), fa
 
 std::string MessageBoxOutput(GrafVarArray* Args) {
     const std::string text = Args->JoinValues("");
-    platform::WriteStderr(text + "\r\n", platform::CodePage::Cp1251);
+    platform::WriteStderr(WinToDos(text) + "\r\n", platform::CodePage::Cp866);
     return text;
 }

@@ -1,13 +1,17 @@
 #include "engine/shell/error_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "engine/shell/shell.h"
 #include "engine/values/array_type.h"
 #include "engine/values/name_tables.h"
 #include "engine/vm/machine.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/link_safe_open.h"
 
 namespace {
 
@@ -39,14 +43,14 @@ std::string LogText(const std::string& Text) {
     return log;
 }
 
+// A link that another user planted under the log's name is replaced, never
+// written through.
 bool WriteTo(const std::string& folder, const std::string& text) {
-    const std::filesystem::path path = folder.empty() ? std::filesystem::path(kLogName)
-                                                      : std::filesystem::path(folder) / kLogName;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return static_cast<bool>(out);
+    const int fd = platform::OpenLinkSafe(folder, kLogName, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) return false;
+    const int64_t size = static_cast<int64_t>(text.size());
+    const bool written = platform::WriteFile(fd, text.data(), size) == size;
+    return ::close(fd) == 0 && written;
 }
 
 // What joins the layers of an error's message.

@@ -234,7 +234,9 @@ bool RunBatchCommand(const std::vector<std::string>& Args) {
     for (const std::string& arg : Args) items->Add(std::to_string(items->Count), NewVarFromText(arg, true));
     ExecuteCommand("Run " + Quoted(Args.size() > 1 ? Args[1] : std::string()));
     // The log lies beside the program; whoever started the run sees the
-    // error on standard error too. Standard output stays as it was.
-    if (State().lastFailed) platform::WriteStderr(ErrorSummary(State().lastError), platform::CodePage::Cp1251);
+    // error on standard error too, in the code page of standard output.
+    // Standard output stays as it was.
+    if (State().lastFailed)
+        platform::WriteStderr(WinToDos(ErrorSummary(State().lastError)), platform::CodePage::Cp866);
     return State().lastFailed;
 }

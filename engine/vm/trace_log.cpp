@@ -10,11 +10,19 @@
 #include <cstring>
 
 #include "engine/errors/script_error.h"
+#include "platform/files/link_safe_open.h"
 
 namespace {
 
 [[noreturn]] void RaiseIoError(const std::string& what, const std::string& path, int err) {
     RaiseScriptError(what + " \"" + path + "\": " + std::strerror(err));
+}
+
+// "resultTestRunVar" + the roll-over number in three digits + ".log".
+std::string SuccessorName(unsigned number) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%03u", number);
+    return std::string(TraceLog::kBaseName) + digits + ".log";
 }
 
 }  // namespace
@@ -36,22 +44,29 @@ void TraceLog::SetSink(Sink sink) {
 
 void TraceLog::SetFolder(const std::string& folder) { folder_ = folder; }
 
-std::string TraceLog::CurrentPath() const {
-    std::string name = kBaseName;
-    if (rolled_) {
-        char digits[4];
-        std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(number_));
-        name += digits;
-    }
-    name += ".log";
+std::string TraceLog::CurrentName() const {
+    return rolled_ ? SuccessorName(number_) : std::string(kBaseName) + ".log";
+}
+
+std::string TraceLog::InFolder(const std::string& name) const {
     if (folder_.empty()) return name;
     return folder_.back() == '/' ? folder_ + name : folder_ + "/" + name;
+}
+
+std::string TraceLog::CurrentPath() const { return InFolder(CurrentName()); }
+
+void TraceLog::RemoveLaterFiles() {
+    // After a wrap every number has been written.
+    if (sink_ != Sink::Files || wrapped_) return;
+    const unsigned last = rolled_ ? number_ : 0;
+    for (unsigned n = last + 1; n <= 256; ++n) ::unlink(InFolder(SuccessorName(n % 256)).c_str());
 }
 
 void TraceLog::Start() {
     Close();
     number_ = 0;
     rolled_ = false;
+    wrapped_ = false;
     Depth = 0;
     OpenFile();
 }
@@ -95,9 +110,10 @@ void TraceLog::OpenFile() {
         written_ = 0;
         return;
     }
-    const std::string path = CurrentPath();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) RaiseIoError("Cannot create the trace log", path, errno);
+    // Another user's link planted under the name is replaced, never written
+    // through (a shared results folder).
+    const int fd = platform::OpenLinkSafe(folder_, CurrentName(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0) RaiseIoError("Cannot create the trace log", CurrentPath(), errno);
     // The file is rewritten in place: its old bytes are written over, and
     // what is left of them is cut off after each write. Cutting an
     // old file first would free its pages only for the writes to take new
@@ -150,6 +166,7 @@ void TraceLog::RollOver() {
     Close();
     ++number_;  // 8 bits: 255 is followed by 0
     rolled_ = true;
+    wrapped_ = wrapped_ || number_ == 0;
     OpenFile();
 }
 

@@ -2,7 +2,8 @@
 // trace folder, continued in "resultTestRunVar001.log", "...002.log" and so
 // on whenever a file passes 250000 bytes (the number is 8 bits wide: after
 // 255 comes 000 again). Texts are written unconverted (code page 1251) with
-// CR LF line ends.
+// CR LF line ends. A link that another user planted under one of the names
+// is replaced by a new file, never written through (link_safe_open.h).
 //
 // Every executed instruction writes an entry, so the writer is built for
 // speed: entries are appended to one reused buffer that is written out in
@@ -70,6 +71,9 @@ public:
     uint64_t TotalBytes() const { return total_; }
     // The path of the current (or next) file.
     std::string CurrentPath() const;
+    // Removes the successor files after the last one this run wrote (those
+    // of an earlier, longer run), so that the folder holds one run's trace.
+    void RemoveLaterFiles();
 
     // One indented line.
     void Line(std::string_view text);
@@ -107,6 +111,8 @@ private:
     // Above the roll-over size, so that a file is mostly written at once.
     static constexpr std::size_t kFlushSize = 256 * 1024;
 
+    std::string CurrentName() const;
+    std::string InFolder(const std::string& name) const;
     void EnsureOpen();
     void OpenFile();
     // Cuts a regular file to the bytes written into it, when its old bytes
@@ -128,6 +134,7 @@ private:
     std::size_t keptBytes_ = 0;
     uint8_t number_ = 0;
     bool rolled_ = false;  // a roll-over happened: the name carries the number
+    bool wrapped_ = false;  // the number passed 255: every successor was written
     std::size_t written_ = 0;
     uint64_t total_ = 0;
     // The entries not yet written out: used_ of capacity_ bytes.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "foundation/text/text_utils.h"
 #include "platform/locale/cp1251_literal.h"
 
 using namespace platform::literals;
@@ -72,7 +73,8 @@ std::string ScriptErrorLog::Written(size_t MaxLines) const {
 
 std::string RunFailureText(const ChildEnd& End, const std::string& LogLines) {
     if (!LogLines.empty()) return LogLines;
-    const std::string errors = Trimmed(End.Errors);
+    // `script` writes standard error in code page 866, as its standard output.
+    const std::string errors = DosToWin(Trimmed(End.Errors));
     if (!errors.empty()) return errors;
     if (End.Signal != 0) return std::string("Прерван сигналом "_cp1251) + std::to_string(End.Signal);
     return std::string("Код завершения "_cp1251) + std::to_string(End.ExitCode);

@@ -37,8 +37,8 @@ private:
 };
 
 // The text of a failed run for the message box (code page 1251): the
-// log's lines, else what the child wrote to standard error, else how it
-// ended.
+// log's lines, else what the child wrote to standard error (in code page
+// 866), else how it ended.
 std::string RunFailureText(const ChildEnd& End, const std::string& LogLines);
 
 // A run of `script` through RunCaptured and, when it failed, what the user

@@ -189,12 +189,24 @@ void DescribeColumns(TODBC& ctx, int32_t index) {
 // Narrow and wide text come as text of their own kind; each full piece
 // then ends in a terminator that is not part of the value. False when the
 // first call failed, so that nothing of the value was taken.
+//
+// Every piece has room for one whole character at least, and a piece
+// counts only whole characters: a driver that tells a wide text's length
+// in characters asks thereby for pieces of half the size, and still gets
+// the text piece by piece. A piece said to be full that holds no character
+// of text, or after which the length told did not shrink, added nothing:
+// the read ends with what came before, whatever the driver answers.
 bool ReadPieces(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target, std::string data, SQLLEN piece) {
     const ODBCClient& api = *ctx.Client;
     const SQLLEN term = target == SQL_C_CHAR ? 1 : target == SQL_C_WCHAR ? 2 : 0;
+    const SQLLEN unit = target == SQL_C_WCHAR ? 2 : 1;  // bytes of one character
     size_t have = data.size();
+    SQLLEN lastTotal = SQL_NO_TOTAL;  // the length told before the last full piece
+    SQLLEN lastRoom = 0;              // what that piece added
     for (bool first = true;; first = false) {
+        piece = std::max(piece, term + unit);
         data.resize(have + static_cast<size_t>(piece));
+        std::memset(data.data() + have, 0, static_cast<size_t>(unit));
         SQLLEN ind = 0;
         SQLRETURN rc =
             Waiting(ctx, h, [&] { return api.SQLGetData(h, f.ColNumber, target, data.data() + have, piece, &ind); });
@@ -209,12 +221,20 @@ bool ReadPieces(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target, std::str
             f.IsNull = true;
             return true;
         }
-        const SQLLEN room = piece - term;
-        if (ind != SQL_NO_TOTAL && ind <= room) {
-            have += static_cast<size_t>(std::max<SQLLEN>(ind, 0));
+        if (ind != SQL_NO_TOTAL && lastTotal != SQL_NO_TOTAL && ind >= lastTotal) {
+            have -= static_cast<size_t>(lastRoom);
             break;
         }
+        const SQLLEN room = (piece - term) / unit * unit;
+        if (ind != SQL_NO_TOTAL && ind <= room) {
+            have += static_cast<size_t>(std::max<SQLLEN>(ind, 0) / unit * unit);
+            break;
+        }
+        if (term > 0 && std::all_of(data.begin() + have, data.begin() + have + unit, [](char c) { return c == 0; }))
+            break;
         have += static_cast<size_t>(room);
+        lastTotal = ind;
+        lastRoom = room;
         // With the total known, the rest comes in one more call.
         piece = ind == SQL_NO_TOTAL ? std::min(piece * 2, kLongChunk) : ind - room + term;
     }

@@ -32,7 +32,9 @@ void WriteStdout(const std::string& bytes, CodePage cp);
 // A stop signal ends the wait with StopRequested (stop_signals.h).
 bool ReadStdinLine(std::string& line, CodePage cp);
 
-// Standard error, for the messages that a window would show elsewhere.
+// Standard error, for the messages that a window would show elsewhere. The
+// interpreter writes it in the code page of standard output (866), so that
+// a file or a log that holds both reads as one text.
 void WriteStderr(const std::string& bytes, CodePage cp);
 
 }  // namespace platform

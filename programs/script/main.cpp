@@ -21,6 +21,7 @@
 #include "engine/values/name_tables.h"
 #include "engine/vm/trace_log.h"
 #include "foundation/dbf/dbf_data.h"
+#include "foundation/text/text_utils.h"
 #include "libs/data_libraries/data_libraries.h"
 #include "libs/tree/var_tree.h"
 #include "platform/console/console.h"
@@ -102,12 +103,17 @@ int Main(int argc, char** argv) {
         failed = RunBatchCommand(args);
     }
     Trace().Close();
+    Trace().RemoveLaterFiles();
     return failed ? 1 : 0;
 }
 
-void ReportFatal() {
-    platform::WriteStderr(CurrentErrorMessage() + "\r\n", platform::CodePage::Cp1251);
+// Standard error is written in the code page of standard output (866, or
+// UTF-8 on a terminal), so that a log holding both reads as one text.
+void ReportError(const std::string& text) {
+    platform::WriteStderr(WinToDos(text) + "\r\n", platform::CodePage::Cp866);
 }
+
+void ReportFatal() { ReportError(CurrentErrorMessage()); }
 
 }  // namespace
 
@@ -130,8 +136,7 @@ int main(int argc, char** argv) {
     if (const int signal = platform::StopSignal()) {
         // A stop that came after the script had ended failed nothing, and
         // nobody has been told of it yet.
-        if (code == 0)
-            platform::WriteStderr(std::string(platform::StopSignalText(signal)) + "\r\n", platform::CodePage::Cp1251);
+        if (code == 0) ReportError(platform::StopSignalText(signal));
         platform::EndBySignal(signal);
     }
     return code;

@@ -68,8 +68,11 @@ TEST(RunFailureText, TheLogThenStandardErrorThenTheEnd) {
     killed.Signal = 9;
     ChildEnd told = exited;
     told.Errors = "no such file\r\n";
+    ChildEnd toldIn866 = exited;
+    toldIn866.Errors = "\x8D\xA5\xE2 \xE4\xA0\xA9\xAB\xA0\r\n";
     EXPECT_EQ(RunFailureText(told, "ERROR: x"), "ERROR: x");
     EXPECT_EQ(RunFailureText(told, ""), "no such file");
+    EXPECT_EQ(RunFailureText(toldIn866, ""), std::string("Нет файла"_cp1251));
     EXPECT_EQ(RunFailureText(exited, ""), std::string("Код завершения 2"_cp1251));
     EXPECT_EQ(RunFailureText(killed, ""), std::string("Прерван сигналом 9"_cp1251));
 }

@@ -3,8 +3,13 @@
 // in pieces without a total); W (wide text), WM (long wide text) and V
 // (text longer than its reported size, cut without a total). M and V are
 // UTF-8 text that the stand-in refuses to give as wide text, as narrow
-// drivers do. It shows what the drivers at hand cannot be made to do on
-// demand.
+// drivers do. A statement that names CHARS gives instead one column C of
+// long wide text whose lengths are told in characters, not bytes, as some
+// drivers do: a piece without room for one whole character gets nothing.
+// One that names STUCK gives that column from a driver that, after every
+// piece, tells the same length (rows 1 and 3: it writes one character) or
+// no total (row 2: it writes nothing).
+// It shows what the drivers at hand cannot be made to do on demand.
 #include <sql.h>
 #include <sqlext.h>
 
@@ -15,6 +20,8 @@
 namespace {
 
 struct Statement {
+    bool chars = false;  // the statement named CHARS or STUCK
+    bool stuck = false;  // the statement named STUCK
     int row = 0;
     size_t pos[6] = {};  // read position of each column read in pieces
 };
@@ -66,6 +73,22 @@ SQLRETURN Piece(const Text& text, size_t& pos, SQLPOINTER target, SQLLEN length,
     return n < left ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
+// As Piece for wide text, the length told in characters.
+SQLRETURN PieceInCharacters(const std::u16string& text, size_t& pos, SQLPOINTER target, SQLLEN length,
+                            SQLLEN* ind) {
+    if (pos >= text.size() && pos > 0) return SQL_NO_DATA;
+    const size_t whole = static_cast<size_t>(length) / sizeof(char16_t);
+    const size_t room = whole > 0 ? whole - 1 : 0;
+    const size_t left = text.size() - pos;
+    const size_t n = std::min(left, room);
+    // The caller's pieces need not be aligned.
+    std::memcpy(target, text.data() + pos, n * sizeof(char16_t));
+    if (whole > 0) std::memset(static_cast<char*>(target) + n * sizeof(char16_t), 0, sizeof(char16_t));
+    pos += n;
+    *ind = static_cast<SQLLEN>(left);
+    return n < left ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
 }  // namespace
 
 extern "C" {
@@ -90,18 +113,28 @@ SQLRETURN SQLDriverConnectW(SQLHDBC, SQLHWND, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*,
 }
 
 SQLRETURN SQLDisconnect(SQLHDBC) { return SQL_SUCCESS; }
-SQLRETURN SQLPrepareW(SQLHSTMT, SQLWCHAR*, SQLINTEGER) { return SQL_SUCCESS; }
+SQLRETURN SQLPrepareW(SQLHSTMT h, SQLWCHAR* text, SQLINTEGER length) {
+    std::string narrow;
+    for (SQLINTEGER i = 0; length == SQL_NTS ? text[i] != 0 : i < length; ++i)
+        narrow += static_cast<char>(text[i]);
+    auto* s = static_cast<Statement*>(h);
+    s->stuck = narrow.find("STUCK") != std::string::npos;
+    s->chars = s->stuck || narrow.find("CHARS") != std::string::npos;
+    return SQL_SUCCESS;
+}
 SQLRETURN SQLExecute(SQLHSTMT) { return SQL_SUCCESS; }
 
-SQLRETURN SQLNumResultCols(SQLHSTMT, SQLSMALLINT* count) {
-    *count = 5;
+SQLRETURN SQLNumResultCols(SQLHSTMT h, SQLSMALLINT* count) {
+    *count = static_cast<Statement*>(h)->chars ? 1 : 5;
     return SQL_SUCCESS;
 }
 
-SQLRETURN SQLDescribeColW(SQLHSTMT, SQLUSMALLINT n, SQLWCHAR* name, SQLSMALLINT, SQLSMALLINT* nameLen,
+SQLRETURN SQLDescribeColW(SQLHSTMT h, SQLUSMALLINT n, SQLWCHAR* name, SQLSMALLINT, SQLSMALLINT* nameLen,
                           SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable) {
-    static const char* const names[] = {"", "N", "M", "W", "WM", "V"};
-    static const SQLSMALLINT types[] = {0, SQL_INTEGER, SQL_LONGVARCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR, SQL_VARCHAR};
+    static const char* const names[] = {"", "N", "M", "W", "WM", "V", "C"};
+    static const SQLSMALLINT types[] = {0, SQL_INTEGER, SQL_LONGVARCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR, SQL_VARCHAR,
+                                        SQL_WLONGVARCHAR};
+    if (static_cast<Statement*>(h)->chars) n = 6;
     const size_t len = std::strlen(names[n]);
     for (size_t i = 0; i <= len; ++i) name[i] = static_cast<SQLWCHAR>(names[n][i]);
     *nameLen = static_cast<SQLSMALLINT>(len);
@@ -129,6 +162,12 @@ SQLRETURN SQLCancel(SQLHSTMT) { return SQL_SUCCESS; }
 SQLRETURN SQLGetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT type, SQLPOINTER target, SQLLEN length,
                      SQLLEN* ind) {
     auto* s = static_cast<Statement*>(h);
+    if (s->stuck) {
+        if (s->row != 2) std::memcpy(target, u"x", sizeof(char16_t) * 2);
+        *ind = s->row == 2 ? SQL_NO_TOTAL : 100000;
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    if (s->chars) return PieceInCharacters(WideMemo(), s->pos[0], target, length, ind);
     if ((col == 2 || col == 5) && type != SQL_C_CHAR) return SQL_ERROR;
     switch (col) {
     case 1:

@@ -127,4 +127,24 @@ TEST_F(ScriptedClient, LongWideAndNarrowTextArriveWholeIn1251) {
     }
 }
 
+TEST_F(ScriptedClient, EveryAnswerOfADriverEndsTheRead) {
+    // Each length counts half the bytes left, so the read soon asks for
+    // pieces too small for one character; it ends with what it has read.
+    std::string wideMemo;
+    while (wideMemo.size() < 50000) wideMemo += "Ёж "_cp1251;
+    auto r = ODBCQuery(ctx, "SELECT C FROM CHARS");
+    ASSERT_EQ(r->ColumnCount(), 1);
+    ASSERT_EQ(r->RowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        const std::string text = r->GetValue(0, row).StringValue();
+        EXPECT_GT(text.size(), 1000u) << row;
+        EXPECT_EQ(text, wideMemo.substr(0, text.size())) << row;
+    }
+    // A driver whose pieces add nothing (the same length again, or no
+    // character and no total): the read ends with what it has, nothing.
+    auto stuck = ODBCQuery(ctx, "SELECT C FROM STUCK");
+    ASSERT_EQ(stuck->RowCount(), 3);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(stuck->GetValue(0, row).StringValue(), "") << row;
+}
+
 }  // namespace

@@ -103,4 +103,28 @@ TEST(MainJobExample, SaysSoWhenThePeriodHasNoFigures) {
     EXPECT_FALSE(std::filesystem::exists(t / "main_job.xlsx")) << run.Output;
 }
 
+// A query that fails leaves ODBC.Result -1 and no rows or only some: the
+// job fails with its error on standard error and leaves no workbook. Here a
+// row fails while the result is read (an integer overflow in a view).
+TEST(MainJobExample, FailsWhenItsQueryFails) {
+    testsupport::TempFolder t("vel_main_job_failed");
+    for (const char* name : {"main_job.script", "enterprises.dbf"})
+        std::filesystem::copy_file(kExamples + name, t / name);
+    const testsupport::CommandResult made = RunCommand(
+        "sqlite3 '" + (t / "main_job.db") + "' < '" + kExamples + "main_job.sql' && sqlite3 '" + (t / "main_job.db") +
+        "' 'ALTER TABLE figures RENAME TO stored; CREATE VIEW figures AS SELECT ekod, year, quarter,"
+        " CASE WHEN ekod = 1004 THEN abs(-9223372036854775807 - 1) ELSE revenue END AS revenue, wages FROM stored' 2>&1");
+    ASSERT_TRUE(made.Ok) << made.Output;
+
+    const testsupport::CommandResult run = RunCommand(
+        "cd '" + t.Path() + "' && " SCRIPT_BINARY " main_job.script </dev/null 2>stderr.txt; echo \" exit $?\"");
+    // "Запрос к базе main_job.db не выполнен или прерван: ODBC.Result -1" in code page 866.
+    EXPECT_EQ(run.Output, "Programm Run\r\n\x87\xA0\xAF\xE0\xAE\xE1 \xAA \xA1\xA0\xA7\xA5 main_job.db \xAD\xA5 "
+                          "\xA2\xEB\xAF\xAE\xAB\xAD\xA5\xAD \xA8\xAB\xA8 \xAF\xE0\xA5\xE0\xA2\xA0\xAD: ODBC.Result -1\r\n"
+                          "\r\n exit 1\n");
+    const testsupport::CommandResult err = RunCommand("head -1 '" + (t / "stderr.txt") + "'");
+    EXPECT_EQ(err.Output, "ERROR: undefined label main_job_query_failed\r\n");
+    EXPECT_FALSE(std::filesystem::exists(t / "main_job.xlsx"));
+}
+
 }  // namespace

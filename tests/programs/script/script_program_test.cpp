@@ -4,7 +4,11 @@
 // byte.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +17,7 @@
 
 #include "platform/locale/cp1251_literal.h"
 #include "run_script.h"
+#include "tests/support/command_output.h"
 
 using namespace platform::literals;
 
@@ -194,6 +199,58 @@ TEST_F(ScriptProgram, TheErrorLogFallsBackToTheCurrentFolder) {
     EXPECT_EQ(again.code, 1) << again.err;
     EXPECT_EQ(again.err, "ERROR: Cannot open file \"missing.script\": No such file or directory\r\n");
     EXPECT_EQ(again.out, "Programm Run\r\n\r\n");
+}
+
+// Standard error on a terminal: the far end of a pseudo-terminal, what it
+// showed; standard input and output are /dev/null.
+std::string StderrOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                             const fs::path& folder) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "no terminal";
+    const std::string slave = ::ptsname(master);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        const int term = ::open(slave.c_str(), O_RDWR);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (term < 0 || null < 0 || ::chdir(folder.c_str()) != 0) _exit(127);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(term, 2);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    std::string shown;
+    char buf[4096];
+    // The read fails (EIO) once the child's end is closed.
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<size_t>(n));
+    ::close(master);
+    ::waitpid(pid, nullptr, 0);
+    return shown;
+}
+
+TEST_F(ScriptProgram, StandardErrorIsInTheCodePageOfStandardOutput) {
+    // The failing statement names "Привет.script".
+    Script("s.script", "Output('" + k1251 + "');\ni = Include('" + k1251 + ".script');\n");
+    // A log that holds both reads as one text in 866.
+    const testsupport::CommandResult r =
+        testsupport::RunCommand("cd '" + dir_.string() + "' && ./script s.script >both.log 2>&1 </dev/null");
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(ReadFileBytes(dir_ / "both.log"),
+              "Programm Run\r\n" + k866 + "\r\n\r\n"
+              "ERROR: Cannot open file \"" + k866 + ".script\": No such file or directory\r\n"
+              "<  \";\"~>1: \r\n"
+              "      i=Include('" + k866 + ".script' _])_ #=>;<=#HALT\r\n");
+    // The log beside the program stays in 1251.
+    const std::string logged = "ERROR: Cannot open file \"" + k1251 + ".script\"";
+    EXPECT_EQ(Log().substr(0, logged.size()), logged);
+    // A person at a terminal reads UTF-8.
+    const std::string shown = StderrOnTerminal(exe_.string(), {"s.script"}, dir_);
+    EXPECT_NE(shown.find("ERROR: Cannot open file \"" + kUtf8 + ".script\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("i=Include('" + kUtf8 + ".script'"), std::string::npos) << shown;
 }
 
 TEST_F(ScriptProgram, InteractiveTranscriptEndsAtEndOfInput) {
