@@ -1,6 +1,7 @@
 #include "engine/builtins/hooks.h"
 
 #include "engine/compiler/func_var.h"
+#include "engine/errors/stderr_line.h"
 #include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
 #include "foundation/text/text_utils.h"
@@ -50,6 +51,6 @@ _VAR_* DialogInput(const std::string&) { return NewVarFromText(std::string(), fa
 
 std::string MessageBoxOutput(GrafVarArray* Args) {
     const std::string text = Args->JoinValues("");
-    platform::WriteStderr(WinToDos(text) + "\r\n", platform::CodePage::Cp866);
+    WriteStderrLine(text);
     return text;
 }

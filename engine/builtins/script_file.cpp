@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/builtins/read_whole_file.h"
+#include "engine/errors/stderr_line.h"
 #include "platform/console/console.h"
 #include "platform/files/os_path.h"
 #include "platform/locale/codepage_tables.h"
@@ -60,6 +61,6 @@ std::string Utf8ScriptWarning(const std::string& path) {
 std::string ReadScriptFile(const std::string& path) {
     std::string text = ReadWholeFile(path);
     if (IsUtf8Cyrillic(text) && Warned().insert(FullPath(path)).second)
-        platform::WriteStderr(Utf8ScriptWarning(path) + "\r\n", platform::CodePage::Cp1251);
+        WriteStderrLine(Utf8ScriptWarning(path));
     return text;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/errors/script_error.h"
+#include "engine/errors/stderr_line.h"
 #include "engine/values/array_type.h"
 #include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
@@ -66,7 +67,7 @@ std::string WhyNot(const std::string& base) {
 }
 
 // What the table layer tells a run goes to standard error at once.
-void TellStderr(const std::string& text) { platform::WriteStderr(text + "\r\n", platform::CodePage::Cp1251); }
+void TellStderr(const std::string& text) { WriteStderrLine(text); }
 
 }  // namespace
 
@@ -103,7 +104,7 @@ _VAR_* ClassDBF::Call(GrafVarArray* Args) {
     std::unique_ptr<TDBF_Data> table = TDBF_Data::CreateOpen(base, mode, okWait, true, true);
     // The value of a refused table reads as empty; the reason goes to the
     // user once, here.
-    if (table->HeaderRefused()) platform::WriteStderr(table->ErrorText() + "\r\n", platform::CodePage::Cp1251);
+    if (table->HeaderRefused()) WriteStderrLine(table->ErrorText());
     return NewDbfVar(std::move(table), base, ModeWrites(mode));
 }
 

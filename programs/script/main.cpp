@@ -16,6 +16,7 @@
 #include "engine/builtins/builtins.h"
 #include "engine/builtins/tree_maker.h"
 #include "engine/errors/script_error.h"
+#include "engine/errors/stderr_line.h"
 #include "engine/shell/shell.h"
 #include "engine/values/engine_startup.h"
 #include "engine/values/name_tables.h"
@@ -110,7 +111,7 @@ int Main(int argc, char** argv) {
 // Standard error is written in the code page of standard output (866, or
 // UTF-8 on a terminal), so that a log holding both reads as one text.
 void ReportError(const std::string& text) {
-    platform::WriteStderr(WinToDos(text) + "\r\n", platform::CodePage::Cp866);
+    WriteStderrLine(text);
 }
 
 void ReportFatal() { ReportError(CurrentErrorMessage()); }
