@@ -2,10 +2,14 @@
 // record what a user would see instead of blocking on a dialog.
 #pragma once
 
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
 
+class QLabel;
+class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace frontends {
@@ -21,11 +25,24 @@ public:
     virtual void CancelQuestion() {}
 };
 
-// The box of a message: the text under the program's name, one "ОК"
-// button.
-class InformationBox : public QMessageBox {
+// The box of a message: the text under the program's name, an "ОК" button
+// and one that copies the text. The box never grows beyond the screen it
+// opens on: a longer text scrolls inside it and the buttons stay in view.
+// The text can be selected.
+class InformationBox : public QDialog {
 public:
     InformationBox(const QString& text, QWidget* parent);
+
+    QLabel* Text() const { return text_; }
+    QScrollArea* TextArea() const { return area_; }
+    QPushButton* OkButton() const { return ok_; }
+    QPushButton* CopyButton() const { return copy_; }
+
+private:
+    QLabel* text_;
+    QScrollArea* area_;
+    QPushButton* ok_;
+    QPushButton* copy_;
 };
 
 // Modal message boxes over PARENT, their buttons in Russian.
