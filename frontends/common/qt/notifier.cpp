@@ -22,13 +22,6 @@ constexpr int kFrameAllowance = 48;
 // The widest the text is drawn before its lines wrap.
 constexpr int kTextWidth = 600;
 
-int LongestLine(const QLabel& label) {
-    const QFontMetrics fm(label.font());
-    int longest = 0;
-    for (const QString& line : label.text().split('\n')) longest = std::max(longest, fm.horizontalAdvance(line));
-    return longest;
-}
-
 }  // namespace
 
 InformationBox::InformationBox(const QString& text, QWidget* parent) : QDialog(parent) {
@@ -48,36 +41,56 @@ InformationBox::InformationBox(const QString& text, QWidget* parent) : QDialog(p
     area_->setWidgetResizable(true);
     area_->setWidget(text_);
 
-    copy_ = new QPushButton("Копировать", this);
-    copy_->setAutoDefault(false);
-    ok_ = new QPushButton("ОК", this);
-    ok_->setDefault(true);
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(copy_, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(text_->text()); });
+    auto* copy = new QPushButton("Копировать", this);
+    copy->setAutoDefault(false);
+    auto* ok = new QPushButton("ОК", this);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(text_->text()); });
 
     auto* row = new QHBoxLayout;
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(area_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(copy_);
-    buttons->addWidget(ok_);
+    buttons->addWidget(copy);
+    buttons->addWidget(ok);
     auto* all = new QVBoxLayout(this);
     all->addLayout(row, 1);
     all->addLayout(buttons);
 
-    // The text at its own size where the screen has room for it; else as
-    // much as fits, with a scroll bar.
-    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen->availableGeometry();
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area_);
-    const int width = std::min({LongestLine(*text_) + 2 * text_->margin() + 4, kTextWidth, room.width() / 2});
+}
+
+void InformationBox::setVisible(bool visible) {
+    if (visible && !fitted_) {
+        // Measured once the face the box is drawn with is settled.
+        fitted_ = true;
+        ensurePolished();
+        FitToScreen();
+    }
+    QDialog::setVisible(visible);
+}
+
+// The text at its own size where the screen has room for it; else as much
+// as fits, with a scroll bar.
+void InformationBox::FitToScreen() {
+    const QScreen* shown = parentWidget() != nullptr ? parentWidget()->screen() : screen();
+    const QRect room = shown->availableGeometry();
+    text_->setWordWrap(false);
+    const int natural = text_->sizeHint().width();
+    text_->setWordWrap(true);
+    const int width = std::min({natural, kTextWidth, room.width() / 2});
     int height = text_->heightForWidth(width);
     area_->setFixedSize(width, height);
+    // The bar is there or not from the start: a bar that came and went
+    // would wrap the text anew each time.
+    area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int most = room.height() - kFrameAllowance;
     const int whole = sizeHint().height();
-    if (whole > room.height() - kFrameAllowance) {
-        height -= whole - (room.height() - kFrameAllowance);
-        area_->setFixedSize(width + bar, std::max(height, 0));
+    if (whole > most) {
+        height -= whole - most;
+        area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area_->setFixedSize(width + area_->verticalScrollBar()->sizeHint().width(), std::max(height, 0));
     }
     adjustSize();
 }

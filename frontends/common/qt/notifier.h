@@ -8,7 +8,6 @@
 #include <QString>
 
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class QWidget;
 
@@ -33,16 +32,14 @@ class InformationBox : public QDialog {
 public:
     InformationBox(const QString& text, QWidget* parent);
 
-    QLabel* Text() const { return text_; }
-    QScrollArea* TextArea() const { return area_; }
-    QPushButton* OkButton() const { return ok_; }
-    QPushButton* CopyButton() const { return copy_; }
+    void setVisible(bool visible) override;
 
 private:
+    void FitToScreen();
+
+    bool fitted_ = false;
     QLabel* text_;
     QScrollArea* area_;
-    QPushButton* ok_;
-    QPushButton* copy_;
 };
 
 // Modal message boxes over PARENT, their buttons in Russian.

@@ -541,7 +541,7 @@ TEST_F(Window, TheMessagesBoxFitsTheScreen) {
     struct Case {
         int messages;
         int shown;
-    } cases[] = {{100, 100}, {20000, 1000}};
+    } cases[] = {{1, 1}, {100, 100}, {20000, 1000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.messages);
         runner.lines = {"Programm Run"};
@@ -555,8 +555,8 @@ TEST_F(Window, TheMessagesBoxFitsTheScreen) {
         ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 10000)) << "the run did not end";
         ASSERT_EQ(notifier.messages.size(), 2u);  // the broken script, then the messages
         const QString text = notifier.messages[1];
-        EXPECT_EQ(text.count("\r\nmessage ") + 1, c.shown);
-        EXPECT_TRUE(text.contains(QString("\r\nmessage %1\r\n").arg(c.shown)));
+        EXPECT_EQ(text.count("message "), c.shown);
+        EXPECT_TRUE(text.contains(QString("message %1\r\n").arg(c.shown)));
         EXPECT_EQ(text.endsWith(QString("\r\n\r\nЕщё сообщений: %1. Все сообщения есть в файле result.log.")
                                     .arg(c.messages - c.shown)),
                   c.messages > c.shown)
@@ -575,9 +575,17 @@ TEST_F(Window, TheMessagesBoxFitsTheScreen) {
         }
         auto* area = box.findChild<QScrollArea*>();
         ASSERT_NE(area, nullptr);
-        EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
-        EXPECT_EQ(area->verticalScrollBar()->maximum(), area->widget()->height() - area->viewport()->height());
-        EXPECT_TRUE(box.findChild<QLabel*>("Text")->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        // One message shows whole on its line; many scroll to their end.
+        auto* label = box.findChild<QLabel*>("Text");
+        if (c.messages == 1) {
+            EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance("message 1"));
+            EXPECT_LT(label->height(), 3 * label->fontMetrics().height());
+        } else {
+            EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+            EXPECT_EQ(area->verticalScrollBar()->maximum(), label->height() - area->viewport()->height());
+        }
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByKeyboard);
         QApplication::clipboard()->clear();
         buttons[0]->click();  // "Копировать"
         EXPECT_EQ(QApplication::clipboard()->text(), text);
