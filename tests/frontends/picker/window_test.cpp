@@ -541,7 +541,7 @@ TEST_F(Window, TheMessagesBoxFitsTheScreen) {
     struct Case {
         int messages;
         int shown;
-    } cases[] = {{1, 1}, {100, 100}, {20000, 1000}};
+    } cases[] = {{100, 100}, {20000, 1000}, {1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.messages);
         runner.lines = {"Programm Run"};
@@ -568,7 +568,7 @@ TEST_F(Window, TheMessagesBoxFitsTheScreen) {
         const QRect screen = box.screen()->availableGeometry();
         EXPECT_TRUE(screen.contains(box.frameGeometry())) << box.frameGeometry().height() << " > " << screen.height();
         const auto buttons = box.findChildren<QPushButton*>();
-        ASSERT_EQ(buttons.size(), 2);
+        EXPECT_EQ(buttons.size(), 2);
         for (QPushButton* b : buttons) {
             EXPECT_TRUE(b->isVisible());
             EXPECT_TRUE(screen.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->text().toStdString();
@@ -587,7 +587,7 @@ TEST_F(Window, TheMessagesBoxFitsTheScreen) {
         }
         EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByKeyboard);
         QApplication::clipboard()->clear();
-        buttons[0]->click();  // "Копировать"
+        buttons.front()->click();  // "Копировать"
         EXPECT_EQ(QApplication::clipboard()->text(), text);
     }
 }
