@@ -43,4 +43,10 @@ inline void WriteDirectoryWithImpossibleDates(const std::string& base) {
     WriteFileBytes(base + ".dbf", bytes);
 }
 
+// The message a window gives once it is up, over the table at BASE.
+inline std::string ImpossibleDatesMessage(const std::string& base) {
+    return "Справочник предприятий " + base + ".dbf: записей, в которых не удалось прочитать поле, 2; "
+           "такие поля считаются пустыми. Первая: запись 1, поле KOPF: '20231301' is not a valid date";
+}
+
 }  // namespace testsupport

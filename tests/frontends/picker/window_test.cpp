@@ -636,9 +636,7 @@ TEST_F(Window, ADirectoryWithImpossibleDatesOpens) {
     EXPECT_EQ(notifier.messages.size(), 1u);  // the broken script; this one waits for the window
     QApplication::processEvents();
     ASSERT_EQ(notifier.messages.size(), 2u);
-    EXPECT_EQ(notifier.messages[1].toStdString(),
-              "Справочник предприятий " + t.Path() + "/SPRPR.dbf: записей, в которых не удалось прочитать поле, 2; "
-              "такие поля считаются пустыми. Первая: запись 1, поле KOPF: '20231301' is not a valid date");
+    EXPECT_EQ(notifier.messages[1].toStdString(), testsupport::ImpossibleDatesMessage(t / "SPRPR"));
 }
 
 // A setting.ini saved in UTF-8 is read as UTF-8; one in UTF-16 is named in

@@ -523,9 +523,7 @@ TEST_F(Window, ADirectoryWithImpossibleDatesOpens) {
     w->show();
     QApplication::processEvents();
     ASSERT_EQ(notifier.messages.size(), 1u);
-    EXPECT_EQ(notifier.messages[0].toStdString(),
-              "Справочник предприятий " + t.Path() + "/SPRPR.dbf: записей, в которых не удалось прочитать поле, 2; "
-              "такие поля считаются пустыми. Первая: запись 1, поле KOPF: '20231301' is not a valid date");
+    EXPECT_EQ(notifier.messages[0].toStdString(), testsupport::ImpossibleDatesMessage(t / "SPRPR"));
 }
 
 // More enterprises than the system passes to one program: refused before
