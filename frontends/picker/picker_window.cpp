@@ -141,8 +141,8 @@ void TForm1::BuildControls() {
     Epar = Named(new QLineEdit(Panel2), "Epar");
     RunBtn = Named(new QPushButton("Выполнить", Panel2), "RunBtn");
     RunBtn->setEnabled(false);
-    runRow->addWidget(Epar, 1);
     RunBtn->setAutoDefault(true);  // Enter runs, as Space does, when it has the focus
+    runRow->addWidget(Epar, 1);
     runRow->addWidget(RunBtn);
     p2->addLayout(runRow);
     row->addWidget(Panel2);

@@ -58,7 +58,6 @@ InformationBox::InformationBox(const QString& text, QWidget* parent) : QDialog(p
     auto* all = new QVBoxLayout(this);
     all->addLayout(row, 1);
     all->addLayout(buttons);
-
 }
 
 void InformationBox::setVisible(bool visible) {

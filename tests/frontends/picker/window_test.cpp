@@ -84,6 +84,7 @@ struct FakeRunner : ChildRunner {
     std::condition_variable cv;
     bool hold = false, released = false, killed = false, started = true;
     Ars lines;
+    std::string failure;  // when set, the run fails with this error (1251)
     std::vector<CommandLine> runs;
 
     ChildResult Run(const CommandLine& cmd) override {
@@ -94,6 +95,8 @@ struct FakeRunner : ChildRunner {
         r.Program = "/opt/picker/" + cmd.Program;
         r.Started = started && !killed;
         if (r.Started) r.Lines = lines;
+        r.Failed = r.Started && !failure.empty();
+        r.Failure = failure;
         return r;
     }
     void KillRunning() override {
@@ -421,6 +424,21 @@ TEST_F(Window, AChildThatCannotStartIsNamed) {
     EXPECT_EQ(ReadFileBytes(t / "result.log"), "");
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(notifier.messages.size(), 1u);
+}
+
+// A run that failed shows its own error, also when result.log cannot be
+// written; that comes after it.
+TEST_F(Window, AFailedRunShowsItsErrorWhenResultLogCannotBeWritten) {
+    fs::create_directory(t / "result.log");
+    runner.lines = {"Programm Run", "out:message:done", "", ""};
+    runner.failure = std::string("ERROR: деление на ноль"_cp1251);
+    auto w = Open();
+    Choose(*w, "report");
+    w->RunBtnClick();
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 10000)) << "the run did not end";
+    EXPECT_EQ(Status(*w), "Скрипт завершился с ошибкой");
+    ASSERT_EQ(notifier.messages.size(), 2u);  // the broken script, then this
+    EXPECT_EQ(notifier.messages[1], "ERROR: деление на ноль\n\nНе удалось записать файл result.log");
 }
 
 TEST_F(Window, AProtocolThatCannotBeWrittenRunsNothing) {
