@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/dbf/dbf_errors.h"
+#include "frontends/common/qt/app_shell.h"
 #include "frontends/common/qt/notifier.h"
 #include "frontends/picker/picker_window.h"
 #include "platform/locale/codepage.h"
@@ -680,4 +682,16 @@ TEST_F(Window, SettingsInUtf8AreReadAndOthersNamed) {
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_TRUE(notifier.messages[0].startsWith(QString::fromStdString("Файл настроек " + t.Path() + "/setting.ini не прочитан")))
         << notifier.messages[0].toStdString();
+}
+
+// An error that would end the program is shown first, and the program
+// ends with 1 instead of an abort.
+TEST(LastCatch, AnErrorThatEndsTheProgramIsShownFirst) {
+    testsupport::EnsureOffscreenApplication();
+    RecordingNotifier n;
+    EXPECT_EQ(frontends::RunGuarded(n, []() -> int { throw EConvertError("'20231301' is not a valid date"); }), 1);
+    ASSERT_EQ(n.messages.size(), 1u);
+    EXPECT_EQ(n.messages[0], "Программа остановлена из-за ошибки: '20231301' is not a valid date");
+    EXPECT_EQ(frontends::RunGuarded(n, [] { return 7; }), 7);
+    EXPECT_EQ(n.messages.size(), 1u);
 }
