@@ -41,8 +41,15 @@ int64_t NumberOr0(const std::string& Text) {
     return res.ec == std::errc() && res.ptr == end ? v : 0;
 }
 
-std::string FieldText(TDBF_Data& Table, const std::string& Name) {
-    return GetFieldByNameTrimmed(Table, Name).ToText();
+// A field's value as text; empty, with the first failure noted in Unread,
+// when the value cannot be read.
+std::string FieldText(TDBF_Data& Table, const std::string& Name, std::string& Unread) {
+    try {
+        return GetFieldByNameTrimmed(Table, Name).ToText();
+    } catch (const std::exception& e) {
+        if (Unread.empty()) Unread = std::string("поле "_cp1251) + Name + ": " + e.what();
+        return {};
+    }
 }
 
 void AddGroup(TTree& Tree, uint8_t Kind, const std::string& Name, const std::string& Path) {
@@ -86,22 +93,22 @@ void AddFixedGroups(TTree& Tree) {
     AddGroup(Tree, kRadioNode, kIndustry, "");
 }
 
-TRec ReadRecord(TDBF_Data& Table) {
+TRec ReadRecord(TDBF_Data& Table, std::string& Unread) {
     TRec r;
-    r.EKOD = FieldText(Table, "EKOD").substr(0, 5);
-    r.NAME_SOKR2 = FieldText(Table, "NAME_SOKR2");
-    r.ADR = FieldText(Table, "ADR");
-    r.DIR = FieldText(Table, "DIR");
-    r.WD = static_cast<uint8_t>(NumberOr0(FieldText(Table, "WD")));
-    const std::string gos = FieldText(Table, "GOS_SECTOR");
+    r.EKOD = FieldText(Table, "EKOD", Unread).substr(0, 5);
+    r.NAME_SOKR2 = FieldText(Table, "NAME_SOKR2", Unread);
+    r.ADR = FieldText(Table, "ADR", Unread);
+    r.DIR = FieldText(Table, "DIR", Unread);
+    r.WD = static_cast<uint8_t>(NumberOr0(FieldText(Table, "WD", Unread)));
+    const std::string gos = FieldText(Table, "GOS_SECTOR", Unread);
     const auto first = gos.empty() ? 0 : static_cast<unsigned char>(gos[0]);
     r.GOS = first == 0xC0 ? 2 : first == 0xC3 ? 1 : 0;  // "А" joint-stock, "Г" state
-    const KopfEntry kopf = KopfOf(NumberOr0(FieldText(Table, "KOPF")));
+    const KopfEntry kopf = KopfOf(NumberOr0(FieldText(Table, "KOPF", Unread)));
     r.FormGroup = kopf.FormGroup;
     r.KOPFText = kopf.Text;
-    r.IS = static_cast<uint8_t>(NumberOr0(FieldText(Table, "IS")));
-    r.KOD_OKRUG = static_cast<uint16_t>(NumberOr0(FieldText(Table, "KOD_OKRUG")));
-    r.KFSText = KfsText(NumberOr0(FieldText(Table, "KFS")));
+    r.IS = static_cast<uint8_t>(NumberOr0(FieldText(Table, "IS", Unread)));
+    r.KOD_OKRUG = static_cast<uint16_t>(NumberOr0(FieldText(Table, "KOD_OKRUG", Unread)));
+    r.KFSText = KfsText(NumberOr0(FieldText(Table, "KFS", Unread)));
     return r;
 }
 
@@ -117,7 +124,7 @@ void AddEnterpriseLeaves(TTree& Tree, TRec& Rec, const std::string& NumbInIs) {
     AddLeaf(Tree, Rec.NAME_SOKR2, kIndustry, Rec);
 }
 
-std::vector<TRec> ReadDirectory(TTree& Tree, const std::string& DirectoryPath) {
+std::vector<TRec> ReadDirectory(TTree& Tree, const std::string& DirectoryPath, DirectoryProblems* Problems) {
     std::vector<TRec> recs;
     DefaultStrType = 1;
     std::unique_ptr<TDBF_Data> table = TDBF_Data::CreateOpen(DirectoryPath, "r", okOnce, true, true);
@@ -126,8 +133,11 @@ std::vector<TRec> ReadDirectory(TTree& Tree, const std::string& DirectoryPath) {
     // Sized once: the leaves refer to the elements.
     recs.resize(table->RecordCount());
     for (size_t i = 0; !table->Eof() && i < recs.size(); ++i) {
-        recs[i] = ReadRecord(*table);
-        AddEnterpriseLeaves(Tree, recs[i], FieldText(*table, "Numb_in_is"));
+        std::string unread;
+        recs[i] = ReadRecord(*table, unread);
+        AddEnterpriseLeaves(Tree, recs[i], FieldText(*table, "Numb_in_is", unread));
+        if (!unread.empty() && Problems != nullptr && Problems->UnreadRecords++ == 0)
+            Problems->First = std::string("запись "_cp1251) + std::to_string(i + 1) + ", " + unread;
         table->Next(true);
     }
     table->Close();
@@ -144,12 +154,19 @@ void SortEnterpriseTree(TTree& Tree) {
     Tree.SortAll(CompareNodes, [](const TreeClass* node) { return dynamic_cast<const TTreeFile*>(node) == nullptr; });
 }
 
-std::vector<TRec> LoadEnterpriseTree(TTree& Tree, const std::string& DirectoryPath) {
+std::vector<TRec> LoadEnterpriseTree(TTree& Tree, const std::string& DirectoryPath, DirectoryProblems* Problems) {
     AddFixedGroups(Tree);
-    std::vector<TRec> recs = ReadDirectory(Tree, DirectoryPath);
+    std::vector<TRec> recs = ReadDirectory(Tree, DirectoryPath, Problems);
     SortEnterpriseTree(Tree);
     Tree.SetExpanded(true);
     Tree.SelectedRow = -1;
     Tree.Refresh();
     return recs;
+}
+
+std::string DirectoryProblemsText(const std::string& DirectoryPath, const DirectoryProblems& Problems) {
+    if (Problems.UnreadRecords == 0) return {};
+    return std::string("Справочник предприятий "_cp1251) + DirectoryPath + ".dbf: " +
+           std::string("записей, в которых не удалось прочитать поле, "_cp1251) + std::to_string(Problems.UnreadRecords) +
+           std::string("; такие поля считаются пустыми. Первая: "_cp1251) + Problems.First;
 }

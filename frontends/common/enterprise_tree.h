@@ -35,14 +35,24 @@ const std::string& IndustryGroupName();
 
 // The fixed groups, in their order.
 void AddFixedGroups(TTree& Tree);
-// The record under the table's cursor.
-TRec ReadRecord(TDBF_Data& Table);
+// What reading the directory met: records with a field whose value could
+// not be read (an impossible date, say), which read as empty.
+struct DirectoryProblems {
+    size_t UnreadRecords = 0;
+    std::string First;  // "запись N, поле F: why" of the first (1251)
+};
+
+// The record under the table's cursor. A field that cannot be read reads
+// as empty; the first such field and why it failed go to Unread (which is
+// left as it is when all could be read).
+TRec ReadRecord(TDBF_Data& Table, std::string& Unread);
 // The leaves of one enterprise (Rec must outlive them); NumbInIs, the text
 // of its place in its integrated structure, begins that leaf's name.
 void AddEnterpriseLeaves(TTree& Tree, TRec& Rec, const std::string& NumbInIs);
 // Every record of DirectoryPath + ".dbf", deleted ones included, in file
-// order, with their leaves; nothing when the table cannot be opened.
-std::vector<TRec> ReadDirectory(TTree& Tree, const std::string& DirectoryPath);
+// order, with their leaves; nothing when the table cannot be opened. The
+// records with a field that could not be read are counted in Problems.
+std::vector<TRec> ReadDirectory(TTree& Tree, const std::string& DirectoryPath, DirectoryProblems* Problems = nullptr);
 // True when A and B are leaves and A's name is the greater in bytes.
 bool CompareNodes(TreeClass* A, TreeClass* B);
 // Every group's leaves in ascending byte order of their names, equal ones
@@ -51,4 +61,8 @@ void SortEnterpriseTree(TTree& Tree);
 // All of the above, then the top groups shown, no row selected, and drawn.
 // The tree's leaves refer to the returned records: keep them as long as
 // the tree.
-std::vector<TRec> LoadEnterpriseTree(TTree& Tree, const std::string& DirectoryPath);
+std::vector<TRec> LoadEnterpriseTree(TTree& Tree, const std::string& DirectoryPath,
+                                     DirectoryProblems* Problems = nullptr);
+// The message of a directory with records that could not be read whole
+// (1251); empty when there were none.
+std::string DirectoryProblemsText(const std::string& DirectoryPath, const DirectoryProblems& Problems);

@@ -26,18 +26,21 @@ int main(int argc, char** argv) {
     app.notifier = &notifier;
 
     picker::ProcessRunner runner;
-    picker::PickerEnvironment env;
-    env.notifier = &notifier;
-    env.runner = &runner;
-    env.openWorkbook = picker::OpenWorkbook;
-    picker::TForm1 window(std::move(env));
-    if (shot.file != nullptr) {
-        if (shot.chosen != nullptr) window.ChooseScript(QString::fromLocal8Bit(shot.chosen));
-        return frontends::SaveScreenshot(window, window.Tree(), shot, kept, [&window] {
-            window.RunBtnClick();
-            while (window.Running()) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        });
-    }
-    window.show();
-    return QApplication::exec();
+    return frontends::RunGuarded(notifier, [&] {
+        picker::PickerEnvironment env;
+        env.notifier = &notifier;
+        env.runner = &runner;
+        env.openWorkbook = picker::OpenWorkbook;
+        picker::TForm1 window(std::move(env));
+        if (shot.file != nullptr) {
+            if (shot.chosen != nullptr) window.ChooseScript(QString::fromLocal8Bit(shot.chosen));
+            return frontends::SaveScreenshot(window, window.Tree(), shot, kept, [&window] {
+                window.RunBtnClick();
+                while (window.Running())
+                    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+            });
+        }
+        window.show();
+        return QApplication::exec();
+    });
 }

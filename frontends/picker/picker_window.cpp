@@ -23,6 +23,7 @@
 #include "frontends/common/qt/tree_image.h"
 #include "platform/qt_canvas/qt_text.h"
 #include "frontends/common/qt/window_parts.h"
+#include "frontends/common/script_command.h"
 #include "frontends/common/selectable_nodes.h"
 #include "frontends/picker/process_runner.h"
 #include "frontends/picker/run_output.h"
@@ -140,6 +141,7 @@ void TForm1::BuildControls() {
     Epar = Named(new QLineEdit(Panel2), "Epar");
     RunBtn = Named(new QPushButton("Выполнить", Panel2), "RunBtn");
     RunBtn->setEnabled(false);
+    RunBtn->setAutoDefault(true);  // Enter runs, as Space does, when it has the focus
     runRow->addWidget(Epar, 1);
     runRow->addWidget(RunBtn);
     p2->addLayout(runRow);
@@ -242,10 +244,10 @@ void TForm1::BuildControls() {
     P2->setVisible(false);
     top->addWidget(P2, 1);
 
-    // The design's widths, wider where this face needs more.
-    frontends::FitPanelToCaptions(PM, 84);
-    frontends::FitPanelToCaptions(Panel2, 199);
-    frontends::FitPanelToCaptions(Panel4, 157);
+    // The design's widths, wider where this face needs more; the window
+    // grows by as much, so the tree keeps its width.
+    const int grown = frontends::FitPanelToCaptions(PM, 84) + frontends::FitPanelToCaptions(Panel2, 199) +
+                      frontends::FitPanelToCaptions(Panel4, 157);
 
     StatB = Named(new QLabel(this), "StatB");
     StatB->setMinimumWidth(50);
@@ -266,7 +268,7 @@ void TForm1::BuildControls() {
     connect(LB, &QListWidget::currentRowChanged, this, [this] { LBClick(); });
     connect(RunBtn, &QPushButton::clicked, this, [this] { RunBtnClick(); });
 
-    resize(708, 419);
+    resize(708 + grown, 419);
 }
 
 void TForm1::FormCreate() {
@@ -276,8 +278,13 @@ void TForm1::FormCreate() {
     tree_ = std::make_unique<TTree>(&TreeCanvas->Canvas(), barX_.get(), barY_.get(), "%Time% - %Date%");
     tree_->HeightRef = TreeCanvas->HeightRef();
     tree_->WidthRef = TreeCanvas->WidthRef();
-    settings_ = LoadSettings(FilePath("setting.ini"));
-    recs_ = LoadEnterpriseTree(*tree_, settings_.DirectoryPath);
+    std::string settingsProblem;
+    settings_ = LoadSettings(FilePath("setting.ini"), &settingsProblem);
+    if (!settingsProblem.empty()) frontends::MessageOnceUp(*this, *env_.notifier, FromCp1251(settingsProblem));
+    DirectoryProblems unread;
+    recs_ = LoadEnterpriseTree(*tree_, settings_.DirectoryPath, &unread);
+    if (unread.UnreadRecords > 0)
+        frontends::MessageOnceUp(*this, *env_.notifier, FromCp1251(DirectoryProblemsText(settings_.DirectoryPath, unread)));
     scripts_.Build(settings_.ScriptDir, env_.readHeader);
     for (const CatalogueEntry& e : scripts_.Entries()) {
         auto* item = new QListWidgetItem(FromCp1251(e.Name), LB);
@@ -477,6 +484,11 @@ void TForm1::RunBtnClick() {
     c.KvIndex = CB_K->currentIndex();
     c.ExtraArgs = ToCp1251(Epar->text());
     CommandLine cmd = BuildCommandLine(c);
+    if (!ScriptFileNameFits(cmd.Args[0])) {
+        ShowStatus(frontends::kStatusQuoteInName);
+        env_.notifier->Message(frontends::QuoteInNameText(FromCp1251(cmd.Args[0])));
+        return;
+    }
     if (!FitsCommandLine(ScriptChild(cmd))) {
         // The system would refuse to start it: say what to change instead.
         ShowStatus(frontends::kStatusTooLong);
@@ -521,13 +533,15 @@ void TForm1::FinishRun() {
     std::ofstream log(FilePath("result.log"), std::ios::binary | std::ios::trunc);
     log << ResultLogText(result.Lines);
     log.close();
-    if (!log) {
-        env_.notifier->Message("Не удалось записать файл result.log");
+    const QString logFailed = log ? QString() : QString("Не удалось записать файл result.log");
+    if (result.Failed) {
+        // What a failed run printed is not acted on: its workbooks may be
+        // half written. Its own error comes first, whatever else failed.
+        env_.notifier->Message(frontends::FailedRunText(FromCp1251(result.Failure), logFailed));
         return;
     }
-    if (result.Failed) {
-        // What a failed run printed is not acted on: its workbooks may be half written.
-        env_.notifier->Message(FromCp1251(result.Failure));
+    if (!logFailed.isEmpty()) {
+        env_.notifier->Message(logFailed);
         return;
     }
     const RunDirectives d = ReadDirectives(result.Lines, runScript_, CB_XL->isChecked(), CB_MSG->isChecked());
@@ -535,7 +549,7 @@ void TForm1::FinishRun() {
         // Paths arrive lower-cased: find the file as it is spelt on disk.
         if (!env_.openWorkbook || !env_.openWorkbook(platform::OsPath(path))) env_.notifier->Message("ERROR");
     }
-    if (!d.Messages.empty()) env_.notifier->Message(FromCp1251(d.Messages));
+    if (!d.Messages.empty()) env_.notifier->Message(FromCp1251(MessagesText(d)));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -19,9 +19,13 @@ std::string ProtocolLine(const std::string& dateTime, const std::string& protoco
 // nothing after the last.
 std::string ResultLogText(const Ars& lines);
 
+// How many messages a run shows; the rest are counted.
+inline constexpr size_t kShownMessages = 1000;
+
 struct RunDirectives {
     std::vector<std::string> Workbooks;  // paths as the directives give them (1251)
-    std::string Messages;                // each message ended by CR LF
+    std::string Messages;                // the first kShownMessages, each ended by CR LF
+    size_t MoreMessages = 0;             // how many came after those
 };
 
 // The "out:excel:" and "out:message:" directives of the output, read
@@ -30,5 +34,9 @@ struct RunDirectives {
 // script's AllowExcel allow it, messages likewise with SHOWMESSAGES and
 // AllowMessage. A directive with an empty path opens nothing.
 RunDirectives ReadDirectives(const Ars& lines, const TScript& script, bool openExcel, bool showMessages);
+
+// The text of the messages box (1251): the messages, and after them how
+// many more there are, which "result.log" holds.
+std::string MessagesText(const RunDirectives& d);
 
 }  // namespace picker

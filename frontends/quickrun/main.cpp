@@ -25,11 +25,13 @@ int main(int argc, char** argv) {
     frontends::Notifier& notifier = shot.file != nullptr ? static_cast<frontends::Notifier&>(kept) : boxes;
     app.notifier = &notifier;
 
-    quickrun::TForm1 window(notifier);
-    if (shot.file != nullptr) {
-        if (shot.chosen != nullptr) window.ChooseScript(QString::fromLocal8Bit(shot.chosen));
-        return frontends::SaveScreenshot(window, window.Tree(), shot, kept, [&window] { window.RunBtnClick(); });
-    }
-    window.show();
-    return QApplication::exec();
+    return frontends::RunGuarded(notifier, [&] {
+        quickrun::TForm1 window(notifier);
+        if (shot.file != nullptr) {
+            if (shot.chosen != nullptr) window.ChooseScript(QString::fromLocal8Bit(shot.chosen));
+            return frontends::SaveScreenshot(window, window.Tree(), shot, kept, [&window] { window.RunBtnClick(); });
+        }
+        window.show();
+        return QApplication::exec();
+    });
 }

@@ -79,12 +79,15 @@ void TForm1::BuildControls() {
     RunBtn = Named(new QPushButton("Выполнить", Panel2), "RunBtn");
     RunBtn->setFixedWidth(68);
     RunBtn->setEnabled(false);
+    RunBtn->setAutoDefault(true);  // Enter runs, as Space does, when it has the focus
     runRow->addWidget(RunBtn);
     CB = Named(new QCheckBox("Открывать Excel по завершению", Panel2), "CB");
     CB->setChecked(true);
     runRow->addWidget(CB, 1);
     left->addLayout(runRow);
-    frontends::FitPanelToCaptions(Panel2, 277);  // wider where this face needs more
+    // Wider where this face needs more; the window grows by as much, so the
+    // tree keeps its width.
+    const int grown = frontends::FitPanelToCaptions(Panel2, 277);
     top->addWidget(Panel2);
 
     // The rest: the tree with its scroll bars, the filter below.
@@ -124,7 +127,7 @@ void TForm1::BuildControls() {
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 
-    resize(658, 438);
+    resize(658 + grown, 438);
 }
 
 void TForm1::FormCreate() {
@@ -140,8 +143,14 @@ void TForm1::FormCreate() {
     TreeCanvas->onResized = [this] { Tree_->Refresh(); };
     TreeCanvas->PageWith(SBY);
     Tree_->OnAfterDraw = [this](TTree&) { TreeCanvas->update(); };
-    Settings_ = frontends::LoadSettings("setting.ini");
-    Recs_ = LoadEnterpriseTree(*Tree_, Settings_.DirectoryPath);
+    std::string settingsProblem;
+    Settings_ = frontends::LoadSettings("setting.ini", &settingsProblem);
+    if (!settingsProblem.empty()) frontends::MessageOnceUp(*this, Notifier_, platform::FromCp1251(settingsProblem));
+    DirectoryProblems unread;
+    Recs_ = LoadEnterpriseTree(*Tree_, Settings_.DirectoryPath, &unread);
+    if (unread.UnreadRecords > 0)
+        frontends::MessageOnceUp(*this, Notifier_,
+                                 platform::FromCp1251(DirectoryProblemsText(Settings_.DirectoryPath, unread)));
     LB->clear();
     for (const std::string& name : ListScripts(Settings_.ScriptDir)) {
         auto* item = new QListWidgetItem(platform::FromCp1251(name), LB);
@@ -188,6 +197,11 @@ void TForm1::RunBtnClick() {
         for (void* p : ticked) choice.Enterprises.push_back(static_cast<const TRec*>(p));
     }
     const ChildCommand cmd = BuildCommand(ScriptCommand(false), choice);
+    if (!ScriptFileNameFits(cmd.Args[1])) {
+        ShowStatus(frontends::kStatusQuoteInName);
+        Notifier_.Message(frontends::QuoteInNameText(platform::FromCp1251(cmd.Args[1])));
+        return;
+    }
     if (!FitsCommandLine(cmd)) {
         ShowStatus(frontends::kStatusTooLong);
         Notifier_.Message(frontends::TooLongText(choice.Enterprises.size()));
@@ -209,17 +223,18 @@ void TForm1::FinishRun(const Ars& Pieces, const ChildEnd& End, const std::string
         ShowStatus(QString("Не удалось запустить программу %1").arg(QString::fromStdString(Program)));
     else
         ShowStatus(End.Failed() ? frontends::kStatusFailed : kStatusFinished);
-    {
-        std::ofstream log("result.log", std::ios::binary | std::ios::trunc);
-        log << ResultLogText(Pieces);
-        if (!log.flush()) {
-            Notifier_.Message("Не удалось записать result.log");
-            return;
-        }
-    }
+    std::ofstream log("result.log", std::ios::binary | std::ios::trunc);
+    log << ResultLogText(Pieces);
+    const QString logFailed = log.flush() ? QString() : QString("Не удалось записать result.log");
+    log.close();
     if (End.Failed()) {
         // A failed run's workbook is not opened: it may be half written.
-        Notifier_.Message(platform::FromCp1251(Failure));
+        // Its own error comes first, whatever else failed.
+        Notifier_.Message(frontends::FailedRunText(platform::FromCp1251(Failure), logFailed));
+        return;
+    }
+    if (!logFailed.isEmpty()) {
+        Notifier_.Message(logFailed);
         return;
     }
     if (!CB->isChecked() || !End.Started) return;

@@ -12,6 +12,7 @@
 
 #include "frontends/common/enterprise_tree.h"
 #include "frontends/common/selectable_nodes.h"
+#include "platform/qt_canvas/qt_text.h"
 
 namespace frontends {
 
@@ -22,6 +23,17 @@ bool NotifyingApplication::notify(QObject* receiver, QEvent* event) {
         if (notifier != nullptr) notifier->Message(QString::fromLocal8Bit(e.what()));
     }
     return false;
+}
+
+int RunGuarded(Notifier& notifier, const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        notifier.Message(QString("Программа остановлена из-за ошибки: %1").arg(platform::FromCp1251(e.what())));
+    } catch (...) {
+        notifier.Message("Программа остановлена из-за неизвестной ошибки.");
+    }
+    return 1;
 }
 
 ScreenshotRequest ReadScreenshotRequest(int argc, char** argv) {

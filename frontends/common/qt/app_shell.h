@@ -1,6 +1,6 @@
 // What both desktop programs do around their window: exceptions that reach
 // the event loop are shown through the notifier instead of ending the
-// program, and "--screenshot FILE [CHOSEN [N [end|run]]]" draws the window
+// program, one that ends the program is shown first, and "--screenshot FILE [CHOSEN [N [end|run]]]" draws the window
 // offscreen into a PNG with the first N enterprises of the industry group
 // ticked; with "end" the industry group is open and scrolled to its end,
 // with "run" the chosen script has run and the message box it left is
@@ -40,6 +40,12 @@ public:
     void Message(const QString& text) override { messages << text; }
     bool Ask(const QString&) override { return false; }
 };
+
+// Runs BODY, the life of the window, and gives its exit code. An error
+// that escapes it (one that the window's creation met, say) ends the
+// program with exit code 1 after a message box through NOTIFIER that names
+// it, in place of an abort.
+int RunGuarded(Notifier& notifier, const std::function<int()>& body);
 
 // Reads the screenshot arguments; when they are there, Qt is told to draw
 // offscreen (call before the application is made).

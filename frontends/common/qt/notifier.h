@@ -2,10 +2,13 @@
 // record what a user would see instead of blocking on a dialog.
 #pragma once
 
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
 
+class QLabel;
+class QScrollArea;
 class QWidget;
 
 namespace frontends {
@@ -21,11 +24,22 @@ public:
     virtual void CancelQuestion() {}
 };
 
-// The box of a message: the text under the program's name, one "ОК"
-// button.
-class InformationBox : public QMessageBox {
+// The box of a message: the text under the program's name, an "ОК" button
+// and one that copies the text. The box never grows beyond the screen it
+// opens on: a longer text scrolls inside it and the buttons stay in view.
+// The text can be selected.
+class InformationBox : public QDialog {
 public:
     InformationBox(const QString& text, QWidget* parent);
+
+    void setVisible(bool visible) override;
+
+private:
+    void FitToScreen();
+
+    bool fitted_ = false;
+    QLabel* text_;
+    QScrollArea* area_;
 };
 
 // Modal message boxes over PARENT, their buttons in Russian.

@@ -1,8 +1,8 @@
 // Pieces both desktop windows are built from: named widgets (the names the
 // tests and the screenshots find them by), the windows' small face, a
 // central row without margins for their panels, panels that grow to their
-// captions, and the texts of a run that failed or that the system would
-// refuse.
+// captions, the texts of a run that failed or that the system or the
+// interpreter would refuse, and messages shown once a window is up.
 #pragma once
 
 #include <algorithm>
@@ -17,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QWidget>
+
+#include "frontends/common/qt/notifier.h"
 
 namespace frontends {
 
@@ -37,9 +39,10 @@ inline QFont WindowFont() {
 
 // Fixes PANEL's width at the design's WIDTH, or wider where the face here
 // makes one of its check boxes or one-line labels wider than that: the
-// panel keeps its layout and grows to its texts. Call once its controls
-// are in place.
-inline void FitPanelToCaptions(QWidget* panel, int width) {
+// panel keeps its layout and grows to its texts; the result is how much
+// it grew, by which the window grows too, so that the panels beside it
+// keep their widths. Call once its controls are in place.
+inline int FitPanelToCaptions(QWidget* panel, int width) {
     int needed = width;
     const QMargins m = panel->layout() != nullptr ? panel->layout()->contentsMargins() : QMargins();
     int frame = 0;
@@ -50,10 +53,17 @@ inline void FitPanelToCaptions(QWidget* panel, int width) {
         needed = std::max(needed, w->sizeHint().width() + m.left() + m.right() + frame);
     }
     panel->setFixedWidth(needed);
+    return needed - width;
 }
 
 // The status of a run that ended with an error or was killed.
 inline const char* const kStatusFailed = "Скрипт завершился с ошибкой";
+
+// The message of a failed run: its own error, then what else went wrong
+// after it (ALSO; nothing when empty).
+inline QString FailedRunText(const QString& Error, const QString& Also) {
+    return Also.isEmpty() ? Error : Error + "\n\n" + Also;
+}
 
 // The status and the message of a run refused because the system would
 // not start a program with so long a command line.
@@ -63,6 +73,22 @@ inline QString TooLongText(size_t Enterprises) {
     return QString("Отмечено предприятий: %1. Столько система не передаст скрипту за один запуск: "
                    "отметьте меньше предприятий и запустите скрипт по частям.")
         .arg(Enterprises);
+}
+
+// The status and the message of a run refused because the interpreter
+// could not open its script: it names the file in double quotes in a
+// command of its own, so a double quote in the name ends the name.
+inline const char* const kStatusQuoteInName = "Скрипт не запущен: кавычка в имени файла";
+inline QString QuoteInNameText(const QString& Path) {
+    return QString("В имени файла скрипта %1 есть двойная кавычка (\"): с ней интерпретатор не откроет файл. "
+                   "Переименуйте файл.")
+        .arg(Path);
+}
+
+// Shows TEXT through NOTIFIER once the events of WINDOW run, that is once
+// it is up.
+inline void MessageOnceUp(QWidget& Window, Notifier& Notifier, const QString& Text) {
+    QMetaObject::invokeMethod(&Window, [&Notifier, Text] { Notifier.Message(Text); }, Qt::QueuedConnection);
 }
 
 // The window's central widget with a row layout that has no margins and

@@ -8,23 +8,29 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include "foundation/dbf/dbf_errors.h"
+#include "frontends/common/qt/app_shell.h"
 #include "frontends/common/qt/notifier.h"
 #include "frontends/picker/picker_window.h"
 #include "platform/locale/codepage.h"
 #include "platform/locale/cp1251_literal.h"
+#include "tests/frontends/common/impossible_dates.h"
 #include "tests/frontends/common/shown_tree_checks.h"
 #include "tests/support/code_pages.h"
 #include "tests/support/offscreen_app.h"
@@ -80,6 +86,7 @@ struct FakeRunner : ChildRunner {
     std::condition_variable cv;
     bool hold = false, released = false, killed = false, started = true;
     Ars lines;
+    std::string failure;  // when set, the run fails with this error (1251)
     std::vector<CommandLine> runs;
 
     ChildResult Run(const CommandLine& cmd) override {
@@ -90,6 +97,8 @@ struct FakeRunner : ChildRunner {
         r.Program = "/opt/picker/" + cmd.Program;
         r.Started = started && !killed;
         if (r.Started) r.Lines = lines;
+        r.Failed = r.Started && !failure.empty();
+        r.Failure = failure;
         return r;
     }
     void KillRunning() override {
@@ -183,7 +192,13 @@ protected:
 TEST_F(Window, StartStates) {
     auto w = Open();
     EXPECT_EQ(w->windowTitle(), "Вельмира ver 0.7");
-    EXPECT_EQ(w->size(), QSize(708, 419));
+    // The design's size, wider by what the panels beside the tree grew to
+    // their captions: the tree keeps the width the design gives it.
+    EXPECT_EQ(w->height(), 419);
+    const int grown = Child<QWidget>(*w, "PM")->width() - 84 + Child<QWidget>(*w, "Panel2")->width() - 199 +
+                      Child<QWidget>(*w, "Panel4")->width() - 157;
+    EXPECT_EQ(w->width(), 708 + grown);
+    EXPECT_EQ(Child<QWidget>(*w, "Panel3")->width(), 708 - 84 - 199 - 157);
     EXPECT_TRUE(Child<QToolButton>(*w, "SpeedButton1")->isChecked());
     EXPECT_TRUE(Child<QWidget>(*w, "P1")->isVisible());
     EXPECT_FALSE(Child<QWidget>(*w, "P2")->isVisible());
@@ -413,6 +428,21 @@ TEST_F(Window, AChildThatCannotStartIsNamed) {
     EXPECT_EQ(notifier.messages.size(), 1u);
 }
 
+// A run that failed shows its own error, also when result.log cannot be
+// written; that comes after it.
+TEST_F(Window, AFailedRunShowsItsErrorWhenResultLogCannotBeWritten) {
+    fs::create_directory(t / "result.log");
+    runner.lines = {"Programm Run", "out:message:done", "", ""};
+    runner.failure = std::string("ERROR: деление на ноль"_cp1251);
+    auto w = Open();
+    Choose(*w, "report");
+    w->RunBtnClick();
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 10000)) << "the run did not end";
+    EXPECT_EQ(Status(*w), "Скрипт завершился с ошибкой");
+    ASSERT_EQ(notifier.messages.size(), 2u);  // the broken script, then this
+    EXPECT_EQ(notifier.messages[1], "ERROR: деление на ноль\n\nНе удалось записать файл result.log");
+}
+
 TEST_F(Window, AProtocolThatCannotBeWrittenRunsNothing) {
     fs::create_directory(t / "protocol.log");
     auto w = Open();
@@ -492,14 +522,14 @@ TEST(MessageBoxes, RussianButtonsAndAQuestionTakenBack) {
     std::vector<QStringList> seen;
     auto look = [&](bool cancel) {
         QTimer::singleShot(50, [&, cancel] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QWidget* box = QApplication::activeModalWidget();
             ASSERT_NE(box, nullptr);
             QStringList texts;
-            for (QAbstractButton* b : box->buttons()) texts << b->text();
+            for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) texts << b->text();
             texts.sort();
             seen.push_back(texts);
             if (cancel) boxes.CancelQuestion();
-            else box->buttons().front()->click();
+            else box->findChildren<QAbstractButton*>().back()->click();
         });
     };
     look(false);
@@ -508,7 +538,7 @@ TEST(MessageBoxes, RussianButtonsAndAQuestionTakenBack) {
     EXPECT_FALSE(boxes.Ask("y?"));
     boxes.CancelQuestion();  // none open: nothing happens
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], QStringList{"ОК"});
+    EXPECT_EQ(seen[0], (QStringList{"Копировать", "ОК"}));
     EXPECT_EQ(seen[1], (QStringList{"Да", "Нет"}));
 }
 
@@ -522,4 +552,146 @@ TEST_F(Window, CaptionsShowWhole) {
     w->SpeedButton2Click();
     QApplication::processEvents();
     testsupport::ExpectCaptionsWhole(*w);
+}
+
+// Many messages: the box stays on the screen with its buttons in view and
+// its text scrolls; past the first thousand the rest are counted. The text
+// can be copied whole.
+TEST_F(Window, TheMessagesBoxFitsTheScreen) {
+    struct Case {
+        int messages;
+        int shown;
+    } cases[] = {{100, 100}, {20000, 1000}, {1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.messages);
+        runner.lines = {"Programm Run"};
+        for (int i = 1; i <= c.messages; ++i) runner.lines.push_back("out:message:message " + std::to_string(i));
+        runner.lines.insert(runner.lines.end(), {"", ""});
+        notifier.messages.clear();
+        runner.killed = false;  // by the window of the case before, as it closed
+        auto w = Open();
+        Choose(*w, "report");
+        w->RunBtnClick();
+        ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 10000)) << "the run did not end";
+        ASSERT_EQ(notifier.messages.size(), 2u);  // the broken script, then the messages
+        const QString text = notifier.messages[1];
+        EXPECT_EQ(text.count("message "), c.shown);
+        EXPECT_TRUE(text.contains(QString("message %1\r\n").arg(c.shown)));
+        EXPECT_EQ(text.endsWith(QString("\r\n\r\nЕщё сообщений: %1. Все сообщения есть в файле result.log.")
+                                    .arg(c.messages - c.shown)),
+                  c.messages > c.shown)
+            << text.right(80).toStdString();
+
+        frontends::InformationBox box(text, w.get());
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        const QRect screen = box.screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(box.frameGeometry())) << box.frameGeometry().height() << " > " << screen.height();
+        const auto buttons = box.findChildren<QPushButton*>();
+        EXPECT_EQ(buttons.size(), 2);
+        for (QPushButton* b : buttons) {
+            EXPECT_TRUE(b->isVisible());
+            EXPECT_TRUE(screen.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->text().toStdString();
+        }
+        auto* area = box.findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        // One message shows whole on its line; many scroll to their end.
+        auto* label = box.findChild<QLabel*>("Text");
+        if (c.messages == 1) {
+            EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance("message 1"));
+            EXPECT_LT(label->height(), 3 * label->fontMetrics().height());
+        } else {
+            EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+            EXPECT_EQ(area->verticalScrollBar()->maximum(), label->height() - area->viewport()->height());
+        }
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        QApplication::clipboard()->clear();
+        buttons.front()->click();  // "Копировать"
+        EXPECT_EQ(QApplication::clipboard()->text(), text);
+    }
+}
+
+// With the keyboard's focus on the run button, Enter runs as Space does.
+TEST_F(Window, EnterOnTheRunButtonRuns) {
+    auto w = Open();
+    Choose(*w, "report");
+    auto* run = Child<QPushButton>(*w, "RunBtn");
+    size_t runs = 0;
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        run->setFocus();
+        QTest::keyClick(run, key);
+        ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 10000)) << "the run did not end";
+        EXPECT_EQ(runner.Runs(), ++runs) << key;
+    }
+}
+
+// The interpreter names its script in double quotes: a name that holds one
+// is refused before anything is written or started, with a message.
+TEST_F(Window, AScriptNameWithADoubleQuoteIsRefused) {
+    WriteFileBytes(t / "scripts/say \"hi\".script", "#$year\r\n");
+    auto w = Open();
+    Choose(*w, "say \"hi\"");
+    w->RunBtnClick();
+    EXPECT_FALSE(w->Running());
+    EXPECT_EQ(runner.Runs(), 0u);
+    EXPECT_FALSE(fs::exists(t / "protocol.log"));
+    EXPECT_EQ(Status(*w), "Скрипт не запущен: кавычка в имени файла");
+    ASSERT_EQ(notifier.messages.size(), 2u);  // the broken script, then this
+    EXPECT_EQ(notifier.messages[1].toStdString(), "В имени файла скрипта " + t.Path() +
+                                                      "/scripts/say \"hi\".script есть двойная кавычка (\"): с ней "
+                                                      "интерпретатор не откроет файл. Переименуйте файл.");
+}
+
+// A date field that cannot be read reads as empty: the window opens with
+// every enterprise and, once it is up, says in one message how many
+// records were affected.
+TEST_F(Window, ADirectoryWithImpossibleDatesOpens) {
+    testsupport::WriteDirectoryWithImpossibleDates(t / "SPRPR");
+    WriteFileBytes(t / "setting.ini", "[Def]\r\nSPRPR=" + t.Path() + "/SPRPR\r\nScript=" + t.Path() + "/scripts\r\n");
+    auto w = Open();
+    ASSERT_EQ(w->Recs().size(), 3u);
+    EXPECT_EQ(w->Recs()[2].NAME_SOKR2, std::string("Бета"_cp1251));
+    EXPECT_EQ(w->Recs()[2].WD, 1);
+    EXPECT_EQ(notifier.messages.size(), 1u);  // the broken script; this one waits for the window
+    QApplication::processEvents();
+    ASSERT_EQ(notifier.messages.size(), 2u);
+    EXPECT_EQ(notifier.messages[1].toStdString(), testsupport::ImpossibleDatesMessage(t / "SPRPR"));
+}
+
+// A setting.ini saved in UTF-8 is read as UTF-8; one in UTF-16 is named in
+// a message and the defaults hold.
+TEST_F(Window, SettingsInUtf8AreReadAndOthersNamed) {
+    fs::create_directory(t / "Скрипты");
+    WriteFileBytes(t / "Скрипты/отчёт.script", "#$year\r\n");
+    WriteFileBytes(t / "setting.ini", "\xEF\xBB\xBF[Def]\r\nScript=" + t.Path() + "/Скрипты\r\n");
+    {
+        auto w = Open();
+        auto* lb = Child<QListWidget>(*w, "LB");
+        ASSERT_EQ(lb->count(), 1);
+        EXPECT_EQ(lb->item(0)->text(), "отчёт");
+        QApplication::processEvents();
+        EXPECT_TRUE(notifier.messages.empty());
+    }
+    std::string utf16 = "\xFF\xFE";
+    for (char ch : std::string("[Def]\r\nScript=x\r\n")) utf16 += std::string{ch, '\0'};
+    WriteFileBytes(t / "setting.ini", utf16);
+    auto w = Open();
+    QApplication::processEvents();
+    EXPECT_EQ(w->CurrentSettings().ScriptDir, ".");
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_TRUE(notifier.messages[0].startsWith(QString::fromStdString("Файл настроек " + t.Path() + "/setting.ini не прочитан")))
+        << notifier.messages[0].toStdString();
+}
+
+// An error that would end the program is shown first, and the program
+// ends with 1 instead of an abort.
+TEST(LastCatch, AnErrorThatEndsTheProgramIsShownFirst) {
+    testsupport::EnsureOffscreenApplication();
+    RecordingNotifier n;
+    EXPECT_EQ(frontends::RunGuarded(n, []() -> int { throw EConvertError("'20231301' is not a valid date"); }), 1);
+    ASSERT_EQ(n.messages.size(), 1u);
+    EXPECT_EQ(n.messages[0], "Программа остановлена из-за ошибки: '20231301' is not a valid date");
+    EXPECT_EQ(frontends::RunGuarded(n, [] { return 7; }), 7);
+    EXPECT_EQ(n.messages.size(), 1u);
 }

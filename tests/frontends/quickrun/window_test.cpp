@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +31,7 @@
 #include "frontends/quickrun/quickrun_window.h"
 #include "platform/locale/codepage.h"
 #include "platform/locale/cp1251_literal.h"
+#include "tests/frontends/common/impossible_dates.h"
 #include "tests/frontends/common/shown_tree_checks.h"
 #include "tests/support/code_pages.h"
 #include "tests/support/offscreen_app.h"
@@ -410,9 +412,16 @@ TEST_F(Window, AFailedRunIsShownAsFailed) {
         const char* what;
         std::function<void()> prepare;
         std::string shown;  // the start of the message
+        std::string also = "";  // its end
     } cases[] = {
         {"the script fails", [this] { WriteFileBytes(t / "fail.txt", "ERROR: division by zero\r\n\r\nParam: x\r\n"); },
          "ERROR: division by zero\r\n\r\nParam: x"},
+        {"the script fails and result.log cannot be written",
+         [this] {
+             WriteFileBytes(t / "fail.txt", "ERROR: division by zero\r\n");
+             fs::create_directory(t / "result.log");
+         },
+         "ERROR: division by zero", "ERROR: division by zero\n\nНе удалось записать result.log"},
         {"the child is killed",
          [this] {
              WriteFileBytes(t / "hold", "");
@@ -437,9 +446,84 @@ TEST_F(Window, AFailedRunIsShownAsFailed) {
         EXPECT_EQ(Status(*w), "Скрипт завершился с ошибкой");
         ASSERT_EQ(notifier.messages.size(), 1u);
         EXPECT_TRUE(notifier.messages[0].startsWith(QString::fromStdString(c.shown))) << notifier.messages[0].toStdString();
+        EXPECT_TRUE(notifier.messages[0].endsWith(QString::fromStdString(c.also))) << notifier.messages[0].toStdString();
         EXPECT_EQ(Opened(false), "");
-        for (const char* f : {"fail.txt", "hold", "pid"}) fs::remove(t / f);
+        for (const char* f : {"fail.txt", "hold", "pid", "result.log"}) fs::remove(t / f);
     }
+}
+
+// In a folder the run cannot write to, the interpreter cannot make its
+// trace: the box shows that error, and after it that result.log could not
+// be written either. Root ignores file modes: as root the interpreter runs
+// as nobody, and result.log is a folder.
+TEST_F(Window, ARunInAReadOnlyFolderShowsItsOwnError) {
+    fs::remove(t / "script");
+    if (geteuid() == 0) {
+        ASSERT_TRUE(fs::exists("/usr/sbin/runuser") || fs::exists("/sbin/runuser")) << "runuser is needed as root";
+        WriteProgram(t / "script", "#!/bin/sh\nexec runuser -u nobody -- " SCRIPT_PROGRAM " \"$@\"\n");
+        fs::permissions(t.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+        fs::create_directory(t / "result.log");
+    } else {
+        fs::create_symlink(SCRIPT_PROGRAM, t / "script");
+        fs::permissions(t.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    auto w = Open();
+    Choose(*w, "report.script");
+    Child<QCheckBox>(*w, "CB2")->setChecked(true);
+    w->RunBtnClick();
+    fs::permissions(t.Path(), fs::perms::owner_all);
+    EXPECT_EQ(Status(*w), "Скрипт завершился с ошибкой");
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].toStdString(),
+              "Cannot create the trace log \"resultTestRunVar.log\": Permission denied\n\nНе удалось записать result.log");
+}
+
+// With the keyboard's focus on the run button, Enter runs as Space does.
+TEST_F(Window, EnterOnTheRunButtonRuns) {
+    WriteFileBytes(t / "output.txt", "Programm Run\r\n\r\n");
+    auto w = Open();
+    Choose(*w, "report.script");
+    Child<QCheckBox>(*w, "CB2")->setChecked(true);
+    Child<QCheckBox>(*w, "CB")->setChecked(false);
+    auto* run = Child<QPushButton>(*w, "RunBtn");
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        run->setFocus();
+        QTest::keyClick(run, key);
+    }
+    EXPECT_EQ(Runs(ReadFileBytes(t / "args.txt")).size(), 3u);
+}
+
+// The interpreter names its script in double quotes: a name that holds one
+// is refused before anything starts, with a message.
+TEST_F(Window, AScriptNameWithADoubleQuoteIsRefused) {
+    WriteFileBytes(t / "scripts/say \"hi\".script", "Output('x')\r\n");
+    auto w = Open();
+    Choose(*w, "say \"hi\".script");
+    Child<QCheckBox>(*w, "CB2")->setChecked(true);
+    w->RunBtnClick();
+    EXPECT_FALSE(fs::exists(t / "args.txt"));
+    EXPECT_EQ(Status(*w), "Скрипт не запущен: кавычка в имени файла");
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].toStdString(), "В имени файла скрипта " + t.Path() +
+                                                      "/scripts/say \"hi\".script есть двойная кавычка (\"): с ней "
+                                                      "интерпретатор не откроет файл. Переименуйте файл.");
+}
+
+// A date field that cannot be read reads as empty: the window opens with
+// every enterprise and, once it is up, says in one message how many
+// records were affected.
+TEST_F(Window, ADirectoryWithImpossibleDatesOpens) {
+    fs::remove(t / "SPRPR.dbf");
+    testsupport::WriteDirectoryWithImpossibleDates(t / "SPRPR");
+    auto w = std::make_unique<TForm1>(notifier);
+    ASSERT_EQ(w->Recs().size(), 3u);
+    EXPECT_EQ(w->Recs()[0].NAME_SOKR2, std::string("Завод"_cp1251));
+    EXPECT_TRUE(notifier.messages.empty());  // it waits for the window
+    w->show();
+    QApplication::processEvents();
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].toStdString(), testsupport::ImpossibleDatesMessage(t / "SPRPR"));
 }
 
 // More enterprises than the system passes to one program: refused before
