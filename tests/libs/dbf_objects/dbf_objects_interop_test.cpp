@@ -163,13 +163,16 @@ TEST(DbfObjectsInterop, DescriptorsEndedOtherwiseEndAtTheHeaderLength) {
               "     2     -3.250 pit      \n");
 
     // A table still refused for its header (a record length short of its
-    // fields) says why once, on standard error, and reads as not open.
+    // fields) says why once, on standard error, and reads as not open; the
+    // record written to it is lost, and the run says so at its end.
     std::string bad = ReadFileBytes(t / "newline_end.dbf");
     bad[10] = 5;
     std::ofstream(t / "bad.dbf", std::ios::binary) << bad;
     EXPECT_EQ(ScriptOutput(t, "db = DBF('bad'); Output(db.IsOpen, ' ', db.Rows, ' ', db.ID); db.Insert.Line(1);"),
               "Programm Run\r\nFalse 0 Null\r\n\r\n|\n"
-              "Table file bad.dbf is damaged: its record length 5 does not hold the fields (25 bytes)\r\n");
+              "Table file bad.dbf is damaged: its record length 5 does not hold the fields (25 bytes)\r\n"
+              "1 record written to a table that is not open was lost: Table file bad.dbf is damaged: "
+              "its record length 5 does not hold the fields (25 bytes)\r\n");
 }
 
 // F fields without decimals hold whole numbers, as LibreOffice, dbfdump and
