@@ -20,7 +20,7 @@ bool NotifyingApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        if (notifier != nullptr) notifier->Message(QString::fromLocal8Bit(e.what()));
+        if (notifier != nullptr) notifier->Message(platform::FromCp1251(e.what()));
     }
     return false;
 }

@@ -119,7 +119,7 @@ TEST_F(Views, ViewOfATemporaryTableKeepsItsTable) {
     EXPECT_EQ(Run("Output(DBF('" + In("s") + "')().Sum);"), "a         15b         25c         35\n");
 }
 
-TEST_F(Views, ViewOfAClosedTableReadsNilAndIgnoresWrites) {
+TEST_F(Views, ViewOfAClosedTableReadsNilAndItsLostWritesFailTheClose) {
     EXPECT_EQ(RunOn("v = db:['QTY'].AllRow; c = db; c.Close; Output(c.Type, '|', db.IsOpen, '|', v.Sum, '|');"
                     "Output(db.Rows, db:['QTY'], '|', db());"),
               "Null|False|Null|\n0BaseDB(0/0,0/0 : DBF(1/0))|BaseDB(0/0,0/0 : DBF(1/0))\n");
