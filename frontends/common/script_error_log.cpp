@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/locale/cp1251_literal.h"
+#include "platform/locale/trim_text.h"
 
 using namespace platform::literals;
 
@@ -17,11 +18,6 @@ namespace {
 const char kLogName[] = "ErrorScript.log";
 // A line of the log is cut here: the variables' dump can be long.
 constexpr size_t kLineLimit = 300;
-
-std::string Trimmed(std::string Text) {
-    while (!Text.empty() && (Text.back() == '\r' || Text.back() == '\n' || Text.back() == ' ')) Text.pop_back();
-    return Text;
-}
 
 }  // namespace
 
@@ -64,7 +60,7 @@ std::string ScriptErrorLog::Written(size_t MaxLines) const {
             if (line.size() > kLineLimit) line = line.substr(0, kLineLimit) + "...";
             text += (n ? "\r\n" : "") + line;
         }
-        text = Trimmed(text);
+        text = platform::TrimRight(text);
         if (!text.empty()) return text;
     }
     return {};
@@ -72,7 +68,7 @@ std::string ScriptErrorLog::Written(size_t MaxLines) const {
 
 std::string RunFailureText(const ChildEnd& End, const std::string& LogLines) {
     if (!LogLines.empty()) return LogLines;
-    const std::string errors = Trimmed(End.Errors);
+    const std::string errors = platform::TrimRight(End.Errors);
     if (!errors.empty()) return errors;
     if (End.Signal != 0) return std::string("Прерван сигналом "_cp1251) + std::to_string(End.Signal);
     return std::string("Код завершения "_cp1251) + std::to_string(End.ExitCode);
