@@ -33,8 +33,9 @@
 //   before an instruction that may change it (MayChangePending) or when
 //   the level ends, where an entry of the Local table is moved, not
 //   copied, as the table is emptied right after. Relies on: only the
-//   instructions of MayChangeValues change or free a value that the
-//   registers do not hold, and of those not the ones below.
+//   instructions of MayChangeValues and a literal with embedded code
+//   (which runs when a later instruction unescapes it) change or free a
+//   value that the registers do not hold, and of those not the ones below.
 // - Instructions that leave a pending value alone (MayChangePending): an
 //   "if" whose condition only reads (variables, constants, operators that
 //   are not assignments); a statement end that stores nothing, or only

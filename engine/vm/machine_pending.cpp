@@ -55,6 +55,9 @@ uint8_t Machine::KindOf(std::size_t pos) const {
         }
         return false;
     };
+    // A literal with embedded code runs it when it is unescaped, which
+    // an operator or a member read after it may do: before it.
+    if (op == OpString && OperandAt(pos).find("#{") != std::string::npos) kind |= kMayChangeKind;
     // A condition that only reads changes nothing.
     if (op == OpIf && readsUpTo(pos + 1, OpThen, false)) kind = static_cast<uint8_t>(kind & ~kMayChangeKind);
     if (op == OpParen && pos > 0 && code_[pos - 1].Opcode == OpVariable && readsUpTo(pos + 1, OpClose, true))

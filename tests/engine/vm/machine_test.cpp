@@ -247,6 +247,12 @@ TEST_F(MachineTest, StatementResults) {
         {"a = [1, 2]; a.>;", "<1/2:False> 0 => Int:[ 1 ]; 1 => Int:[ 2 ]; "},
         {"a = [1, 2]; a.>; if 0 then b = 3;", "<1/2:False> 0 => Int:[ 1 ]; 1 => Int:[ 2 ]; "},
         {"a = [1, 2]; s = 0; for (x in a) { s += x; } s = s;", "3"},
+        // Calls that may change the pending value and calls that cannot.
+        {"a = [1]; p = a.Push; a = a; p(2) + 0;", "<0/1:False> 0 => Int:[ 1 ]; "},
+        {"a = [1]; Probe(a.Push(2)) + 0;", "<0/1:False> 0 => Int:[ 1 ]; "},
+        {"a = [1]; Probe(1) + 0; b = 2; b + 1;", "2"},
+        // An assignment operator inside a statement without a result.
+        {"a = [1]; 0 + a += 2;", "<0/1:False> 0 => Int:[ 1 ]; "},
     };
     for (const Case& c : cases) EXPECT_EQ(RunText(c.source), c.result) << c.source;
 }
