@@ -137,10 +137,12 @@ struct Found {
 // so that nothing reads it; Kept otherwise.
 enum class Fate : uint8_t { Unknown, Kept, Replaced };
 
-// What the loop asks of each instruction, by position: a new statement
-// begins after it; it may change values (MayChangeValues); it calls a
-// variable with arguments that are only variables, constants and the
-// operators that read them (a call that MayChangeCallee tells about).
+// What the loop asks of each instruction, by position (KindOf): a new
+// statement begins after it; it may change values (MayChangeValues, less
+// an "if" whose condition only reads, and a literal with embedded code);
+// it calls a variable with arguments that are only variables, constants
+// and the operators that read them (a call that MayChangeCallee tells
+// about).
 inline constexpr uint8_t kBoundaryKind = 1;
 inline constexpr uint8_t kMayChangeKind = 2;
 inline constexpr uint8_t kPlainCallKind = 4;
