@@ -257,6 +257,26 @@ TEST_F(MachineTest, StatementResults) {
     for (const Case& c : cases) EXPECT_EQ(RunText(c.source), c.result) << c.source;
 }
 
+// What the machine keeps by code position goes when the code is replaced,
+// also by code of the same size.
+TEST_F(MachineTest, ReplacedCodeRunsAsItsOwn) {
+    const std::string toA = "$r = 0; goto A; label A; $r = 5; label B; $r += 1;";
+    const std::string toB = "$r = 0; goto B; label A; $r = 5; label B; $r += 1;";
+    std::unique_ptr<CFuncVar> script = Compile(toA);
+    const std::size_t size = script->Code.size();
+    VarPtr(::Run(*script, nullptr));
+    EXPECT_EQ(Globals(), "$r=6");
+    GlobalTable->Clear();
+    script->Compile(toB);
+    ASSERT_EQ(script->Code.size(), size);
+    VarPtr(::Run(*script, nullptr));
+    EXPECT_EQ(Globals(), "$r=1");
+    GlobalTable->Clear();
+    script->LoadFromBytes(Compile(toA)->SaveToBytes());
+    VarPtr(::Run(*script, nullptr));
+    EXPECT_EQ(Globals(), "$r=6");
+}
+
 TEST_F(MachineTest, ParametersAreCopiedIntoTheLocalTableAndRemovedAfterTheRun) {
     GrafVarArray params;
     params.Add("n", NewIntVar(4));
