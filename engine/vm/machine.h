@@ -63,8 +63,9 @@
 //   compared (variables or a constant) or "not" the EOF of an array
 //   variable is read from the values in place. Relies on: the nested
 //   level would give the same truth (the integer type's comparison slots
-//   read nothing but the two numbers, the array's EOF slot only its
-//   cursor), and it would write no trace entry and count no step.
+//   read nothing but the two numbers; an array without an element
+//   named EOF gives its wrapped flag as EOF), and it would write no trace
+//   entry and count no step.
 // - A nested level's result is its own temporary itself when it has one
 //   (Finish), not a new value it is moved into. Relies on: that temporary
 //   is kept by the level's registers alone.
