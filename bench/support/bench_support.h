@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -83,6 +84,29 @@ long PeakKiBInChild(F run) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return peak;
+}
+
+// The peak resident size in KiB of PROGRAM running the script file SOURCE
+// in a scratch folder whose trace files lead to /dev/null; -1 on failure.
+inline long ProgramPeakKiB(const std::string& program, const std::string& source) {
+    Folder folder("program_peak");
+    TraceToDevNull(folder.path);
+    const std::string file = folder.path + "/run.txt";
+    std::ofstream(file, std::ios::binary) << source;
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (::chdir(folder.path.c_str()) != 0) _exit(127);
+        // Its console talk is not what is measured.
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
+        ::execl(program.c_str(), program.c_str(), file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage u{};
+    if (::wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return u.ru_maxrss;
 }
 
 // A steady clock's duration in seconds.

@@ -13,15 +13,10 @@
 //   (`a[i]`), against the same walk in Lua: the best fill and walk less the
 //   best fill, of three alternating rounds.
 // Usage: bench_vm_elements [path of the script program]
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -71,29 +66,6 @@ std::string LuaFillAndWalk(long n) {
     return LuaFill(n) + "; local s = 0; local j = 1; while j <= #a do s = s + a[j]; j = j + 1 end";
 }
 
-// The peak resident size in KiB of PROGRAM running the script file SOURCE
-// in a scratch folder whose trace files lead to /dev/null; -1 on failure.
-long ProgramPeakKiB(const std::string& program, const std::string& source) {
-    benchsupport::Folder folder("vm_elements");
-    benchsupport::TraceToDevNull(folder.path);
-    const std::string file = folder.path + "/fill.txt";
-    std::ofstream(file, std::ios::binary) << source;
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        if (::chdir(folder.path.c_str()) != 0) _exit(127);
-        // Its console talk is not what is measured.
-        if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
-        ::execl(program.c_str(), program.c_str(), file.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage u{};
-    if (::wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return u.ru_maxrss;
-}
-
 long EnginePeakKiB(const std::string& source) {
     std::fflush(stdout);
     return benchsupport::EnginePeakKiB(source);
@@ -137,7 +109,7 @@ int main(int argc, char** argv) {
     std::printf("bytes per element (peak RSS / N)\n");
     std::printf("%9s %14s %14s %14s\n", "N", "Diap traced", "fill", "Lua fill");
     for (long n : {100000L, 1000000L}) {
-        const long diap = ProgramPeakKiB(program, "a = Diap(1, " + std::to_string(n) + ");");
+        const long diap = benchsupport::ProgramPeakKiB(program, "a = Diap(1, " + std::to_string(n) + ");");
         const long fill = EnginePeakKiB(Fill(n));
         const long lua = LuaPeakKiB(LuaFill(n));
         if (diap < 0 || fill < 0 || lua < 0) {

@@ -257,6 +257,7 @@ void CFuncVar::LoadFromBytes(const std::string& bytes) {
     Code = std::move(code);
     Labels = std::move(labels);
     Pool = std::move(pool);
+    Tables.reset();
 }
 
 std::unique_ptr<CFuncVar> CFuncVar::CreateFromFile(const std::string& name, const std::string& path) {

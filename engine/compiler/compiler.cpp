@@ -650,6 +650,7 @@ void CFuncVar::Compile(const std::string& source) {
     Code = std::move(result.Code);
     Labels = std::move(result.Labels);
     Pool = std::move(result.Pool);
+    Tables.reset();
 }
 
 std::unique_ptr<CFuncVar> CFuncVar::Create(const std::string& name, const std::string& source) {

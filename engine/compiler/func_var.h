@@ -14,6 +14,10 @@
 #include "engine/compiler/opcodes.h"
 #include "engine/values/name_tables.h"
 
+namespace vm {
+struct PositionTables;
+}
+
 struct Instruction {
     uint16_t Operand = 0;  // index into the pool; 0 stands for "no operand"
     uint16_t Opcode = 0;   // one of Opcode
@@ -83,6 +87,9 @@ public:
     std::vector<std::string> Pool;  // entry 0 is the text "\x01"
     // The script's own variables while it runs.
     GrafVarArray Local;
+    // What the machine works out by code position, kept from the first
+    // run for the runs after it; dropped when the code is replaced.
+    std::shared_ptr<vm::PositionTables> Tables;
 };
 
 // The pool text that stands for an absent operand.

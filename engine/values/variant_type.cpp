@@ -41,13 +41,8 @@ void _Variant_::ConvertFrom(_Type_* OldType) {
 
 platform::Variant& _Variant_::Self() { return *static_cast<Variant*>(Current->Data); }
 
-std::string _Variant_::AsStr() {
-    try {
-        return Current->Data ? Self().ToText() : std::string();
-    } catch (...) {
-        return std::string();
-    }
-}
+// Never raises: the variant's text is the empty text when it cannot be made.
+std::string _Variant_::AsStr() { return Current->Data ? Self().ToText() : std::string(); }
 
 platform::Variant _Variant_::AsVariant() { return Self(); }
 void _Variant_::SetStr(const std::string& Text) { Self() = Variant::FromString(Text); }

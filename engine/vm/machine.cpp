@@ -50,33 +50,6 @@ bool Truth(_VAR_* v) {
 
 // ---- the loop ----
 
-namespace {
-
-// Instructions after which the top level begins a new statement.
-constexpr OpSet kStatementBoundary{OpStatementEnd, OpGoto, OpIf, OpElse, OpBegin, OpEnd, OpHalt};
-
-bool EndsStatement(uint16_t op) { return kStatementBoundary.Has(op); }
-
-// What may change or free values that no register holds: calls, nested
-// parts (which may call), member reads of foreign types, stores, cursor
-// moves, and the statement end with its stores.
-constexpr OpSet kMayChange{OpParen, OpIndex, OpSlice, OpMember, OpIf,   OpQuestion, OpFirst,
-                           OpLast,  OpNext,  OpPrev,  OpStatementEnd, OpHalt};
-
-// What a statement that surely yields a result must not hold: jumps out of
-// it and block structure.
-constexpr OpSet kLeavesStatement{OpGoto, OpIf, OpElse, OpBegin, OpEnd, OpThen};
-
-// Whether B holds nothing of a statement: no register, no argument, no
-// operator pending.
-bool IsIdle(const Buf& b) {
-    return !b.ResA && !b.ResZ && !b.R1 && !b.R2 && !b.R3 && !b.R4 && b.Par.empty() && b.AssignOp == 0 &&
-           b.Sel == 0;
-}
-
-}  // namespace
-
-
 // One instruction; here, where the loop runs it, so that it is inlined there.
 [[gnu::always_inline]] inline void Machine::Step(Buf& b, bool sub) {
     const uint16_t op = code_[eip_].Opcode;
@@ -188,15 +161,6 @@ _VAR_* Machine::Execute(bool sub) {
         --depth_;
     };
     if (!sub) statementStart_ = true;
-    if (kinds_.empty()) {
-        kinds_.resize(size_);
-        settleAt_.assign(size_, Yields::Unknown);
-        for (std::size_t p = 0; p < size_; ++p) {
-            const uint16_t op = code_[p].Opcode;
-            kinds_[p] = static_cast<uint8_t>((EndsStatement(op) ? kBoundaryKind : 0) |
-                                             (MayChangeValues(op) ? kMayChangeKind : 0));
-        }
-    }
     try {
         while (eip_ < size_) {
             executing = eip_;
@@ -206,33 +170,20 @@ _VAR_* Machine::Execute(bool sub) {
             TraceEntry(b);
             const uint16_t op = code_[eip_].Opcode;
             const uint8_t kind = kinds_[eip_];
-            if (!sub) {
-                if (statementStart_) {
-                    statementStart_ = false;
-                    if (b.Pending) {
-                        // Both known once per position.
-                        Yields& known = settleAt_[eip_];
-                        if (known == Yields::Unknown)
-                            known = YieldsResult(eip_) ? Yields::Yes
-                                    : ReplacedByNext(eip_) ? Yields::Replaced : Yields::No;
-                        yields_ = known == Yields::Yes;
-                        replaced_ = known == Yields::Replaced && !trace.Enabled();
-                    }
+            if (!sub && b.Pending) {
+                // With the trace off a failed level's result is not read,
+                // so a result that every way on replaces goes at once
+                // (known once per position); with the trace on a failed
+                // level's result is written, so the pending value is
+                // settled before anything may change it.
+                if (statementStart_ && !trace.Enabled()) {
+                    Fate& fate = fates_[eip_];
+                    if (fate == Fate::Unknown) fate = ReplacedOnEveryWay(eip_) ? Fate::Replaced : Fate::Kept;
+                    if (fate == Fate::Replaced) b.Pending = nullptr;
                 }
-                // With the trace on a failed level's result is written, so
-                // the pending value is settled before anything may change it.
-                // A halt after a finished statement stores nothing: the last
-                // settle of the run follows it. A pending value that the next
-                // statement replaces is not copied at all (the for-in
-                // header's cursor move after the copy of the array).
-                if (b.Pending && (!yields_ || trace.Enabled()) && (kind & kMayChangeKind) != 0 &&
-                    !(op == OpHalt && IsIdle(b))) {
-                    if (replaced_)
-                        b.Pending = nullptr;
-                    else
-                        Settle(b);
-                }
+                if (b.Pending && (kind & kMayChangeKind) != 0 && MayChangePending(b, op, kind)) Settle(b);
             }
+            if (!sub) statementStart_ = false;
             Step(b, sub);
             ++eip_;
             if (!sub && (kind & kBoundaryKind) != 0) statementStart_ = true;
@@ -271,8 +222,6 @@ _VAR_* Machine::Execute(bool sub) {
     return result.release();
 }
 
-bool Machine::MayChangeValues(uint16_t op) { return kMayChange.Has(op); }
-
 bool IsPlainScalar(const _Type_* t) {
     if (!t->DataIsBits) return false;  // all three keep their bits
     const std::type_info& k = typeid(*t);
@@ -288,62 +237,6 @@ bool LetScalar(_VAR_* dst, _VAR_* src) {
     if (dst->TypeName != src->TypeName) dst->TypeName = src->TypeName;
     dst->CallPending = false;
     return true;
-}
-
-void Machine::Settle(Buf& b, bool last) {
-    if (!b.Pending) return;
-    _VAR_* v = b.Pending;
-    b.Pending = nullptr;
-    if (LetScalar(b.Result, v)) return;
-    if (last && b.PendingIsLocal && !v->HasLifeToken()) {
-        // Handed out for the move and taken back, empty, by its table.
-        v->GiveBack();
-        b.Result->Let(v);
-        v->TakeOver();
-        return;
-    }
-    b.Result->Let(v);
-}
-
-bool Machine::YieldsResult(std::size_t pos) {
-    if (pos >= size_) return false;
-    // A variable, members of it, an assignment operator, then anything but
-    // a jump or a block up to the statement's end.
-    bool yields = false;
-    std::size_t p = pos;
-    if (code_[p].Opcode == OpVariable) {
-        ++p;
-        while (p < size_ && code_[p].Opcode == OpMember) ++p;
-        if (p < size_ && code_[p].Opcode >= OpAssign && code_[p].Opcode <= OpConcatAssign) {
-            yields = true;
-            for (++p; p < size_; ++p) {
-                const uint16_t op = code_[p].Opcode;
-                if (op == OpStatementEnd || op == OpHalt) break;
-                if (kLeavesStatement.Has(op)) {
-                    yields = false;
-                    break;
-                }
-            }
-        }
-    }
-    return yields;
-}
-
-bool Machine::ReplacedByNext(std::size_t pos) {
-    if (pos >= size_) return false;
-    bool replaced = false;
-    std::size_t p = pos;
-    if (code_[p].Opcode == OpVariable) {
-        for (++p; p < size_; ++p) {
-            const uint16_t op = code_[p].Opcode;
-            if (op != OpMember && op != OpFirst && op != OpLast && op != OpNext && op != OpPrev) break;
-        }
-        if (p < size_ && code_[p].Opcode == OpStatementEnd) {
-            while (p < size_ && code_[p].Opcode == OpStatementEnd) ++p;
-            replaced = YieldsResult(p);
-        }
-    }
-    return replaced;
 }
 
 void Machine::Finish(Buf& b, bool sub, VarPtr& result) {

@@ -27,26 +27,61 @@
 //   Relies on: only the target register and the left operand of an
 //   assignment operator are changed in place, and the registers never
 //   release a value that was owned when it entered them.
-// - The postponed statement-result copy (Buf::Pending, Settle): with the
-//   trace off, a statement whose result is a variable of the Local or the
-//   Global table leaves the variable itself pending; it is copied into the
-//   level's result only before an instruction that may change values
-//   (MayChangeValues) or when the level ends, and not at all when the
-//   statement running surely gives a result of its own (YieldsResult).
-//   Relies on: only those instructions change or free a value that the
-//   registers do not hold, a statement that yields a result gives it
-//   whenever it ends without an error, and a failed level's result is
-//   never read.
+// - The postponed statement-result copy (Buf::Pending, Settle): a statement
+//   whose result is a variable of the Local or the Global table leaves the
+//   variable itself pending; it is copied into the level's result only
+//   before an instruction that may change it (MayChangePending) or when
+//   the level ends, where an entry of the Local table is moved, not
+//   copied, as the table is emptied right after. Relies on: only the
+//   instructions of MayChangeValues and a literal with embedded code
+//   (which runs when a later instruction unescapes it) change or free a
+//   value that the registers do not hold, and of those not the ones below.
+// - Instructions that leave a pending value alone (MayChangePending): an
+//   "if" whose condition only reads (variables, constants, operators that
+//   are not assignments); a statement end that stores nothing, or only
+//   into the statement's own variable when that is not the pending one
+//   (EndMayChange); the call of a value of the System table whose
+//   arguments only read, when the pending value is an entry of the Local
+//   table (MayChangeCallee). Relies on: an operator changes no value but
+//   its left operand, and only when it is an assignment; a table's entry
+//   is held by no other value, so storing into another variable cannot
+//   reach it; the values of the System table reach no script's Local
+//   table, and a call gives them copies of its arguments.
+// - The pending result dropped when every way on replaces it (Fate,
+//   ReplacedOnEveryWay): with the trace off, a result pending before a
+//   statement from which every way the level can go (through gotos, both
+//   ways of an "if", skipped "else" branches and statements without
+//   jumps) reaches the end of a statement that stores into a variable
+//   (YieldsResult) before the level ends is dropped, not
+//   copied: the loop tails, the for-in header's cursor move after the
+//   copy of the array. Relies on: a statement that yields a result gives
+//   it whenever it ends without an error, the ways followed are the ones
+//   DoIf, DoElse and DoGoto take, and a failed level's result is never
+//   read (with the trace on it is written, so this one is off).
+// - The condition read without a nested level (QuickCondition): with the
+//   trace off and no step limit, an "if" whose condition is two integers
+//   compared (variables or a constant) or "not" the EOF of an array
+//   variable is read from the values in place. Relies on: the nested
+//   level would give the same truth (the integer type's comparison slots
+//   read nothing but the two numbers; an array without an element
+//   named EOF gives its wrapped flag as EOF), and it would write no trace
+//   entry and count no step.
 // - A nested level's result is its own temporary itself when it has one
 //   (Finish), not a new value it is moved into. Relies on: that temporary
 //   is kept by the level's registers alone.
-// - Lookups made once per code position and kept: where a variable's name
-//   stands (FindVariable, while none of the tables changes its names, by
-//   their versions), a constant's value, a goto's label, whether a
-//   statement yields a result, the trace's instruction lines and entry
-//   tails. Relies on: a script's code does not change while it runs.
+// - Lookups made once per code position and kept with the compiled script
+//   for all its runs (PositionTables, made by its first run): where a
+//   variable's name stands (FindVariable, while none of the tables
+//   changes its names, by their versions), a constant's value, a goto's
+//   label, what each instruction is to the loop (KindOf), a pending
+//   result's fate, the trace's instruction lines and entry tails. Relies
+//   on: a script's code does not change while it runs, and code that is
+//   replaced (Compile, LoadFromBytes) drops the tables; table versions
+//   are never handed out twice.
 // - Each nesting depth reuses its register file, and a level's first few
-//   temporaries are kept without allocating (TempList).
+//   temporaries are kept without allocating (TempList). Relies on: a level
+//   leaves its registers clean (Buf::Clean), also on the way out of an
+//   error.
 #pragma once
 
 #include <cstddef>

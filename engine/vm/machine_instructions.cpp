@@ -60,12 +60,39 @@ bool HasName(GrafVarArray* table, const std::string& name) {
 
 }  // namespace
 
+Machine::Machine(CFuncVar& script, GrafVarArray* locals)
+    : f_(script),
+      code_(script.Code),
+      size_(script.Code.size()),
+      locals_(locals),
+      trace_(Trace()),
+      tables_(TablesOf(script)),
+      kinds_(tables_->Kinds),
+      fates_(tables_->Fates),
+      tails_(tables_->Tails),
+      found_(tables_->Variables),
+      constants_(tables_->Constants),
+      gotoTargets_(tables_->GotoTargets) {
+    if (kinds_.size() != size_) {
+        kinds_.resize(size_);
+        for (std::size_t p = 0; p < size_; ++p) kinds_[p] = KindOf(p);
+        fates_.assign(size_, Fate::Unknown);
+    }
+}
+
+std::shared_ptr<PositionTables> Machine::TablesOf(CFuncVar& script) {
+    if (!script.Tables || script.Tables->Size != script.Code.size())
+        script.Tables = std::make_shared<PositionTables>(script.Code.size());
+    return script.Tables;
+}
+
 Machine::~Machine() {
     if (spareBool_) spareBool_->Release();
-    for (_VAR_* v : constants_) {
-        if (!v) continue;
-        v->FreeOwned();
-    }
+}
+
+PositionTables::~PositionTables() {
+    for (_VAR_* v : Constants)
+        if (v) v->FreeOwned();
 }
 
 _VAR_* Machine::Constant(std::size_t pos) {
@@ -115,7 +142,7 @@ int64_t Machine::GotoTarget(std::size_t pos) {
     return *at;
 }
 
-const Machine::Found& Machine::LookUpVariable(std::size_t pos, const std::string& name, bool global) {
+const Found& Machine::LookUpVariable(std::size_t pos, const std::string& name, bool global) {
     if (found_.empty()) found_.resize(size_);
     Found& f = found_[pos];
     GrafVarArray* tables[4] = {GlobalTable, ConstsTable, SystemTable, locals_};
@@ -440,28 +467,26 @@ void Machine::DoIf(Buf& b) {
             return;
         }
     }
-    std::size_t next;
     const bool truth = quick ? *quick : Truth(condition.get());
     if (!quick) KeepSpareBool(condition);
-    if (truth) {
-        // into the branch (a block's "{" is stepped over)
-        next = OpAt(eip_) == OpBegin && eip_ < size_ ? eip_ + 1 : eip_;
+    JumpTo(BranchTarget(eip_, truth));
+}
+
+std::size_t Machine::BranchTarget(std::size_t at, bool truth) const {
+    // into the branch (a block's "{" is stepped over)
+    if (truth) return OpAt(at) == OpBegin && at < size_ ? at + 1 : at;
+    // past the branch, and past an "else" that follows it
+    std::size_t next;
+    if (OpAt(at) == OpBegin && at < size_) {
+        next = BlockEnd(at) + 1;
     } else {
-        // past the branch, and past an "else" that follows it
-        if (OpAt(eip_) == OpBegin && eip_ < size_) {
-            next = BlockEnd(eip_) + 1;
-        } else {
-            next = Find(eip_, kBranchEnd, true);
-            const uint16_t found = OpAt(next);
-            if (next < size_ && found == OpElse) {
-                JumpTo(next + 1);
-                return;
-            }
-            if (next < size_ && found == OpStatementEnd) ++next;
-        }
-        if (next < size_ && OpAt(next) == OpElse) ++next;
+        next = Find(at, kBranchEnd, true);
+        const uint16_t found = OpAt(next);
+        if (next < size_ && found == OpElse) return next + 1;
+        if (next < size_ && found == OpStatementEnd) ++next;
     }
-    JumpTo(next);
+    if (next < size_ && OpAt(next) == OpElse) ++next;
+    return next;
 }
 
 void Machine::KeepSpareBool(VarPtr& condition) {

@@ -121,11 +121,57 @@ struct EntryTail {
     void Make(const Buf& b, const EntryPieces& p, uint16_t depth, const std::string& line);
 };
 
+// Where the name of a variable instruction stands: the first of the Global
+// table (for a "$" name), the constants, the system objects and the Local
+// table that holds it, with the tables' versions when it was found.
+enum class Home : uint8_t { None, Global, Consts, System, Local };
+struct Found {
+    Home Where = Home::None;
+    TGraf* Node = nullptr;
+    uint64_t Versions[4] = {0, 0, 0, 0};
+};
+
+// What becomes of a result pending before the statement that begins at a
+// code position, with the trace off: Replaced when every way the level
+// can go on from there replaces it before the level ends (ReplacedOnEveryWay),
+// so that nothing reads it; Kept otherwise.
+enum class Fate : uint8_t { Unknown, Kept, Replaced };
+
+// What the loop asks of each instruction, by position (KindOf): a new
+// statement begins after it; it may change values (MayChangeValues, less
+// an "if" whose condition only reads, and a literal with embedded code);
+// it calls a variable with arguments that are only variables, constants
+// and the operators that read them (a call that MayChangeCallee tells
+// about).
+inline constexpr uint8_t kBoundaryKind = 1;
+inline constexpr uint8_t kMayChangeKind = 2;
+inline constexpr uint8_t kPlainCallKind = 4;
+
+// The tables that the machine makes by code position, each entry when it
+// is first asked for: made by a script's first run and kept with the
+// compiled script for the runs after it (runs of it that nest share them).
+struct PositionTables {
+    explicit PositionTables(std::size_t size) : Size(size) {}
+    ~PositionTables();
+    PositionTables(const PositionTables&) = delete;
+    PositionTables& operator=(const PositionTables&) = delete;
+
+    const std::size_t Size;  // the code's size they were made for
+    std::vector<uint8_t> Kinds;
+    std::vector<Fate> Fates;
+    std::vector<EntryTail> Tails;
+    std::vector<Found> Variables;
+    std::vector<_VAR_*> Constants;  // owned here
+    std::vector<std::optional<int64_t>> GotoTargets;  // GotoTarget, once looked up
+};
+
 class Machine {
 public:
-    Machine(CFuncVar& script, GrafVarArray* locals)
-        : f_(script), code_(script.Code), size_(script.Code.size()), locals_(locals), trace_(Trace()) {}
+    Machine(CFuncVar& script, GrafVarArray* locals);
     ~Machine();
+    // The script's tables by code position, made for its code when it has
+    // none for it.
+    static std::shared_ptr<PositionTables> TablesOf(CFuncVar& script);
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
@@ -189,19 +235,35 @@ private:
     // Local table is cleared right after, so a pending entry of it is
     // moved instead of copied.
     void Settle(Buf& b, bool last = false);
-    // Whether the statement that begins at POS stores into a variable or a
-    // member and so ends with a result of its own whenever it ends without
-    // an error, nothing in it jumping out of it.
-    bool YieldsResult(std::size_t pos);
-    // Whether the statement that begins at POS only reads a variable and
-    // moves its cursor or reads its members (no call, no store, no jump),
-    // and the next statement after it that is not empty YieldsResult: a
-    // result pending before POS is then replaced whenever the level goes
-    // on without an error.
-    bool ReplacedByNext(std::size_t pos);
+    // Whether the statement that begins at POS stores into a variable and
+    // so ends with a result of its own whenever it ends without an error,
+    // nothing in it jumping out of it.
+    bool YieldsResult(std::size_t pos) const;
+    // Whether every way the level can go on from the statement that begins
+    // at POS comes to the end of a statement that YieldsResult before the
+    // level ends: a result pending before POS is then replaced whenever the
+    // level ends without an error. The ways followed are statements
+    // without jumps, gotos, the two ways of an "if" and an "else" skipped;
+    // any other statement (a halt, the end of the code) counts as a way
+    // that ends the level.
+    bool ReplacedOnEveryWay(std::size_t pos) const;
+    // The statement starts that the level may go on at after the statement
+    // that begins at POS, when it is one of the shapes ReplacedOnEveryWay
+    // follows; false otherwise (NEXT is then left as it is).
+    bool NextStatements(std::size_t pos, std::vector<std::size_t>& next) const;
     // Whether the instruction OP can change or free a value that the
     // registers do not hold (a call, a store, a cursor move, a nested part).
     static bool MayChangeValues(uint16_t op);
+    // The loop's kinds of the instruction at POS (kBoundaryKind ...).
+    uint8_t KindOf(std::size_t pos) const;
+    // Whether the instruction OP at the current position, of kind KIND, may
+    // change the value pending in B: what MayChangeValues says, less the
+    // statement end that stores nothing but into another variable
+    // (EndMayChange) and the call of a system function that a pending
+    // entry of the Local table cannot be reached from (MayChangeCallee).
+    bool MayChangePending(const Buf& b, uint16_t op, uint8_t kind);
+    static bool EndMayChange(const Buf& b);
+    bool MayChangeCallee(const Buf& b);
 
     // Unescapes the string literals in B's registers; most steps find none.
     void Unescape(Buf& b) {
@@ -218,16 +280,8 @@ private:
     void MemberStore(Buf& b);
     void ElementStore(Buf& b);
 
-    // Where the name of the variable instruction at POS stands: the first
-    // of the Global table (for a "$" name), the constants, the system
-    // objects and the Local table that holds it. Found once and kept while
-    // none of those tables changes its names.
-    enum class Home : uint8_t { None, Global, Consts, System, Local };
-    struct Found {
-        Home Where = Home::None;
-        TGraf* Node = nullptr;
-        uint64_t Versions[4] = {0, 0, 0, 0};
-    };
+    // Where the name of the variable instruction at POS stands (Found),
+    // kept while none of the tables changes its names.
     const Found& FindVariable(std::size_t pos, const std::string& name, bool global) {
         if (pos < found_.size()) {
             const Found& f = found_[pos];
@@ -260,6 +314,10 @@ private:
     void DoSlice(Buf& b, bool target);
     void DoOperator(Buf& b, bool sub, uint16_t op);
     void DoIf(Buf& b);
+    // Where an "if" goes on after its condition, the branch beginning at
+    // AT (after the "then"): into the branch when TRUTH, else past it and
+    // past an "else" that follows it.
+    std::size_t BranchTarget(std::size_t at, bool truth) const;
     // The truth of the condition that begins at eip_ when it is one of the
     // shapes the loops test at every step, read without a nested level:
     // two integers compared (variables or a constant), or "not" the EOF of
@@ -288,31 +346,18 @@ private:
     // The register files of the levels running, by nesting depth.
     std::vector<std::unique_ptr<Buf>> bufs_;
     std::size_t depth_ = 0;
-    // The top level's statement state for pending results: whether the
-    // next instruction begins a statement, and whether the statement being
-    // run yields a result (YieldsResult at its first instruction).
+    // Whether the next instruction of the top level begins a statement.
     bool statementStart_ = true;
-    bool yields_ = false;
-    // ReplacedByNext at the statement's first instruction, when a result is
-    // pending then and the trace is off (a failed level's result is only
-    // written with the trace on).
-    bool replaced_ = false;
-    // For a statement that begins at a position with a result pending,
-    // found once by position: Yes when it YieldsResult, else Replaced when
-    // ReplacedByNext, else No.
-    enum class Yields : uint8_t { Unknown, No, Yes, Replaced };
-    std::vector<Yields> settleAt_;
-    // What the loop asks of each instruction, by position, made once: a
-    // new statement begins after it, it may change values (MayChangeValues).
-    static constexpr uint8_t kBoundaryKind = 1;
-    static constexpr uint8_t kMayChangeKind = 2;
-    std::vector<uint8_t> kinds_;
-    std::vector<EntryTail> tails_;  // by code position
+    // The script's tables by code position, and each of them.
+    std::shared_ptr<PositionTables> tables_;
+    std::vector<uint8_t>& kinds_;
+    std::vector<Fate>& fates_;
+    std::vector<EntryTail>& tails_;
+    std::vector<Found>& found_;
+    std::vector<_VAR_*>& constants_;
+    std::vector<std::optional<int64_t>>& gotoTargets_;
     std::vector<RegisterTexts> registerTexts_;  // by trace depth
     std::string parLines_;  // an entry's "Par" lines, made before it is written
-    std::vector<Found> found_;
-    std::vector<_VAR_*> constants_;  // owned here
-    std::vector<std::optional<int64_t>> gotoTargets_;  // GotoTarget by position, once looked up
     // The boolean kept for the next comparison of two integers (reused
     // booleans, machine.h); owned here. BOOLNAME is the type name of the
     // booleans made.

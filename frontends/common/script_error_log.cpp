@@ -8,6 +8,7 @@
 
 #include "foundation/text/text_utils.h"
 #include "platform/locale/cp1251_literal.h"
+#include "platform/locale/trim_text.h"
 
 using namespace platform::literals;
 
@@ -18,11 +19,6 @@ namespace {
 const char kLogName[] = "ErrorScript.log";
 // A line of the log is cut here: the variables' dump can be long.
 constexpr size_t kLineLimit = 300;
-
-std::string Trimmed(std::string Text) {
-    while (!Text.empty() && (Text.back() == '\r' || Text.back() == '\n' || Text.back() == ' ')) Text.pop_back();
-    return Text;
-}
 
 }  // namespace
 
@@ -65,7 +61,7 @@ std::string ScriptErrorLog::Written(size_t MaxLines) const {
             if (line.size() > kLineLimit) line = line.substr(0, kLineLimit) + "...";
             text += (n ? "\r\n" : "") + line;
         }
-        text = Trimmed(text);
+        text = platform::TrimRight(text);
         if (!text.empty()) return text;
     }
     return {};
@@ -74,7 +70,7 @@ std::string ScriptErrorLog::Written(size_t MaxLines) const {
 std::string RunFailureText(const ChildEnd& End, const std::string& LogLines) {
     if (!LogLines.empty()) return LogLines;
     // `script` writes standard error in code page 866, as its standard output.
-    const std::string errors = DosToWin(Trimmed(End.Errors));
+    const std::string errors = DosToWin(platform::TrimRight(End.Errors));
     if (!errors.empty()) return errors;
     if (End.Signal != 0) return std::string("Прерван сигналом "_cp1251) + std::to_string(End.Signal);
     return std::string("Код завершения "_cp1251) + std::to_string(End.ExitCode);

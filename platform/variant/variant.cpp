@@ -121,6 +121,9 @@ std::string Variant::ToText() const noexcept {
             default: return std::string();
         }
     } catch (...) {
+        // Turning a variant into text is one of the fallbacks that end an
+        // error quietly: a text that cannot be made (no memory for it)
+        // reads as the empty text, as the header promises.
         return std::string();
     }
 }

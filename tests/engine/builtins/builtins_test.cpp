@@ -91,6 +91,26 @@ TEST_F(Builtins, IncludedScriptsSeeCopiesOfTheirArguments) {
               "in: 5 b 2\nin: 7 Null 1\n5 99 Include[" + path + "]\n");
 }
 
+// An included script's value is that of its last statement that gave one,
+// as that statement left it, at every call.
+TEST_F(Builtins, AnIncludedScriptGivesItsLastResultAsItsStatementLeftIt) {
+    const struct {
+        const char* helper;
+        const char* value;
+    } cases[] = {
+        {"a = [1]; a[0] = 5;", "<0/1:False> 0 => Int:[ 1 ]; "},
+        {"$a = [1]; '#{$a.Push(2)}' + 0;", "<0/1:False> 0 => Int:[ 1 ]; "},
+        {"i = 0; a = []; while i < 2 do { i += 1; a += i; }", "<1/2:False> 0 => Int:[ 1 ]; 1 => Int:[ 2 ]; "},
+        {"a = [5]; b = []; for (x in a) b += x; b = b; b.Push(6) + 0;", "<0/1:False> 0 => Int:[ 5 ]; "},
+        {"a = [1]; a.k = 2;", "<0/1:False> 0 => Int:[ 1 ]; "},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(In("h.script"), std::ios::binary) << c.helper;
+        const std::string value = std::string(c.value) + "\n";
+        EXPECT_EQ(Run("h = Include('" + In("h.script") + "'); Output(h()); Output(h());"), value + value) << c.helper;
+    }
+}
+
 TEST_F(Builtins, IncludeFailures) {
     const std::string missing = Error("inc = Include('" + In("none.script") + "');");
     EXPECT_NE(missing.find("Cannot open file \"" + In("none.script") + "\""), std::string::npos) << missing;

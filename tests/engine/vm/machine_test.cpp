@@ -201,6 +201,19 @@ TEST_F(Programs, ConstantsAndIntegersKeepTheirValues) {
     });
 }
 
+// The short cuts that copy scalars through their storage and reuse the
+// boolean of a condition hold only for values without attributes.
+TEST_F(Programs, AttributesGoWithTheValue) {
+    Check({
+        {"a scalar assigned brings its attributes", "$a = 5; $a.tag = 'x'; $b = 7; $b = $a; $t = $b.tag;",
+         "$a=5 $b=5 $t=x"},
+        {"a scalar assigned over one with attributes", "$b = 7; $b.tag = 'y'; $a = 5; $b = $a; $t = $b.tag;",
+         "$b=5 $a=5 $t=Null"},
+        {"a comparison's boolean has none of an earlier condition's",
+         "$c = 1 < 2; $c.tag = 'x'; if $c then $n = 0; $d = 3 < 4; $t = $d.tag;", "$c=True $n=0 $d=True $t=Null"},
+    });
+}
+
 TEST_F(MachineTest, StatementResults) {
     struct Case {
         const char* source;
@@ -222,6 +235,10 @@ TEST_F(MachineTest, StatementResults) {
         {"$g = [1]; $g[1] = 2;", "<0/1:False> 0 => Int:[ 1 ]; "},
         {"s = 'ab'; goto L; label L; s[0] = 'z';", "ab"},
         {"x.a = [1]; x = 0;", "0"},
+        // A member store yields no result: a loop that ends with one keeps
+        // the result of the store before it.
+        {"a = [1]; a.k = 5;", "<0/1:False> 0 => Int:[ 1 ]; "},
+        {"i = 0; while i < 2 do { i += 1; a = [i]; a.k = 5; }", "<0/1:False> 0 => Int:[ 2 ]; "},
         {"i = 0; a = [1]; while i < 2 do { i += 1; a += i; } a[0] = 7;",
          "<2/3:False> 0 => Int:[ 1 ]; 1 => Int:[ 1 ]; 2 => Int:[ 2 ]; "},
         // A cursor move after a store: its result is replaced by the next
@@ -230,8 +247,34 @@ TEST_F(MachineTest, StatementResults) {
         {"a = [1, 2]; a.>;", "<1/2:False> 0 => Int:[ 1 ]; 1 => Int:[ 2 ]; "},
         {"a = [1, 2]; a.>; if 0 then b = 3;", "<1/2:False> 0 => Int:[ 1 ]; 1 => Int:[ 2 ]; "},
         {"a = [1, 2]; s = 0; for (x in a) { s += x; } s = s;", "3"},
+        // Calls that may change the pending value and calls that cannot.
+        {"a = [1]; p = a.Push; a = a; p(2) + 0;", "<0/1:False> 0 => Int:[ 1 ]; "},
+        {"a = [1]; Probe(a.Push(2)) + 0;", "<0/1:False> 0 => Int:[ 1 ]; "},
+        {"a = [1]; Probe(1) + 0; b = 2; b + 1;", "2"},
+        // An assignment operator inside a statement without a result.
+        {"a = [1]; 0 + a += 2;", "<0/1:False> 0 => Int:[ 1 ]; "},
     };
     for (const Case& c : cases) EXPECT_EQ(RunText(c.source), c.result) << c.source;
+}
+
+// What the machine keeps by code position goes when the code is replaced,
+// also by code of the same size.
+TEST_F(MachineTest, ReplacedCodeRunsAsItsOwn) {
+    const std::string toA = "$r = 0; goto A; label A; $r = 5; label B; $r += 1;";
+    const std::string toB = "$r = 0; goto B; label A; $r = 5; label B; $r += 1;";
+    std::unique_ptr<CFuncVar> script = Compile(toA);
+    const std::size_t size = script->Code.size();
+    VarPtr(::Run(*script, nullptr));
+    EXPECT_EQ(Globals(), "$r=6");
+    GlobalTable->Clear();
+    script->Compile(toB);
+    ASSERT_EQ(script->Code.size(), size);
+    VarPtr(::Run(*script, nullptr));
+    EXPECT_EQ(Globals(), "$r=1");
+    GlobalTable->Clear();
+    script->LoadFromBytes(Compile(toA)->SaveToBytes());
+    VarPtr(::Run(*script, nullptr));
+    EXPECT_EQ(Globals(), "$r=6");
 }
 
 TEST_F(MachineTest, ParametersAreCopiedIntoTheLocalTableAndRemovedAfterTheRun) {

@@ -105,6 +105,30 @@ TEST_F(TraceTest, AFailureIsWrittenOutAtOnce) {
     EXPECT_NE(log.find("\r\n   ERROR!!! probe failed\r\n<  eip: 5; "), std::string::npos) << log;
 }
 
+// With the trace on a failed run writes its result: the value of its last
+// statement that gave one, as that statement left it. The pending value is
+// not copied before a call that cannot reach it, and is before one that can.
+TEST_F(TraceTest, AFailedRunWritesItsResultAsItsLastStatementLeftIt) {
+    const struct {
+        const char* source;
+        const char* result;
+    } cases[] = {
+        {"a = [1]; Probe(1) + 0; Fail(1);", "<0/1:False> 0 => Int:[ 1 ]; "},
+        {"a = [1]; p = a.Push; a = a; p(2) + 0; Fail(1);", "<0/1:False> 0 => Int:[ 1 ]; "},
+        {"i = 0; a = [1]; while i < 2 do { i += 1; a += i; } Fail(1);",
+         "<2/3:False> 0 => Int:[ 1 ]; 1 => Int:[ 1 ]; 2 => Int:[ 2 ]; "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(RunError(c.source), "") << c.source;
+        Trace().Flush();
+        const std::string log = folder.Read("resultTestRunVar.log");
+        const std::size_t at = log.rfind("~=result@= : ");
+        ASSERT_NE(at, std::string::npos) << c.source;
+        const std::size_t from = at + std::string("~=result@= : ").size();
+        EXPECT_EQ(log.substr(from, log.find("\r\n", from) - from), c.result) << c.source;
+    }
+}
+
 TEST_F(TraceTest, FilesRollOverPastTheirLimit) {
     RunText("i = 0; while i < 300 do i += 1;");
     Trace().Close();

@@ -4,8 +4,11 @@
 
 #include <filesystem>
 
+#include "engine/builtins/hooks.h"
+#include "engine/values/literals.h"
 #include "engine/values/name_tables.h"
 #include "libs/excel_record/excel_record.h"
+#include "platform/files/whole_file_save.h"
 #include "tests/libs/excel_objects/workbook_fixture.h"
 
 namespace {
@@ -143,6 +146,40 @@ TEST_F(WorkbookScripts, APathWithAColonNamesItsOwnFile) {
               "Opening Excel: " + Shown("c:d.xlsx") + "\nkept later c:d.xlsx\n");
     EXPECT_FALSE(fs::exists(In("b.xlsx")));
     EXPECT_FALSE(fs::exists(In("d.xlsx")));
+}
+
+// A book read while another handle held its file is not saved over that
+// file after the holder let go, under whichever of the file's names (a
+// linked folder gives it a second one) it was opened and saved.
+TEST_F(WorkbookScripts, ABookReadWhileHeldIsNotSavedOverItUnderAnyName) {
+    fs::create_directory(In("real"));
+    fs::create_directory_symlink(In("real"), In("link"));
+    Run("w = Excel(" + Q("real/book.xlsx") + "); w['A1'] = 'old'; w.Save; w.Close;");
+    const std::string kept = ReadAll(In("real/book.xlsx"));
+    // The script's Input is where the holder lets go.
+    static platform::FileHold* holder = nullptr;
+    const InputHookFn before = InputHook;
+    InputHook = [](const std::string&) -> _VAR_* {
+        holder->Release();
+        return NewNilVar();
+    };
+    const struct {
+        const char* opened;
+        const char* saved;
+    } cases[] = {{"link/book.xlsx", "real/book.xlsx"}, {"real/book.xlsx", "link/book.xlsx"},
+                 {"link/book.xlsx", "link/book.xlsx"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.opened) + " saved as " + c.saved);
+        platform::FileHold hold;
+        ASSERT_TRUE(hold.Take(In("real/book.xlsx")));
+        holder = &hold;
+        const std::string msg = Error("w = Excel(" + Q(c.opened) + "); w['A1'] = 'new'; Input('go'); w.SaveAs(" +
+                                      Q(c.saved) + ");");
+        EXPECT_TRUE(Has(msg, "the file was in use when the book was opened")) << msg;
+        EXPECT_EQ(ReadAll(In("real/book.xlsx")), kept);
+        Run("Excel.CloseAll;");
+    }
+    InputHook = before;
 }
 
 TEST_F(WorkbookScripts, RefusedSavesAndSheetsAreScriptErrors) {
