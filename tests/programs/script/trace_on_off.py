@@ -71,13 +71,15 @@ def guide_cases(source):
         found = guide_examples.examples(f.read())
     cases = []
     for e in found:
-        if e.needs:
+        # Examples that read the trace's own files cannot give the same
+        # without it.
+        if e.needs or "resultTestRunVar" in e.run[1]:
             continue
-        files = {name: text.encode("cp1251") for name, text in e.files}
+        files = {name: text.encode(encoding) for name, text, encoding in e.files}
         kind, text, args = e.run
         name = f"docs/language.md:{e.line}"
         if kind == "script":
-            files["example.script"] = text.encode("cp1251")
+            files["example.script"] = text.encode(e.encoding)
             cases.append(Case(name, files, args))
         else:
             cases.append(Case(name, files, stdin=text.encode("cp1251"), script=None))
