@@ -10,6 +10,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
+#include <chrono>
 
 #include "libs/odbc/statement_watch.h"
 
@@ -23,13 +25,24 @@ std::set<std::string> Threads() {
     return tids;
 }
 
-// The mask of blocked signals of thread TID, from its status.
-unsigned long long BlockedSignals(const std::string& tid) {
+// A line of thread TID's status, what follows NAME.
+std::string StatusLine(const std::string& tid, const std::string& name) {
     std::ifstream in("/proc/self/task/" + tid + "/status");
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
-    ADD_FAILURE() << "no SigBlk line for thread " << tid;
-    return 0;
+        if (line.rfind(name, 0) == 0) return line.substr(name.size());
+    ADD_FAILURE() << "no " << name << " line for thread " << tid;
+    return "0";
+}
+
+// The mask of blocked signals of thread TID.
+unsigned long long BlockedSignals(const std::string& tid) { return std::stoull(StatusLine(tid, "SigBlk:"), nullptr, 16); }
+
+// The mask of thread TID once it sleeps: a thread starts with every signal
+// blocked until it sets its own mask.
+unsigned long long SettledMask(const std::string& tid) {
+    for (int i = 0; i < 200 && StatusLine(tid, "State:").find('S') == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return BlockedSignals(tid);
 }
 
 TEST(StatementWatch, ItsThreadBlocksTheStopSignalsAndTheMakerKeepsItsMask) {
@@ -41,7 +54,7 @@ TEST(StatementWatch, ItsThreadBlocksTheStopSignalsAndTheMakerKeepsItsMask) {
     for (const std::string& tid : Threads())
         if (!before.count(tid)) made.insert(tid);
     ASSERT_EQ(made.size(), 1u);
-    const unsigned long long mask = BlockedSignals(*made.begin());
+    const unsigned long long mask = SettledMask(*made.begin());
     for (int s : {SIGTERM, SIGINT, SIGHUP}) EXPECT_NE(mask & (1ull << (s - 1)), 0u) << "signal " << s;
     EXPECT_EQ(BlockedSignals(std::to_string(::gettid())), makerMask);
     // Calls run under it as they would without it.
