@@ -193,8 +193,15 @@ private:
         std::size_t At = 0;
         GrafVarArray* Table = nullptr;
     };
-    // Whether the kept item at BEGIN in text_ is the text of the node N.
-    bool ItemHolds(const Item& item, std::size_t begin, const TGraf* n) const;
+    // Whether every item kept still holds, the table's nodes unchanged.
+    bool ItemsHold(const GrafVarArray& Table) const;
+    // Whether the head kept ("<cursor/count:...> ") is still TABLE's.
+    bool HeadHolds(const GrafVarArray& Table) const;
+    // Whether the kept item at BEGIN in text_ is the text of the node N;
+    // SAMENODES: the table's nodes are those the dump was made from.
+    bool ItemHolds(const Item& item, std::size_t begin, const TGraf* n, bool sameNodes) const;
+    // Puts TABLE's head in place of the one kept, the items kept as they are.
+    void RewriteHead(const GrafVarArray& Table);
 
     // Makes the dump again, copying the items that still hold; stops and
     // keeps nothing once the text passes kKeepLimit.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/compiler/func_var.h"
@@ -310,6 +311,7 @@ private:
     std::vector<EntryTail> tails_;  // by code position
     std::vector<RegisterTexts> registerTexts_;  // by trace depth
     std::string parLines_;  // an entry's "Par" lines, made before it is written
+    std::vector<std::pair<std::size_t, GrafVarArray*>> parTables_;  // where in them an array's dump goes
     std::vector<Found> found_;
     std::vector<_VAR_*> constants_;  // owned here
     std::vector<std::optional<int64_t>> gotoTargets_;  // GotoTarget by position, once looked up
