@@ -23,7 +23,8 @@ StatementWatch::~StatementWatch() {
 
 bool StatementWatch::Enter(SQLHSTMT statement) {
     if (platform::StopSignal() != 0) return false;
-    running_.store(statement);
+    // Seen by the thread at its next look after a stop; nothing waits on it.
+    running_.store(statement, std::memory_order_release);
     return true;
 }
 
