@@ -37,25 +37,30 @@ void StatementWatch::Leave() {
 }
 
 void StatementWatch::Watch() {
-    // Asleep until a stop comes or the owner ends the watch.
     for (;;) {
-        const uint32_t seen = platform::StopWakeCount();
-        if (ending_.load()) return;
-        if (platform::StopSignal() != 0) break;
-        platform::SleepWhileNoWake(seen);
-    }
-    cancelling_.store(true);
-    // Cancelled again at every look while a call runs: a cancel that came
-    // just before the call reached the driver cut nothing, and a call may
-    // begin after the stop came (its Enter looked just before).
-    for (;;) {
-        const uint32_t seen = platform::StopWakeCount();
-        if (ending_.load()) return;
-        {
-            std::lock_guard<std::mutex> lock(cancel_);
-            const SQLHSTMT running = running_.load();
-            if (running != SQL_NULL_HSTMT && api_.SQLCancel) api_.SQLCancel(running);
+        // Asleep until a stop comes or the owner ends the watch.
+        for (;;) {
+            const uint32_t seen = platform::StopWakeCount();
+            if (ending_.load()) return;
+            if (platform::StopSignal() != 0) break;
+            platform::SleepWhileNoWake(seen);
         }
-        platform::SleepWhileNoWake(seen, kLook);
+        cancelling_.store(true);
+        // Cancelled again at every look while a call runs: a cancel that
+        // came just before the call reached the driver cut nothing, and a
+        // call may begin after the stop came (its Enter looked just
+        // before). Back to sleep once the stop is forgotten.
+        for (;;) {
+            const uint32_t seen = platform::StopWakeCount();
+            if (ending_.load()) return;
+            if (platform::StopSignal() == 0) break;
+            {
+                std::lock_guard<std::mutex> lock(cancel_);
+                const SQLHSTMT running = running_.load();
+                if (running != SQL_NULL_HSTMT && api_.SQLCancel) api_.SQLCancel(running);
+            }
+            platform::SleepWhileNoWake(seen, kLook);
+        }
+        cancelling_.store(false);
     }
 }

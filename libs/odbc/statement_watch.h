@@ -3,9 +3,9 @@
 // the reads of values) go through Run, which only notes the statement in
 // an atomic before the call and clears it after: a fetched row costs no
 // lock and wakes no thread. The watch's thread, which the stop signals
-// never reach, sleeps until one of them comes; from then on it asks the
-// driver manager to cancel the noted statement's call (SQLCancel, which
-// ODBC allows from another thread). Once a stop has come, Run makes no
+// never reach, sleeps until one of them comes; from then on, while the
+// stop stands, it asks the driver manager to cancel the noted statement's
+// call (SQLCancel, which ODBC allows from another thread). Once a stop has come, Run makes no
 // more calls, so a cancel never meets another call than the one it is to
 // cut.
 #pragma once
