@@ -243,7 +243,11 @@ void DumpCache::Remake(GrafVarArray& Table) {
     items.clear();
     text.clear();
     refs_.clear();
-    AppendHead(text, Table);
+    // The head is the one kept while the cursor, the count and the wrap are.
+    if (headSize_ > 0 && Table.CursorIndex == cursorIndex_ && Table.Count == count_ && Table.Wrapped == wrapped_)
+        text.append(text_, 0, headSize_);
+    else
+        AppendHead(text, Table);
     const std::size_t headSize = text.size();
     // Room for what the dump held before (most of it is there again) and
     // for one item per node (an item takes at least 14 bytes of a text that

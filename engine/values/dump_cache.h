@@ -157,6 +157,9 @@ public:
     const std::string& Text() const { return text_; }
     // Whether the table keeps no text and makes its dump when written.
     bool Streamed() const { return streamed_; }
+    // The dump last prepared when it is one whole text (nothing referred
+    // to), which a writer may take as it is; none otherwise.
+    const std::string* WholeText() const { return refs_.empty() && !streamed_ ? &text_ : nullptr; }
     // A number given to each dump made, never given twice.
     uint64_t Number() const { return number_; }
 

@@ -83,7 +83,6 @@ public:
     [[gnu::always_inline]] void Put(std::string_view s) {
         const char* from = s.data();
         const std::size_t n = s.size();
-        if (n == 0) return;
         if (n > static_cast<std::size_t>(end_ - at_)) {
             overrun_ = true;
             return;
@@ -97,7 +96,7 @@ public:
         } else if (n >= 4 && n < 8) {
             Copy<4>(from, at_);
             Copy<4>(from + n - 4, at_ + n - 4);
-        } else {
+        } else if (n != 0) {
             std::memcpy(at_, from, n);
         }
         at_ += n;
@@ -243,7 +242,13 @@ struct IntoRoom {
     Writer& W;
     PutSink<Writer> Sink{W};  // the dumps go into the entry's reserved room
     [[gnu::always_inline]] void Text(std::string_view text) { W.Put(text); }
-    void Table(GrafVarArray* table) { table->WriteDump(Sink); }
+    void Table(GrafVarArray* table) {
+        // Most dumps are one text, prepared when the entry was measured.
+        if (const std::string* whole = table->KeptDump()->WholeText())
+            W.Put(*whole);
+        else
+            table->WriteDump(Sink);
+    }
 };
 
 struct IntoTrace {
@@ -306,6 +311,8 @@ void Machine::WriteTraceEntry(Buf& b) {
                 parts.Text(line.Tail);
             }
         }
+        // The "Par" lines go after the tail's first line.
+        if (parLines_.empty()) return parts.Text(tailText);
         parts.Text(tailText.substr(0, p.par.size()));
         const std::string_view parText = parLines_;
         std::size_t at = 0;
