@@ -268,14 +268,25 @@ void DumpCache::Remake(GrafVarArray& Table) {
         if (index == 64 && text.capacity() < text.size() / 64 * count)
             text.reserve(std::min(kKeepLimit, text.size() / 64 * count * 9 / 8));
         auto* v = static_cast<_VAR_*>(n->Value);
+        if (!streamed_ && index < items_.size() && ItemHolds(items_[index], oldBegin, n, sameNodes)) {
+            // The item's text is copied and the item kept as it was (one
+            // that holds is always kept).
+            const Item& held = items_[index];
+            text.append(text_, oldBegin, held.Size);
+            oldBegin += held.Size;
+            if (text.size() > kKeepLimit) {
+                tooLarge = true;
+                break;
+            }
+            if (static_cast<Kind>(held.How) == Kind::Table)
+                refs_.push_back({text.size() - 4, static_cast<GrafVarArray*>(v->Data)});
+            items.push_back(held);
+            continue;
+        }
         const std::size_t begin = text.size();
         Item item;
         TextSource source;
-        if (!streamed_ && index < items_.size() && ItemHolds(items_[index], oldBegin, n, sameNodes)) {
-            text.append(text_, oldBegin, items_[index].Size);
-            item = items_[index];
-            source = item.Source();
-        } else {
+        {
             AppendItemHead(text, n);
             try {
                 const Kind how = v ? KindOfType(v->ValueType) : Kind::NoValue;

@@ -60,17 +60,15 @@ struct TextSource {
 
     // Whether V's text is still the one this source was taken of.
     bool Holds(const _VAR_* V) const {
-        if (How == Kind::NoValue) return !V;
-        if (!V) return false;
-        if (How == Kind::Array) return ArrayHolds(V);
-        if (How == Kind::Table) return TableHolds(V);
-        if (V->ValueType != Ref) return false;
         switch (How) {
             case Kind::Int:
             case Kind::Float:
-            case Kind::Bool: return StorageBits(V) == Key;
-            case Kind::Nil: return true;
-            case Kind::Text: return V->Stamp() == Key;
+            case Kind::Bool: return V && V->ValueType == Ref && StorageBits(V) == Key;
+            case Kind::Text: return V && V->ValueType == Ref && V->Stamp() == Key;
+            case Kind::Nil: return V && V->ValueType == Ref;
+            case Kind::NoValue: return !V;
+            case Kind::Array: return V && ArrayHolds(V);
+            case Kind::Table: return V && TableHolds(V);
             default: return false;
         }
     }
