@@ -1,12 +1,13 @@
 // The main job, examples/main_job.script, over a generated directory of
-// 1,000 and 5,000 enterprises: an enterprise table of that many records (in
+// 1,000, 5,000 and 20,000 enterprises: an enterprise table of that many records (in
 // EKOD order, as the example walks it) and a UTF-8 SQLite database made by
 // the sqlite3 tool with their full names and quarterly figures. The script
 // program runs it as a user does, its trace written to files in the run's
 // folder, against a Python script doing the same with dbfread, sqlite3 and
 // openpyxl; each the best of three runs. Reported: the seconds, the ratio
 // to the peer and the growth (time per enterprise over that at the
-// smallest size).
+// smallest size). Given the path of another build of the program, the
+// same runs of it too, and the ratio of this build to that one.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr int kRuns = 3;
-constexpr int kSizes[] = {1000, 5000};
+constexpr int kSizes[] = {1000, 5000, 20000};
 const std::string kExamples = PROJECT_SOURCE_DIR "/examples/";
 
 std::string ReadFile(const std::string& path) {
@@ -83,10 +84,10 @@ void RemoveTrace(const std::string& folder) {
 
 // The best of the script program's runs in FOLDER, in seconds (the whole
 // process).
-double RunScript(const std::string& folder) {
+double RunScript(const std::string& folder, const std::string& program) {
     std::filesystem::copy_file(kExamples + "main_job.script", folder + "/main_job.script",
                                std::filesystem::copy_options::overwrite_existing);
-    const std::string command = "cd '" + folder + "' && " SCRIPT_BINARY " main_job.script </dev/null >out.txt 2>&1";
+    const std::string command = "cd '" + folder + "' && '" + program + "' main_job.script </dev/null >out.txt 2>&1";
     double best = 1e300;
     for (int i = 0; i < kRuns; ++i) {
         RemoveTrace(folder);
@@ -106,23 +107,28 @@ double RunPeer(const std::string& folder) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::string other = argc > 1 ? std::filesystem::absolute(argv[1]).string() : std::string();
     std::printf("the main job over a generated directory (best of %d)\n", kRuns);
-    std::printf("%12s %10s %10s %8s %8s\n", "enterprises", "script s", "peer s", "ratio", "growth");
+    std::printf("%12s %10s %10s %8s %8s", "enterprises", "script s", "peer s", "ratio", "growth");
+    if (!other.empty()) std::printf(" %10s %8s", "other s", "to other");
+    std::printf("\n");
     double first = 0;
     for (const int n : kSizes) {
         benchsupport::Folder folder("main_job_bench");
         MakeTable(folder.path, n);
         MakeDatabase(folder.path, n);
-        const double script = RunScript(folder.path);
+        const double script = RunScript(folder.path, SCRIPT_BINARY);
         const double peer = RunPeer(folder.path);
+        const double otherScript = other.empty() ? 0 : RunScript(folder.path, other);
         const double perFirm = script / n;
         if (first == 0) first = perFirm;
         if (peer > 0)
-            std::printf("%12d %10.3f %10.3f %8.2f %8.2f\n", n, script, peer, script / peer, perFirm / first);
+            std::printf("%12d %10.3f %10.3f %8.2f %8.2f", n, script, peer, script / peer, perFirm / first);
         else
-            std::printf("%12d %10.3f %10s %8s %8.2f  (dbfread or openpyxl missing: tools/install-deps.sh bench)\n", n,
-                        script, "-", "-", perFirm / first);
+            std::printf("%12d %10.3f %10s %8s %8.2f", n, script, "-", "-", perFirm / first);
+        if (!other.empty()) std::printf(" %10.3f %8.2f", otherScript, script / otherScript);
+        std::printf(peer > 0 ? "\n" : "  (dbfread or openpyxl missing: tools/install-deps.sh bench)\n");
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "engine/values/array_type.h"
@@ -91,12 +92,20 @@ void AppendHead(std::string& Out, const GrafVarArray& Table) {
     Out += Table.Wrapped ? ":True> " : ":False> ";
 }
 
-// The start of node N's item: "name => Tag:[ ".
+// The start of node N's item: "name => Tag:[ " (the tag as VarTypeTag
+// gives it, read without making a text of it), put in place at once.
 void AppendItemHead(std::string& Out, const TGraf* N) {
-    Out += N->Name.view();
-    Out += " => ";
-    Out += VarTypeTag(static_cast<const _VAR_*>(N->Value));
-    Out += ":[ ";
+    const auto* v = static_cast<const _VAR_*>(N->Value);
+    const std::string_view tag = v && v->ValueType ? v->ValueType->DumpTag() : "Nil";
+    const std::string_view name = N->Name.view();
+    const std::size_t at = Out.size();
+    Out.resize(at + name.size() + tag.size() + 7);
+    char* to = Out.data() + at;
+    std::memcpy(to, name.data(), name.size());
+    to += name.size();
+    std::memcpy(to, " => ", 4);
+    std::memcpy(to + 4, tag.data(), tag.size());
+    std::memcpy(to + 4 + tag.size(), ":[ ", 3);
 }
 
 }  // namespace
@@ -118,12 +127,10 @@ TextSource AppendText(std::string& Out, _VAR_* V) {
     return SourceFor(V, how);
 }
 
-bool DumpCache::Holds(const GrafVarArray& Table) const {
+bool DumpCache::ItemsHold(const GrafVarArray& Table) const {
     // The same version is the same nodes with the same names in the same
     // order (versions are never handed out twice).
-    if (!allKept_ || Table.Count != count_ || Table.CursorIndex != cursorIndex_ || Table.Wrapped != wrapped_ ||
-        Table.Version() != version_)
-        return false;
+    if (!allKept_ || Table.Count != count_ || Table.Version() != version_) return false;
     const TGraf* n = Table.Head;
     for (const Item& item : items_) {
         if (!item.Source().Holds(static_cast<const _VAR_*>(n->Value))) return false;
@@ -132,15 +139,42 @@ bool DumpCache::Holds(const GrafVarArray& Table) const {
     return true;
 }
 
-bool DumpCache::ItemHolds(const Item& item, std::size_t begin, const TGraf* n) const {
-    return item.NameSize == n->Name.size() && text_.compare(begin, item.NameSize, n->Name.view()) == 0 &&
-           item.Source().Holds(static_cast<const _VAR_*>(n->Value));
+bool DumpCache::HeadHolds(const GrafVarArray& Table) const {
+    return Table.CursorIndex == cursorIndex_ && Table.Wrapped == wrapped_;
+}
+
+bool DumpCache::Holds(const GrafVarArray& Table) const { return HeadHolds(Table) && ItemsHold(Table); }
+
+bool DumpCache::ItemHolds(const Item& item, std::size_t begin, const TGraf* n, bool sameNodes) const {
+    // Nodes of the version the dump was made from are the ones its items
+    // were made of; in another version an item holds for a node of its
+    // name.
+    if (!sameNodes && (item.NameSize != n->Name.size() ||
+                       std::memcmp(text_.data() + begin, n->Name.view().data(), item.NameSize) != 0))
+        return false;
+    return item.Source().Holds(static_cast<const _VAR_*>(n->Value));
+}
+
+void DumpCache::RewriteHead(const GrafVarArray& Table) {
+    std::string head;
+    AppendHead(head, Table);
+    text_.replace(0, headSize_, head);
+    for (Ref& ref : refs_) ref.At = ref.At - headSize_ + head.size();
+    headSize_ = head.size();
+    cursorIndex_ = Table.CursorIndex;
+    wrapped_ = Table.Wrapped;
+    // Another text: the copies of the one before no longer hold.
+    number_ = ++LastDumpNumber;
 }
 
 std::size_t DumpCache::Prepare(GrafVarArray& Table) {
     // A table too large to keep stays so until its text is small again.
     if (streamed_ && streamedSize_ > kKeepLimit) return kUnknown;
-    if (!Holds(Table)) Remake(Table);
+    // A cursor move changes the head alone.
+    if (!ItemsHold(Table))
+        Remake(Table);
+    else if (!HeadHolds(Table))
+        RewriteHead(Table);
     if (streamed_) return kUnknown;
     std::size_t size = text_.size();
     for (const Ref& ref : refs_) {
@@ -209,7 +243,11 @@ void DumpCache::Remake(GrafVarArray& Table) {
     items.clear();
     text.clear();
     refs_.clear();
-    AppendHead(text, Table);
+    // The head is the one kept while the cursor, the count and the wrap are.
+    if (headSize_ > 0 && Table.CursorIndex == cursorIndex_ && Table.Count == count_ && Table.Wrapped == wrapped_)
+        text.append(text_, 0, headSize_);
+    else
+        AppendHead(text, Table);
     const std::size_t headSize = text.size();
     // Room for what the dump held before (most of it is there again) and
     // for one item per node (an item takes at least 14 bytes of a text that
@@ -220,6 +258,7 @@ void DumpCache::Remake(GrafVarArray& Table) {
     bool allKept = true;
     bool tooLarge = false;
     std::size_t oldBegin = headSize_;  // where the kept item at INDEX begins in text_
+    const bool sameNodes = Table.Version() == version_ && Table.Count == count_;
     // The nodes are walked without the cursor: the dump reads the cursor
     // as it is and leaves it so.
     const TGraf* n = Table.Head;
@@ -229,14 +268,25 @@ void DumpCache::Remake(GrafVarArray& Table) {
         if (index == 64 && text.capacity() < text.size() / 64 * count)
             text.reserve(std::min(kKeepLimit, text.size() / 64 * count * 9 / 8));
         auto* v = static_cast<_VAR_*>(n->Value);
+        if (!streamed_ && index < items_.size() && ItemHolds(items_[index], oldBegin, n, sameNodes)) {
+            // The item's text is copied and the item kept as it was (one
+            // that holds is always kept).
+            const Item& held = items_[index];
+            text.append(text_, oldBegin, held.Size);
+            oldBegin += held.Size;
+            if (text.size() > kKeepLimit) {
+                tooLarge = true;
+                break;
+            }
+            if (static_cast<Kind>(held.How) == Kind::Table)
+                refs_.push_back({text.size() - 4, static_cast<GrafVarArray*>(v->Data)});
+            items.push_back(held);
+            continue;
+        }
         const std::size_t begin = text.size();
         Item item;
         TextSource source;
-        if (!streamed_ && index < items_.size() && ItemHolds(items_[index], oldBegin, n)) {
-            text.append(text_, oldBegin, items_[index].Size);
-            item = items_[index];
-            source = item.Source();
-        } else {
+        {
             AppendItemHead(text, n);
             try {
                 const Kind how = v ? KindOfType(v->ValueType) : Kind::NoValue;

@@ -60,17 +60,15 @@ struct TextSource {
 
     // Whether V's text is still the one this source was taken of.
     bool Holds(const _VAR_* V) const {
-        if (How == Kind::NoValue) return !V;
-        if (!V) return false;
-        if (How == Kind::Array) return ArrayHolds(V);
-        if (How == Kind::Table) return TableHolds(V);
-        if (V->ValueType != Ref) return false;
         switch (How) {
             case Kind::Int:
             case Kind::Float:
-            case Kind::Bool: return StorageBits(V) == Key;
-            case Kind::Nil: return true;
-            case Kind::Text: return V->Stamp() == Key;
+            case Kind::Bool: return V && V->ValueType == Ref && StorageBits(V) == Key;
+            case Kind::Text: return V && V->ValueType == Ref && V->Stamp() == Key;
+            case Kind::Nil: return V && V->ValueType == Ref;
+            case Kind::NoValue: return !V;
+            case Kind::Array: return V && ArrayHolds(V);
+            case Kind::Table: return V && TableHolds(V);
             default: return false;
         }
     }
@@ -157,6 +155,9 @@ public:
     const std::string& Text() const { return text_; }
     // Whether the table keeps no text and makes its dump when written.
     bool Streamed() const { return streamed_; }
+    // The dump last prepared when it is one whole text (nothing referred
+    // to), which a writer may take as it is; none otherwise.
+    const std::string* WholeText() const { return refs_.empty() && !streamed_ ? &text_ : nullptr; }
     // A number given to each dump made, never given twice.
     uint64_t Number() const { return number_; }
 
@@ -193,8 +194,15 @@ private:
         std::size_t At = 0;
         GrafVarArray* Table = nullptr;
     };
-    // Whether the kept item at BEGIN in text_ is the text of the node N.
-    bool ItemHolds(const Item& item, std::size_t begin, const TGraf* n) const;
+    // Whether every item kept still holds, the table's nodes unchanged.
+    bool ItemsHold(const GrafVarArray& Table) const;
+    // Whether the head kept ("<cursor/count:...> ") is still TABLE's.
+    bool HeadHolds(const GrafVarArray& Table) const;
+    // Whether the kept item at BEGIN in text_ is the text of the node N;
+    // SAMENODES: the table's nodes are those the dump was made from.
+    bool ItemHolds(const Item& item, std::size_t begin, const TGraf* n, bool sameNodes) const;
+    // Puts TABLE's head in place of the one kept, the items kept as they are.
+    void RewriteHead(const GrafVarArray& Table);
 
     // Makes the dump again, copying the items that still hold; stops and
     // keeps nothing once the text passes kKeepLimit.

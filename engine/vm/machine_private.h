@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/compiler/func_var.h"
@@ -358,6 +359,7 @@ private:
     std::vector<std::optional<int64_t>>& gotoTargets_;
     std::vector<RegisterTexts> registerTexts_;  // by trace depth
     std::string parLines_;  // an entry's "Par" lines, made before it is written
+    std::vector<std::pair<std::size_t, GrafVarArray*>> parTables_;  // where in them an array's dump goes
     // The boolean kept for the next comparison of two integers (reused
     // booleans, machine.h); owned here. BOOLNAME is the type name of the
     // booleans made.

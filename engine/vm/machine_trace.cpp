@@ -83,7 +83,6 @@ public:
     [[gnu::always_inline]] void Put(std::string_view s) {
         const char* from = s.data();
         const std::size_t n = s.size();
-        if (n == 0) return;
         if (n > static_cast<std::size_t>(end_ - at_)) {
             overrun_ = true;
             return;
@@ -97,7 +96,7 @@ public:
         } else if (n >= 4 && n < 8) {
             Copy<4>(from, at_);
             Copy<4>(from + n - 4, at_ + n - 4);
-        } else {
+        } else if (n != 0) {
             std::memcpy(at_, from, n);
         }
         at_ += n;
@@ -223,14 +222,45 @@ void EntryTail::Make(const Buf& b, const EntryPieces& p, uint16_t depth, const s
 
 namespace {
 
-// A part of an entry: a text, or a table whose dump goes there.
-struct Piece {
-    std::string_view Text;
-    GrafVarArray* Table = nullptr;
-};
-
 // Entries up to this size are written into room reserved for them.
 constexpr std::size_t kReservedLimit = 64 * 1024;
+
+// What an entry's parts are handed to: its size is measured, then it is
+// written into room reserved for it or handed to the trace piece by piece.
+struct EntrySize {
+    std::size_t Bytes = 0;
+    bool Known = true;
+    [[gnu::always_inline]] void Text(std::string_view text) { Bytes += text.size(); }
+    void Table(GrafVarArray* table) {
+        const std::size_t n = table->PrepareDump();
+        Known = Known && n != DumpCache::kUnknown;
+        Bytes += n;
+    }
+};
+
+struct IntoRoom {
+    Writer& W;
+    PutSink<Writer> Sink{W};  // the dumps go into the entry's reserved room
+    [[gnu::always_inline]] void Text(std::string_view text) { W.Put(text); }
+    void Table(GrafVarArray* table) {
+        // Most dumps are one text, prepared when the entry was measured.
+        if (const std::string* whole = table->KeptDump()->WholeText())
+            W.Put(*whole);
+        else
+            table->WriteDump(Sink);
+    }
+};
+
+struct IntoTrace {
+    TraceLog& T;
+    TraceSink Sink{T};
+    std::size_t Measured = 0;  // the bytes the parts measured as they were made
+    void Text(std::string_view text) {
+        Measured += text.size();
+        T.Put(text);
+    }
+    void Table(GrafVarArray* table) { Measured += table->WriteDump(Sink); }
+};
 
 }  // namespace
 
@@ -240,107 +270,80 @@ void Machine::WriteTraceEntry(Buf& b) {
     t.BeginEntry();
     const EntryPieces& p = PiecesFor(t.Depth);
 
-    // Every text of the entry is made (or found kept) first, and the parts
-    // listed in order; then the entry is written.
+    // Every text of the entry is made (or found kept) first; then its
+    // parts are walked in order twice: once to measure them, once to write.
     if (t.Depth >= registerTexts_.size()) registerTexts_.resize(static_cast<std::size_t>(t.Depth) + 1);
     RegisterTexts& held = registerTexts_[t.Depth];
-    _VAR_* regs[RegisterTexts::kSlots] = {b.ResA, b.ResZ, b.R1, b.R2, b.R3, b.R4};
-    // head, the two tables with the text between, three parts per register,
-    // the tail's two parts around the "Par" lines
-    constexpr std::size_t kFixedParts = 4 + 3 * RegisterTexts::kSlots + 2;
-    Piece parts[kFixedParts];
-    std::size_t count = 0;
-    // The entry's size, while every part's is known.
-    std::size_t size = 0;
-    bool known = true;
-    auto measure = [&](const Piece& part) {
-        const std::size_t n = part.Table ? part.Table->PrepareDump() : part.Text.size();
-        known = known && n != DumpCache::kUnknown;
-        size += known ? n : 0;
-    };
-    auto add = [&](const Piece& part) {
-        measure(part);
-        parts[count++] = part;
-    };
-    add({p.head, nullptr});
-    add({{}, locals_});
-    add({p.global, nullptr});
-    add({{}, GlobalTable});
-    for (std::size_t i = 0; i < RegisterTexts::kSlots; ++i) {
-        const RegisterLine line = held.Of(i, regs[i], i == 0 ? p.resA : p.reg[i - 1]);
-        add({line.Head, nullptr});
-        add({{}, line.Table});
-        add({line.Tail, nullptr});
-    }
+    _VAR_* const regs[RegisterTexts::kSlots] = {b.ResA, b.ResZ, b.R1, b.R2, b.R3, b.R4};
+    RegisterLine lines[RegisterTexts::kSlots];
+    for (std::size_t i = 0; i < RegisterTexts::kSlots; ++i)
+        lines[i] = held.Of(i, regs[i], i == 0 ? p.resA : p.reg[i - 1]);
     // The "Par" lines, an array's dump written from its table.
     parLines_.clear();
-    std::vector<std::pair<std::size_t, GrafVarArray*>> parTables;
+    parTables_.clear();
     for (std::size_t i = 0; i < b.Par.size(); ++i) {
         parLines_ += p.parItem;
         AppendDecimal(parLines_, i);
         parLines_ += ": "sv;
         if (GrafVarArray* table = DumpedTable(b.Par[i])) {
-            parTables.emplace_back(parLines_.size(), table);
+            parTables_.emplace_back(parLines_.size(), table);
             parLines_ += TempMark(b.Par[i]->IsTemp());
         } else {
             AppendRegisterText(parLines_, b.Par[i]);
         }
         parLines_ += "\r\n"sv;
     }
-    const std::string_view parText = parLines_;
-    auto forEachPar = [&](auto&& put) {
-        std::size_t at = 0;
-        for (const auto& [end, table] : parTables) {
-            put(Piece{parText.substr(at, end - at), nullptr});
-            put(Piece{{}, table});
-            at = end;
-        }
-        put(Piece{parText.substr(at), nullptr});
-    };
-    forEachPar(measure);
     if (tails_.empty()) tails_.resize(size_);
     EntryTail& tail = tails_[eip_];
     if (!tail.Holds(b, t.Depth)) tail.Make(b, p, t.Depth, InstructionLine(eip_));
     const std::string_view tailText = tail.Text;
-    add({tailText.substr(0, p.par.size()), nullptr});
-    add({tailText.substr(p.par.size()), nullptr});
 
-    // The parts in order, the "Par" lines before the tail's last part.
-    auto forEach = [&](auto&& put) {
-        for (std::size_t i = 0; i + 1 < count; ++i) put(parts[i]);
-        forEachPar(put);
-        put(parts[count - 1]);
+    // The parts in order, to PARTS' Text for a text and Table for a dump.
+    auto forEach = [&](auto& parts) {
+        parts.Text(p.head);
+        parts.Table(locals_);
+        parts.Text(p.global);
+        if (GlobalTable) parts.Table(GlobalTable);
+        for (const RegisterLine& line : lines) {
+            parts.Text(line.Head);
+            if (line.Table) {
+                parts.Table(line.Table);
+                parts.Text(line.Tail);
+            }
+        }
+        // The "Par" lines go after the tail's first line.
+        if (parLines_.empty()) return parts.Text(tailText);
+        parts.Text(tailText.substr(0, p.par.size()));
+        const std::string_view parText = parLines_;
+        std::size_t at = 0;
+        for (const auto& [end, parTable] : parTables_) {
+            parts.Text(parText.substr(at, end - at));
+            parts.Table(parTable);
+            at = end;
+        }
+        parts.Text(parText.substr(at));
+        parts.Text(tailText.substr(p.par.size()));
     };
 
-    if (known && size <= kReservedLimit) {
-        char* const room = t.Reserve(size);
-        Writer w(room, size);
-        PutSink<Writer> sink(w);  // the dumps go into the entry's reserved room
-        forEach([&](const Piece& part) {
-            if (part.Table)
-                part.Table->WriteDump(sink);
-            else
-                w.Put(part.Text);
-        });
+    // The entry's size, while every part's is known.
+    EntrySize size;
+    forEach(size);
+    if (size.Known && size.Bytes <= kReservedLimit) {
+        char* const room = t.Reserve(size.Bytes);
+        Writer w(room, size.Bytes);
+        IntoRoom into{w};
+        forEach(into);
         // The room taken is the room used, or the entry is not written at all.
-        if (w.Overrun() || static_cast<std::size_t>(w.End() - room) != size)
+        if (w.Overrun() || static_cast<std::size_t>(w.End() - room) != size.Bytes)
             throw std::logic_error("the trace entry did not fill the room reserved for it");
         t.Commit(w.End());
     } else {
         // The bytes the parts measured as they were made, against those
         // the trace took.
         const std::size_t before = t.FileBytes();
-        std::size_t measured = 0;
-        TraceSink sink(t);
-        forEach([&](const Piece& part) {
-            if (part.Table) {
-                measured += part.Table->WriteDump(sink);
-            } else {
-                measured += part.Text.size();
-                t.Put(part.Text);
-            }
-        });
-        if (t.FileBytes() - before != measured)
+        IntoTrace into{t};
+        forEach(into);
+        if (t.FileBytes() - before != into.Measured)
             throw std::logic_error("the trace entry written is not the size its parts measured");
     }
     t.EndEntry();

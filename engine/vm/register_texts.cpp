@@ -5,8 +5,6 @@
 
 namespace vm {
 
-std::string_view TempMark(bool Temp) { return Temp ? " ;@del: TRUE" : " ;@del: FALSE"; }
-
 TextSource AppendRegisterText(std::string& Out, _VAR_* V) {
     if (!V) {
         Out += " nil";
@@ -20,11 +18,6 @@ TextSource AppendRegisterText(std::string& Out, _VAR_* V) {
     }
     Out += TempMark(V->IsTemp());
     return source;
-}
-
-RegisterLine RegisterTexts::LineOf(const Held& s) {
-    if (!s.Table) return {s.Text, nullptr, {}};
-    return {s.Text, s.Table, TempMark(s.Temp)};
 }
 
 RegisterLine RegisterTexts::Make(std::size_t Index, _VAR_* V, std::string_view Label) {

@@ -25,6 +25,9 @@ struct RegisterLine {
     std::string_view Tail;
 };
 
+// " ;@del: TRUE" for a temporary, " ;@del: FALSE" for an owned value.
+inline std::string_view TempMark(bool Temp) { return Temp ? " ;@del: TRUE" : " ;@del: FALSE"; }
+
 class RegisterTexts {
 public:
     static constexpr std::size_t kSlots = 6;
@@ -47,13 +50,13 @@ private:
         std::string Text;              // the whole line, or its label
         GrafVarArray* Table = nullptr;  // the array whose dump follows
     };
-    static RegisterLine LineOf(const Held& s);
+    static RegisterLine LineOf(const Held& s) {
+        if (!s.Table) return {s.Text, nullptr, {}};
+        return {s.Text, s.Table, TempMark(s.Temp)};
+    }
     RegisterLine Make(std::size_t Index, _VAR_* V, std::string_view Label);
     Held held_[kSlots];
 };
-
-// " ;@del: TRUE" for a temporary, " ;@del: FALSE" for an owned value.
-std::string_view TempMark(bool Temp);
 
 // The same text made afresh, appended to OUT, and the source it was made
 // from (not kept when the value's text failed and "ERROR" stands for it).

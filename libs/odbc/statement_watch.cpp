@@ -6,50 +6,61 @@
 
 namespace {
 
-// How often the watch looks for a stop signal while a call runs: well
+// How often the watch cancels the running call once a stop came: well
 // within the second in which a stopped run is to end.
 constexpr std::chrono::milliseconds kLook{20};
 
 }  // namespace
 
-StatementWatch::StatementWatch(const ODBCClient& api) : api_(api), thread_([this] { Watch(); }) {}
+StatementWatch::StatementWatch(const ODBCClient& api)
+    : api_(api), thread_(platform::ThreadWithoutStopSignals([this] { Watch(); })) {}
 
 StatementWatch::~StatementWatch() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ending_ = true;
-    }
-    wake_.notify_one();
+    ending_.store(true);
+    platform::WakeStopSleepers();
     thread_.join();
 }
 
 bool StatementWatch::Enter(SQLHSTMT statement) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (platform::StopSignal() != 0) return false;
-        running_ = statement;
-    }
-    wake_.notify_one();
+    if (platform::StopSignal() != 0) return false;
+    // Seen by the thread at its next look after a stop; nothing waits on it.
+    running_.store(statement, std::memory_order_release);
     return true;
 }
 
 void StatementWatch::Leave() {
-    // Waits for a cancel under way, so that none runs past the call.
-    std::lock_guard<std::mutex> lock(mutex_);
-    running_ = SQL_NULL_HSTMT;
+    // Either the thread sees the statement cleared at its next look, or
+    // this sees it cancelling and waits for the cancel under way (both are
+    // sequentially consistent, so one of them sees the other's store).
+    running_.store(SQL_NULL_HSTMT);
+    if (cancelling_.load()) std::lock_guard<std::mutex> lock(cancel_);
 }
 
 void StatementWatch::Watch() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!ending_) {
-        if (running_ == SQL_NULL_HSTMT) {
-            wake_.wait(lock);
-            continue;
+    for (;;) {
+        // Asleep until a stop comes or the owner ends the watch.
+        for (;;) {
+            const uint32_t seen = platform::StopWakeCount();
+            if (ending_.load()) return;
+            if (platform::StopSignal() != 0) break;
+            platform::SleepWhileNoWake(seen);
         }
-        wake_.wait_for(lock, kLook);
-        // Asked again at every look while the call runs: a cancel that came
-        // just before the call reached the driver cut nothing.
-        if (!ending_ && running_ != SQL_NULL_HSTMT && platform::StopSignal() != 0 && api_.SQLCancel)
-            api_.SQLCancel(running_);
+        cancelling_.store(true);
+        // Cancelled again at every look while a call runs: a cancel that
+        // came just before the call reached the driver cut nothing, and a
+        // call may begin after the stop came (its Enter looked just
+        // before). Back to sleep once the stop is forgotten.
+        for (;;) {
+            const uint32_t seen = platform::StopWakeCount();
+            if (ending_.load()) return;
+            if (platform::StopSignal() == 0) break;
+            {
+                std::lock_guard<std::mutex> lock(cancel_);
+                const SQLHSTMT running = running_.load();
+                if (running != SQL_NULL_HSTMT && api_.SQLCancel) api_.SQLCancel(running);
+            }
+            platform::SleepWhileNoWake(seen, kLook);
+        }
+        cancelling_.store(false);
     }
 }

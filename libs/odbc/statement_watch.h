@@ -1,13 +1,16 @@
 // Cuts a query's wait on the driver short when the program is asked to
 // stop. The calls that wait on the database (the execution, the fetches,
-// the reads of values) go through Run; a thread of the watch, awake only
-// while such a call runs, looks for a stop signal meanwhile and asks the
-// driver manager to cancel that call's statement (SQLCancel, which ODBC
-// allows from another thread). Once a stop has come, Run makes no more
-// calls, so a cancel never meets another call than the one it is to cut.
+// the reads of values) go through Run, which only notes the statement in
+// an atomic before the call and clears it after: a fetched row costs no
+// lock and wakes no thread. The watch's thread, which the stop signals
+// never reach, sleeps until one of them comes; from then on, while the
+// stop stands, it asks the driver manager to cancel the noted statement's
+// call (SQLCancel, which ODBC allows from another thread). Once a stop has come, Run makes no
+// more calls, so a cancel never meets another call than the one it is to
+// cut.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -36,9 +39,12 @@ private:
     void Watch();
 
     const ODBCClient& api_;
-    std::mutex mutex_;  // over running_ and ending_, and every cancel
-    std::condition_variable wake_;
-    SQLHSTMT running_ = SQL_NULL_HSTMT;  // the statement of the call that runs, if one does
-    bool ending_ = false;                // the owner ends the watch
+    // The statement of the call that runs, if one does.
+    std::atomic<SQLHSTMT> running_{SQL_NULL_HSTMT};
+    // Set by the thread before its first cancel: from then on a call's end
+    // waits for a cancel under way (the mutex), so that none runs past it.
+    std::atomic<bool> cancelling_{false};
+    std::atomic<bool> ending_{false};  // the owner ends the watch
+    std::mutex cancel_;
     std::thread thread_;
 };

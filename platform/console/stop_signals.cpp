@@ -1,18 +1,40 @@
 #include "platform/console/stop_signals.h"
 
+#include <linux/futex.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <initializer_list>
+#include <utility>
 
 namespace platform {
 
 namespace {
 
-void NoteStop(int signal) { detail::gStop.store(signal, std::memory_order_relaxed); }
+// Bumped by every stop signal and every WakeStopSleepers; the sleepers
+// wait on it as a futex, which the handler may wake (a system call, safe
+// in a handler where a condition variable is not).
+std::atomic<uint32_t> gWakes{0};
+static_assert(sizeof gWakes == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+
+uint32_t* WakeWord() { return reinterpret_cast<uint32_t*>(&gWakes); }
+
+void WakeAll() {
+    gWakes.fetch_add(1, std::memory_order_seq_cst);
+    ::syscall(SYS_futex, WakeWord(), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void NoteStop(int signal) {
+    const int saved = errno;
+    detail::gStop.store(signal, std::memory_order_seq_cst);
+    WakeAll();
+    errno = saved;
+}
 
 sigset_t StopSet() {
     sigset_t set;
@@ -50,7 +72,8 @@ void CatchStopSignals() {
     a.sa_handler = NoteStop;
     sigemptyset(&a.sa_mask);
     // Interrupted system calls go on (the waits above see the signal on
-    // their own); the second signal takes the default.
+    // their own). The handler is reset to the default as it starts, so the
+    // same signal again ends the program; each signal is reset apart.
     a.sa_flags = SA_RESTART | SA_RESETHAND;
     for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &a, nullptr);
 }
@@ -80,6 +103,35 @@ bool PauseUnlessStopped(std::chrono::milliseconds pause) {
                      static_cast<long>(std::chrono::nanoseconds(pause - s).count())};
     return PollUnlessStopped(nullptr, 0, &t);
 }
+
+std::thread ThreadWithoutStopSignals(std::function<void()> body) {
+    // The new thread takes the mask of the one that makes it.
+    const sigset_t stops = StopSet();
+    sigset_t old;
+    ::pthread_sigmask(SIG_BLOCK, &stops, &old);
+    struct Restore {
+        const sigset_t& old;
+        ~Restore() { ::pthread_sigmask(SIG_SETMASK, &old, nullptr); }
+    } restore{old};
+    return std::thread(std::move(body));
+}
+
+uint32_t StopWakeCount() { return gWakes.load(std::memory_order_seq_cst); }
+
+void SleepWhileNoWake(uint32_t seen, std::chrono::milliseconds limit) {
+    timespec t{};
+    const timespec* timeout = nullptr;
+    if (limit != std::chrono::milliseconds::max()) {
+        const auto s = std::chrono::duration_cast<std::chrono::seconds>(limit);
+        t = {static_cast<time_t>(s.count()), static_cast<long>(std::chrono::nanoseconds(limit - s).count())};
+        timeout = &t;
+    }
+    // Returns at once when the count is no longer SEEN; a spurious wake is
+    // a short sleep, which the callers allow for.
+    ::syscall(SYS_futex, WakeWord(), FUTEX_WAIT_PRIVATE, seen, timeout, nullptr, 0);
+}
+
+void WakeStopSleepers() { WakeAll(); }
 
 void EndBySignal(int signal) {
     struct sigaction a {};

@@ -1,7 +1,7 @@
 // The dumps tables keep between dumps: a table passing the keep limit
 // keeps nothing and hands its dump on in pieces, a nested dump is copied
 // when small and referred to otherwise, and a kept dump is made again
-// exactly when what it shows changed.
+// exactly when what it shows changed (a cursor move only in its head).
 #include <string>
 #include <vector>
 
@@ -131,6 +131,35 @@ TEST_F(ArrayDumps, ADumpMadeAgainIsKeptWhereverTheCursorIs) {
         const uint64_t number = t.DumpNumber();
         EXPECT_EQ(t.Dump(), dump);
         EXPECT_EQ(t.DumpNumber(), number);
+    }
+}
+
+// A cursor move on a kept table changes its dump's head alone: the head
+// is put in place in the kept text, and a holder that copied the old text
+// shows the new head.
+TEST_F(ArrayDumps, ACursorMoveRewritesTheHeadInPlace) {
+    struct Case {
+        const char* what;
+        int moves;  // steps from the first item
+        const char* head;
+    };
+    const Case cases[] = {{"to the first", 0, "<0/12:False> "},
+                          {"to the middle", 5, "<5/12:False> "},
+                          {"wrapped", 12, "<0/12:True> "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GrafVarArray holder;
+        holder.Add("x", NewArrayVar());
+        auto* t = ArrayItems(holder.Get("x"));
+        FillInts(*t, 12);
+        const std::string items = IntsDump(12).substr(std::string("<11/12:False> ").size());
+        EXPECT_EQ(holder.Dump(), "<0/1:False> x => Obj:[ <11/12:False> " + items + " ]; ");
+        const char* kept = t->KeptDump()->Text().data();
+        t->First();
+        for (int i = 0; i < c.moves; ++i) t->Next();
+        EXPECT_EQ(t->Dump(), c.head + items);
+        EXPECT_EQ(t->KeptDump()->Text().data(), kept);
+        EXPECT_EQ(holder.Dump(), "<0/1:False> x => Obj:[ " + std::string(c.head) + items + " ]; ");
     }
 }
 

@@ -1,6 +1,6 @@
 // Runs of the program `script` stopped by a real signal while they wait:
-// for a line of input, for a table another run holds, for a long query
-// (SQLite's ODBC driver). The waits last seconds or without end; a stopped
+// for a line of input (before and after a query), for a table another
+// run holds, for a long query (SQLite's ODBC driver). The waits last seconds or without end; a stopped
 // run says so on standard error at once, keeps its standard output and
 // ends by the signal.
 #include <gtest/gtest.h>
@@ -32,6 +32,11 @@ const char kQuery[] =
     "p = ODBC.Param; p.Clear; p['Driver'] = 'SQLite3'; p['Database'] = 'q.db';\nOutput('ready');\n"
     "r = ODBC('WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000000) "
     "SELECT count(*) AS n FROM c');\nOutput('after');\n";
+// A console read once a query has run: the query's watch is there, and
+// the signal is still the read's.
+const char kInputAfterQuery[] =
+    "p = ODBC.Param; p.Clear; p['Driver'] = 'SQLite3'; p['Database'] = 'q.db';\n"
+    "r = ODBC('SELECT 1 AS n');\nOutput('ready');\nx = Input('name');\nOutput('after');\n";
 
 struct WaitCase {
     const char* what;
@@ -47,6 +52,8 @@ const WaitCase kCases[] = {
     {"a held table", kHeldTable, "db=DBF('k' _])_ #=>;<=#", SIGTERM},
     {"a query", kQuery, "r=ODBC('WITH RECURSIVE", SIGTERM},
     {"a query", kQuery, "r=ODBC('WITH RECURSIVE", SIGHUP},
+    {"Input after a query", kInputAfterQuery, "x=Input('name' _])_ #=>;<=#", SIGTERM},
+    {"Input after a query", kInputAfterQuery, "x=Input('name' _])_ #=>;<=#", SIGINT},
 };
 
 std::string SignalName(int signal) {
