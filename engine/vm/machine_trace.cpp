@@ -68,6 +68,35 @@ struct EntryPieces {
 
 namespace {
 
+// N bytes from FROM to TO.
+template <std::size_t N>
+[[gnu::always_inline]] inline void CopyWord(const char* from, char* to) {
+    char word[N];  // read whole before it is written
+    std::memcpy(word, from, N);
+    std::memcpy(to, word, N);
+}
+
+// Copies S to TO and returns the end of the copy. Most pieces are short:
+// those up to 32 bytes are copied as two words or two pairs of words that
+// overlap, without a call (so it is inlined wherever it is called).
+[[gnu::always_inline]] inline char* CopyPiece(char* to, std::string_view s) {
+    const char* from = s.data();
+    const std::size_t n = s.size();
+    if (n >= 16 && n <= 32) {
+        CopyWord<16>(from, to);
+        CopyWord<16>(from + n - 16, to + n - 16);
+    } else if (n >= 8 && n < 16) {
+        CopyWord<8>(from, to);
+        CopyWord<8>(from + n - 8, to + n - 8);
+    } else if (n >= 4 && n < 8) {
+        CopyWord<4>(from, to);
+        CopyWord<4>(from + n - 4, to + n - 4);
+    } else if (n != 0) {
+        std::memcpy(to, from, n);
+    }
+    return to + n;
+}
+
 // Writes into a part of a buffer sized beforehand for what is put there,
 // never past its end: what would not fit is dropped and the writer marked
 // as overrun.
@@ -77,29 +106,12 @@ public:
     static constexpr std::size_t kNumber = 20;
 
     Writer(char* at, std::size_t room) : at_(at), end_(at + room) {}
-    // Most pieces are short: those up to 32 bytes are copied as two words
-    // or two pairs of words that overlap, without a call (so it is inlined
-    // wherever it is called).
     [[gnu::always_inline]] void Put(std::string_view s) {
-        const char* from = s.data();
-        const std::size_t n = s.size();
-        if (n > static_cast<std::size_t>(end_ - at_)) {
+        if (s.size() > static_cast<std::size_t>(end_ - at_)) {
             overrun_ = true;
             return;
         }
-        if (n >= 16 && n <= 32) {
-            Copy<16>(from, at_);
-            Copy<16>(from + n - 16, at_ + n - 16);
-        } else if (n >= 8 && n < 16) {
-            Copy<8>(from, at_);
-            Copy<8>(from + n - 8, at_ + n - 8);
-        } else if (n >= 4 && n < 8) {
-            Copy<4>(from, at_);
-            Copy<4>(from + n - 4, at_ + n - 4);
-        } else if (n != 0) {
-            std::memcpy(at_, from, n);
-        }
-        at_ += n;
+        at_ = CopyPiece(at_, s);
     }
     void Put(char c) {
         if (at_ == end_) {
@@ -129,14 +141,6 @@ public:
     bool Overrun() const { return overrun_; }
 
 private:
-    // N bytes from FROM to TO, read whole before they are written.
-    template <std::size_t N>
-    static void Copy(const char* from, char* to) {
-        char word[N];
-        std::memcpy(word, from, N);
-        std::memcpy(to, word, N);
-    }
-
     char* at_;
     char* end_;
     bool overrun_ = false;
@@ -225,16 +229,44 @@ namespace {
 // Entries up to this size are written into room reserved for them.
 constexpr std::size_t kReservedLimit = 64 * 1024;
 
-// What an entry's parts are handed to: its size is measured, then it is
-// written into room reserved for it or handed to the trace piece by piece.
-struct EntrySize {
+// What an entry's parts are handed to first: their size is summed and,
+// while every part is one text (a table's dump kept whole) and they are
+// few, the texts are listed, so that the entry is copied from the list
+// without a second walk.
+struct EntryParts {
+    static constexpr std::size_t kListed = 48;
+    struct Piece {
+        const char* Data;
+        std::size_t Size;
+    };
+    Piece Texts[kListed];  // the first Count are listed, the rest unset
+    std::size_t Count = 0;
     std::size_t Bytes = 0;
-    bool Known = true;
-    [[gnu::always_inline]] void Text(std::string_view text) { Bytes += text.size(); }
+    bool Known = true;  // every part's size is known
+    bool Whole = true;  // every part is listed in Texts
+
+    [[gnu::always_inline]] void Text(std::string_view text) {
+        Bytes += text.size();
+        List(text);
+    }
     void Table(GrafVarArray* table) {
         const std::size_t n = table->PrepareDump();
-        Known = Known && n != DumpCache::kUnknown;
+        if (n == DumpCache::kUnknown) {
+            Known = Whole = false;
+            return;
+        }
         Bytes += n;
+        if (const std::string* whole = table->KeptDump()->WholeText())
+            List(*whole);
+        else
+            Whole = false;
+    }
+    [[gnu::always_inline]] void List(std::string_view text) {
+        if (Count == kListed) {
+            Whole = false;
+            return;
+        }
+        Texts[Count++] = {text.data(), text.size()};
     }
 };
 
@@ -271,13 +303,15 @@ void Machine::WriteTraceEntry(Buf& b) {
     const EntryPieces& p = PiecesFor(t.Depth);
 
     // Every text of the entry is made (or found kept) first; then its
-    // parts are walked in order twice: once to measure them, once to write.
+    // parts are walked in order and measured. An entry whose parts are all
+    // whole texts is copied from their list; any other is walked again to
+    // be written.
     if (t.Depth >= registerTexts_.size()) registerTexts_.resize(static_cast<std::size_t>(t.Depth) + 1);
     RegisterTexts& held = registerTexts_[t.Depth];
     _VAR_* const regs[RegisterTexts::kSlots] = {b.ResA, b.ResZ, b.R1, b.R2, b.R3, b.R4};
-    RegisterLine lines[RegisterTexts::kSlots];
-    for (std::size_t i = 0; i < RegisterTexts::kSlots; ++i)
-        lines[i] = held.Of(i, regs[i], i == 0 ? p.resA : p.reg[i - 1]);
+    const RegisterLine* lines[RegisterTexts::kSlots];
+    lines[0] = &held.Of(0, regs[0], p.resA);
+    for (std::size_t i = 1; i < RegisterTexts::kSlots; ++i) lines[i] = &held.Of(i, regs[i], p.reg[i - 1]);
     // The "Par" lines, an array's dump written from its table.
     parLines_.clear();
     parTables_.clear();
@@ -304,11 +338,11 @@ void Machine::WriteTraceEntry(Buf& b) {
         parts.Table(locals_);
         parts.Text(p.global);
         if (GlobalTable) parts.Table(GlobalTable);
-        for (const RegisterLine& line : lines) {
-            parts.Text(line.Head);
-            if (line.Table) {
-                parts.Table(line.Table);
-                parts.Text(line.Tail);
+        for (const RegisterLine* line : lines) {
+            parts.Text(line->Text);
+            if (line->Table) {
+                parts.Table(line->Table);
+                parts.Text(TempMark(line->Temp));
             }
         }
         // The "Par" lines go after the tail's first line.
@@ -325,18 +359,28 @@ void Machine::WriteTraceEntry(Buf& b) {
         parts.Text(tailText.substr(p.par.size()));
     };
 
-    // The entry's size, while every part's is known.
-    EntrySize size;
-    forEach(size);
-    if (size.Known && size.Bytes <= kReservedLimit) {
-        char* const room = t.Reserve(size.Bytes);
-        Writer w(room, size.Bytes);
-        IntoRoom into{w};
-        forEach(into);
+    // The entry's size, while every part's is known, and its texts.
+    EntryParts parts;
+    forEach(parts);
+    if (parts.Known && parts.Bytes <= kReservedLimit) {
+        char* const room = t.Reserve(parts.Bytes);
+        char* end = room;
+        if (parts.Whole) {
+            // The room is the sum of the texts' sizes.
+            for (std::size_t i = 0; i < parts.Count; ++i)
+                end = CopyPiece(end, std::string_view(parts.Texts[i].Data, parts.Texts[i].Size));
+        } else {
+            // A dump that refers to others is written from its tables.
+            Writer w(room, parts.Bytes);
+            IntoRoom into{w};
+            forEach(into);
+            if (w.Overrun()) throw std::logic_error("the trace entry is larger than the room reserved for it");
+            end = w.End();
+        }
         // The room taken is the room used, or the entry is not written at all.
-        if (w.Overrun() || static_cast<std::size_t>(w.End() - room) != size.Bytes)
+        if (static_cast<std::size_t>(end - room) != parts.Bytes)
             throw std::logic_error("the trace entry did not fill the room reserved for it");
-        t.Commit(w.End());
+        t.Commit(end);
     } else {
         // The bytes the parts measured as they were made, against those
         // the trace took.

@@ -20,21 +20,22 @@ TextSource AppendRegisterText(std::string& Out, _VAR_* V) {
     return source;
 }
 
-RegisterLine RegisterTexts::Make(std::size_t Index, _VAR_* V, std::string_view Label) {
+const RegisterLine& RegisterTexts::Make(std::size_t Index, _VAR_* V, std::string_view Label) {
     Held& s = held_[Index];
-    s.Table = nullptr;
-    s.Temp = V && V->IsTemp();
+    RegisterLine& line = s.Line;
+    line.Table = nullptr;
+    line.Temp = V && V->IsTemp();
     // A large text is not worth keeping room for once the register holds
     // a short one.
-    if (s.Text.capacity() > 4096) std::string().swap(s.Text);
-    s.Text.assign(Label);
+    if (line.Text.capacity() > 4096) std::string().swap(line.Text);
+    line.Text.assign(Label);
     if (GrafVarArray* table = DumpedTable(V)) {
         s.Source = TextSource::OfTable(V);
-        s.Table = table;
-        return LineOf(s);
+        line.Table = table;
+        return line;
     }
-    s.Source = AppendRegisterText(s.Text, V);
-    return LineOf(s);
+    s.Source = AppendRegisterText(line.Text, V);
+    return line;
 }
 
 }  // namespace vm

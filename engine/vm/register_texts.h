@@ -17,12 +17,12 @@ class GrafVarArray;
 
 namespace vm {
 
-// One register's line: HEAD, then the dump of TABLE (when there is one),
-// then TAIL.
+// One register's line: TEXT, then, when the register holds an array, the
+// dump of TABLE and TempMark(TEMP).
 struct RegisterLine {
-    std::string_view Head;
+    std::string Text;  // the whole line, or the text before the dump
     GrafVarArray* Table = nullptr;
-    std::string_view Tail;
+    bool Temp = false;
 };
 
 // " ;@del: TRUE" for a temporary, " ;@del: FALSE" for an owned value.
@@ -37,24 +37,18 @@ public:
     // " nil" for none, otherwise the value's text (or "ERROR" when making it
     // fails) and " ;@del: TRUE" for a temporary, " ;@del: FALSE" for an
     // owned one.
-    RegisterLine Of(std::size_t Index, _VAR_* V, std::string_view Label) {
+    const RegisterLine& Of(std::size_t Index, _VAR_* V, std::string_view Label) {
         const Held& s = held_[Index];
-        if (s.Source.Holds(V) && (!V || V->IsTemp() == s.Temp)) return LineOf(s);
+        if (s.Source.Holds(V) && (!V || V->IsTemp() == s.Line.Temp)) return s.Line;
         return Make(Index, V, Label);
     }
 
 private:
     struct Held {
         TextSource Source;
-        bool Temp = false;
-        std::string Text;              // the whole line, or its label
-        GrafVarArray* Table = nullptr;  // the array whose dump follows
+        RegisterLine Line;
     };
-    static RegisterLine LineOf(const Held& s) {
-        if (!s.Table) return {s.Text, nullptr, {}};
-        return {s.Text, s.Table, TempMark(s.Temp)};
-    }
-    RegisterLine Make(std::size_t Index, _VAR_* V, std::string_view Label);
+    const RegisterLine& Make(std::size_t Index, _VAR_* V, std::string_view Label);
     Held held_[kSlots];
 };
 
