@@ -229,26 +229,13 @@ namespace {
 // Entries up to this size are written into room reserved for them.
 constexpr std::size_t kReservedLimit = 64 * 1024;
 
-// What an entry's parts are handed to first: their size is summed and,
-// while every part is one text (a table's dump kept whole) and they are
-// few, the texts are listed, so that the entry is copied from the list
-// without a second walk.
-struct EntryParts {
-    static constexpr std::size_t kListed = 48;
-    struct Piece {
-        const char* Data;
-        std::size_t Size;
-    };
-    Piece Texts[kListed];  // the first Count are listed, the rest unset
-    std::size_t Count = 0;
+// An entry's size: its texts' sizes, summed as they are found, and its
+// tables' dumps, prepared and measured here; and whether each dump is one
+// text (kept whole).
+struct EntrySize {
     std::size_t Bytes = 0;
     bool Known = true;  // every part's size is known
-    bool Whole = true;  // every part is listed in Texts
-
-    [[gnu::always_inline]] void Text(std::string_view text) {
-        Bytes += text.size();
-        List(text);
-    }
+    bool Whole = true;  // every dump is one text
     void Table(GrafVarArray* table) {
         const std::size_t n = table->PrepareDump();
         if (n == DumpCache::kUnknown) {
@@ -256,18 +243,15 @@ struct EntryParts {
             return;
         }
         Bytes += n;
-        if (const std::string* whole = table->KeptDump()->WholeText())
-            List(*whole);
-        else
-            Whole = false;
+        Whole = Whole && table->KeptDump()->WholeText();
     }
-    [[gnu::always_inline]] void List(std::string_view text) {
-        if (Count == kListed) {
-            Whole = false;
-            return;
-        }
-        Texts[Count++] = {text.data(), text.size()};
-    }
+};
+
+// An entry of whole texts, copied into room of the size they measured.
+struct IntoWholeRoom {
+    char* At;
+    [[gnu::always_inline]] void Text(std::string_view text) { At = CopyPiece(At, text); }
+    [[gnu::always_inline]] void Table(GrafVarArray* table) { At = CopyPiece(At, *table->KeptDump()->WholeText()); }
 };
 
 struct IntoRoom {
@@ -302,16 +286,24 @@ void Machine::WriteTraceEntry(Buf& b) {
     t.BeginEntry();
     const EntryPieces& p = PiecesFor(t.Depth);
 
-    // Every text of the entry is made (or found kept) first; then its
-    // parts are walked in order and measured. An entry whose parts are all
-    // whole texts is copied from their list; any other is walked again to
-    // be written.
+    // Every text of the entry is made (or found kept) and measured first,
+    // then its tables' dumps; then its parts are walked in order to be
+    // written.
     if (t.Depth >= registerTexts_.size()) registerTexts_.resize(static_cast<std::size_t>(t.Depth) + 1);
     RegisterTexts& held = registerTexts_[t.Depth];
     _VAR_* const regs[RegisterTexts::kSlots] = {b.ResA, b.ResZ, b.R1, b.R2, b.R3, b.R4};
     const RegisterLine* lines[RegisterTexts::kSlots];
     lines[0] = &held.Of(0, regs[0], p.resA);
     for (std::size_t i = 1; i < RegisterTexts::kSlots; ++i) lines[i] = &held.Of(i, regs[i], p.reg[i - 1]);
+    std::size_t texts = p.labels;
+    bool registerTables = false;
+    for (const RegisterLine* line : lines) {
+        texts += line->Text.size();
+        if (line->Table) {
+            texts += TempMark(line->Temp).size();
+            registerTables = true;
+        }
+    }
     // The "Par" lines, an array's dump written from its table.
     parLines_.clear();
     parTables_.clear();
@@ -333,7 +325,7 @@ void Machine::WriteTraceEntry(Buf& b) {
     const std::string_view tailText = tail.Text;
 
     // The parts in order, to PARTS' Text for a text and Table for a dump.
-    auto forEach = [&](auto& parts) {
+    auto forEach = [&](auto& parts) __attribute__((always_inline)) {
         parts.Text(p.head);
         parts.Table(locals_);
         parts.Text(p.global);
@@ -359,26 +351,32 @@ void Machine::WriteTraceEntry(Buf& b) {
         parts.Text(tailText.substr(p.par.size()));
     };
 
-    // The entry's size, while every part's is known, and its texts.
-    EntryParts parts;
-    forEach(parts);
-    if (parts.Known && parts.Bytes <= kReservedLimit) {
-        char* const room = t.Reserve(parts.Bytes);
+    // The entry's size, while every part's is known: the texts' (the "Par"
+    // lines and the tail's as one) and the dumps'.
+    EntrySize size{texts + tailText.size() + parLines_.size()};
+    size.Table(locals_);
+    if (GlobalTable) size.Table(GlobalTable);
+    if (registerTables)
+        for (const RegisterLine* line : lines)
+            if (line->Table) size.Table(line->Table);
+    for (const auto& [end, parTable] : parTables_) size.Table(parTable);
+    if (size.Known && size.Bytes <= kReservedLimit) {
+        char* const room = t.Reserve(size.Bytes);
         char* end = room;
-        if (parts.Whole) {
-            // The room is the sum of the texts' sizes.
-            for (std::size_t i = 0; i < parts.Count; ++i)
-                end = CopyPiece(end, std::string_view(parts.Texts[i].Data, parts.Texts[i].Size));
+        if (size.Whole) {
+            IntoWholeRoom into{room};
+            forEach(into);
+            end = into.At;
         } else {
             // A dump that refers to others is written from its tables.
-            Writer w(room, parts.Bytes);
+            Writer w(room, size.Bytes);
             IntoRoom into{w};
             forEach(into);
             if (w.Overrun()) throw std::logic_error("the trace entry is larger than the room reserved for it");
             end = w.End();
         }
         // The room taken is the room used, or the entry is not written at all.
-        if (static_cast<std::size_t>(end - room) != parts.Bytes)
+        if (static_cast<std::size_t>(end - room) != size.Bytes)
             throw std::logic_error("the trace entry did not fill the room reserved for it");
         t.Commit(end);
     } else {
