@@ -82,17 +82,19 @@ template <std::size_t N>
 [[gnu::always_inline]] inline char* CopyPiece(char* to, std::string_view s) {
     const char* from = s.data();
     const std::size_t n = s.size();
-    if (n >= 16 && n <= 32) {
+    if (n > 32) {
+        std::memcpy(to, from, n);
+    } else if (n >= 16) {
         CopyWord<16>(from, to);
         CopyWord<16>(from + n - 16, to + n - 16);
-    } else if (n >= 8 && n < 16) {
+    } else if (n >= 8) {
         CopyWord<8>(from, to);
         CopyWord<8>(from + n - 8, to + n - 8);
-    } else if (n >= 4 && n < 8) {
+    } else if (n >= 4) {
         CopyWord<4>(from, to);
         CopyWord<4>(from + n - 4, to + n - 4);
-    } else if (n != 0) {
-        std::memcpy(to, from, n);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
     }
     return to + n;
 }
@@ -236,7 +238,7 @@ struct EntrySize {
     std::size_t Bytes = 0;
     bool Known = true;  // every part's size is known
     bool Whole = true;  // every dump is one text
-    void Table(GrafVarArray* table) {
+    [[gnu::always_inline]] void Table(GrafVarArray* table) {
         const std::size_t n = table->PrepareDump();
         if (n == DumpCache::kUnknown) {
             Known = Whole = false;
