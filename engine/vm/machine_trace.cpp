@@ -249,11 +249,12 @@ struct EntrySize {
     }
 };
 
-// An entry of whole texts, copied into room of the size they measured.
+// An entry of whole texts (every dump kept as one), copied into room of
+// the size they measured.
 struct IntoWholeRoom {
     char* At;
     [[gnu::always_inline]] void Text(std::string_view text) { At = CopyPiece(At, text); }
-    [[gnu::always_inline]] void Table(GrafVarArray* table) { At = CopyPiece(At, *table->KeptDump()->WholeText()); }
+    [[gnu::always_inline]] void Table(GrafVarArray* table) { At = CopyPiece(At, table->KeptDump()->Text()); }
 };
 
 struct IntoRoom {

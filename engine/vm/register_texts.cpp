@@ -20,7 +20,7 @@ TextSource AppendRegisterText(std::string& Out, _VAR_* V) {
     return source;
 }
 
-const RegisterLine& RegisterTexts::Make(std::size_t Index, _VAR_* V, std::string_view Label) {
+const RegisterLine& RegisterTexts::Make(std::size_t Index, _VAR_* V, const std::string& Label) {
     Held& s = held_[Index];
     RegisterLine& line = s.Line;
     line.Table = nullptr;

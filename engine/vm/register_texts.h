@@ -37,7 +37,7 @@ public:
     // " nil" for none, otherwise the value's text (or "ERROR" when making it
     // fails) and " ;@del: TRUE" for a temporary, " ;@del: FALSE" for an
     // owned one.
-    const RegisterLine& Of(std::size_t Index, _VAR_* V, std::string_view Label) {
+    const RegisterLine& Of(std::size_t Index, _VAR_* V, const std::string& Label) {
         const Held& s = held_[Index];
         if (s.Source.Holds(V) && (!V || V->IsTemp() == s.Line.Temp)) return s.Line;
         return Make(Index, V, Label);
@@ -48,7 +48,7 @@ private:
         TextSource Source;
         RegisterLine Line;
     };
-    const RegisterLine& Make(std::size_t Index, _VAR_* V, std::string_view Label);
+    const RegisterLine& Make(std::size_t Index, _VAR_* V, const std::string& Label);
     Held held_[kSlots];
 };
 
