@@ -60,15 +60,15 @@ struct TextSource {
 
     // Whether V's text is still the one this source was taken of.
     bool Holds(const _VAR_* V) const {
+        if (!V) return How == Kind::NoValue;
         switch (How) {
             case Kind::Int:
-            case Kind::Float:
-            case Kind::Bool: return V && V->ValueType == Ref && StorageBits(V) == Key;
-            case Kind::Text: return V && V->ValueType == Ref && V->Stamp() == Key;
-            case Kind::Nil: return V && V->ValueType == Ref;
-            case Kind::NoValue: return !V;
-            case Kind::Array: return V && ArrayHolds(V);
-            case Kind::Table: return V && TableHolds(V);
+            case Kind::Float: return V->ValueType == Ref && StoredScalar<uint64_t>(V) == Key;
+            case Kind::Bool: return V->ValueType == Ref && (StoredScalar<bool>(V) ? 1u : 0u) == Key;
+            case Kind::Text: return V->ValueType == Ref && V->Stamp() == Key;
+            case Kind::Nil: return V->ValueType == Ref;
+            case Kind::Array: return ArrayHolds(V);
+            case Kind::Table: return TableHolds(V);
             default: return false;
         }
     }

@@ -32,8 +32,8 @@ struct EntryPieces {
     std::string indent;
     std::string head;      // "-------------------" line, "Local: {"
     std::string global;    // "}", "Global: {"
-    std::string resA;      // "}", "-> registres" line, "ResA: "
-    std::string reg[5];    // line end, "ResZ: " ... "R4: "
+    // "}", "-> registres" line, "ResA: "; then line end, "ResZ: " ... "R4: "
+    std::string reg[6];
     std::string par;       // line end, "Par: " line
     std::string parItem;   // indentation and two blanks
     std::string resP;      // "resP: "
@@ -51,9 +51,9 @@ struct EntryPieces {
         const std::string next = "\r\n" + indent;
         head = indent + "-------------------" + next + "Local: {";
         global = "}" + next + "Global: {";
-        resA = "}" + next + "-> registres" + next + "ResA: ";
+        reg[0] = "}" + next + "-> registres" + next + "ResA: ";
         const char* names[5] = {"ResZ: ", "R1: ", "R2: ", "R3: ", "R4: "};
-        for (int i = 0; i < 5; ++i) reg[i] = next + names[i];
+        for (int i = 0; i < 5; ++i) reg[i + 1] = next + names[i];
         par = next + "Par: \r\n";
         parItem = indent + "  ";
         resP = indent + "resP: ";
@@ -296,14 +296,14 @@ void Machine::WriteTraceEntry(Buf& b) {
     RegisterTexts& held = registerTexts_[t.Depth];
     _VAR_* const regs[RegisterTexts::kSlots] = {b.ResA, b.ResZ, b.R1, b.R2, b.R3, b.R4};
     const RegisterLine* lines[RegisterTexts::kSlots];
-    lines[0] = &held.Of(0, regs[0], p.resA);
-    for (std::size_t i = 1; i < RegisterTexts::kSlots; ++i) lines[i] = &held.Of(i, regs[i], p.reg[i - 1]);
     std::size_t texts = p.labels;
     bool registerTables = false;
-    for (const RegisterLine* line : lines) {
-        texts += line->Text.size();
-        if (line->Table) {
-            texts += TempMark(line->Temp).size();
+    for (std::size_t i = 0; i < RegisterTexts::kSlots; ++i) {
+        const RegisterLine& line = held.Of(i, regs[i], p.reg[i]);
+        lines[i] = &line;
+        texts += line.Text.size();
+        if (line.Table) {
+            texts += TempMark(line.Temp).size();
             registerTables = true;
         }
     }
