@@ -354,8 +354,10 @@ void Machine::WriteTraceEntry(Buf& b) {
         parts.Text(tailText.substr(p.par.size()));
     };
 
-    // The entry's size, while every part's is known: the texts' (the "Par"
-    // lines and the tail's as one) and the dumps'.
+    // The entry's size, while every part's is known: the texts' that
+    // forEach hands on (the "Par" lines and the tail's as one) and the
+    // dumps'. The texts are all made by now; the check after the copy
+    // reports a sum that is not what was written.
     EntrySize size{texts + tailText.size() + parLines_.size()};
     size.Table(locals_);
     if (GlobalTable) size.Table(GlobalTable);
