@@ -117,15 +117,13 @@ TEST_F(HeldTable, FourWritersAtOnceAllAppendEverything) {
         writers.push_back(StartProgram(copy_.Exe().string(), {name}, dir_, Stdin::DevNull, Stdout::Pipe,
                                        ".stderr" + std::to_string(i)));
     }
-    size_t waited = 0;
+    // Whether a writer waits a second or more depends on the machine's
+    // speed (the holder test pins the notice); one says it once at most.
     for (StartedProgram& p : writers) {
         const ScriptRun r = p.Finish();
         EXPECT_EQ(r.code, 0) << r.out << r.err;
         EXPECT_LE(Occurrences(r.err, kWaiting), 1u) << r.err;
-        waited += Occurrences(r.err, kWaiting);
     }
-    // The writers that waited a second or more said so.
-    EXPECT_GE(waited, 1u);
     const std::map<std::string, uint32_t> expected{
         {"w1", kRecords}, {"w2", kRecords}, {"w3", kRecords}, {"w4", kRecords}};
     EXPECT_EQ(Tags(dir_ / "tab.dbf"), expected);
