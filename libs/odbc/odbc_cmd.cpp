@@ -134,6 +134,17 @@ private:
     locale_t previous_;
 };
 
+// Trim of a cell's text, done on the text itself.
+std::string TrimInPlace(std::string s) {
+    const std::string_view t = platform::TrimView(s);
+    if (t.size() != s.size()) {
+        const size_t at = static_cast<size_t>(t.data() - s.data()), n = t.size();
+        s.erase(at + n);
+        s.erase(0, at);
+    }
+    return s;
+}
+
 SQLHSTMT CurrentHandle(const TODBC& ctx) {
     if (ctx.CurrentStatement < 0 || static_cast<size_t>(ctx.CurrentStatement) >= ctx.Statements.size())
         return SQL_NULL_HSTMT;
@@ -446,13 +457,13 @@ Variant CellValue(const TODBC& ctx, const TField_& f) {
     case fkFixedChar: {
         std::string s = FieldText(ctx, f);
         s.resize(std::min(s.size(), s.find('\0')));
-        return Variant::FromString(platform::Trim(s));
+        return Variant::FromString(TrimInPlace(std::move(s)));
     }
     case fkString:
     case fkGuid:
     case fkWideString:
     case fkFixedWideChar:
-        return Variant::FromString(platform::Trim(FieldText(ctx, f)));
+        return Variant::FromString(TrimInPlace(FieldText(ctx, f)));
     case fkSmallInt:
         return Variant::FromInt(Load<int16_t>(f), platform::VarKind::Int16);
     case fkInteger: {
@@ -480,7 +491,7 @@ Variant CellValue(const TODBC& ctx, const TField_& f) {
     case fkWideMemo:
         if (!PiecedText(ctx, f))
             return Variant::FromString("");
-        return Variant::FromString(platform::Trim(FieldText(ctx, f)));
+        return Variant::FromString(TrimInPlace(FieldText(ctx, f)));
     default:
         return Variant::FromString("");  // binary and unknown kinds
     }
@@ -688,20 +699,19 @@ TODBC_Array::TODBC_Array(TODBC& ctx) {
     for (const TField_& f : Columns)
         source.push_back(FindField(ctx, f.ColName));
     while (ctx.FetchStatus >= 0) {
-        std::vector<Variant> row;
-        row.reserve(source.size());
         for (const TField_* f : source)
-            row.push_back(CellValue(ctx, *f));
-        Values.push_back(std::move(row));
+            Values.push_back(CellValue(ctx, *f));
+        ++rows_;
         ODBCFetchNext(ctx);
     }
     RowCursor = 0;
 }
 
-Variant TODBC_Array::GetValue(int32_t column, int32_t row) const {
-    if (static_cast<uint32_t>(row) >= Values.size() || static_cast<uint32_t>(column) >= Columns.size())
-        return Variant::FromInt(1, platform::VarKind::Int32);
-    return Values[row][column];
+const Variant& TODBC_Array::GetValue(int32_t column, int32_t row) const {
+    static const Variant outside = Variant::FromInt(1, platform::VarKind::Int32);
+    if (static_cast<uint32_t>(row) >= rows_ || static_cast<uint32_t>(column) >= Columns.size())
+        return outside;
+    return Values[static_cast<size_t>(row) * Columns.size() + static_cast<size_t>(column)];
 }
 
 Variant TODBC_Array::GetValueByKey(const Variant& key) const {
@@ -725,10 +735,11 @@ std::string TODBC_Array::ColumnName(int32_t index) const {
     return Columns[index].ColName;
 }
 
+// Compared in place: a script reads a column by its name at every row.
 int32_t TODBC_Array::FindColumn(const std::string& name) const {
-    const std::string key = platform::LowerLatin(platform::Trim(name));
+    const std::string_view key = platform::TrimView(name);
     for (size_t i = 0; i < Columns.size(); ++i)
-        if (platform::LowerLatin(Columns[i].ColName) == key)
+        if (platform::SameLatinText(Columns[i].ColName, key))
             return static_cast<int32_t>(i);
     return -1;
 }

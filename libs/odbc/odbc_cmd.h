@@ -121,21 +121,26 @@ public:
     explicit TODBC_Array(TODBC& ctx);
 
     TFields_ Columns;
-    std::vector<std::vector<platform::Variant>> Values;
+    // Row after row, each of ColumnCount() cells: one block for the whole
+    // result, not one per row.
+    std::vector<platform::Variant> Values;
     int32_t RowCursor = 0;
 
     // The integer 1 for a cell outside the result.
-    platform::Variant GetValue(int32_t column, int32_t row) const;
+    const platform::Variant& GetValue(int32_t column, int32_t row) const;
     // A numeric key is a column index, any other a column name.
     platform::Variant GetValueByKey(const platform::Variant& key) const;
     std::string ColumnName(int32_t index) const;
     int32_t FindColumn(const std::string& name) const;
-    int32_t RowCount() const { return static_cast<int32_t>(Values.size()); }
+    int32_t RowCount() const { return static_cast<int32_t>(rows_); }
     int32_t ColumnCount() const { return static_cast<int32_t>(Columns.size()); }
 
     void First() { RowCursor = 0; }
     void Next() { ++RowCursor; }
     void Prior() { --RowCursor; }
     void Last() { RowCursor = RowCount() - 1; }
-    bool Eof() const { return static_cast<uint32_t>(RowCursor) >= Values.size(); }
+    bool Eof() const { return static_cast<uint32_t>(RowCursor) >= rows_; }
+
+private:
+    size_t rows_ = 0;
 };
