@@ -154,6 +154,14 @@ SQLHSTMT CurrentHandle(const TODBC& ctx) {
 void ClearColumns(TODBC& ctx) {
     ctx.Columns.clear();
     ctx.Blobs.clear();
+    ctx.SpareBlobs.clear();
+}
+
+// The current row's long values given up, their buffers kept for the next.
+void ReleaseBlobs(TODBC& ctx) {
+    for (TBlob& b : ctx.Blobs)
+        ctx.SpareBlobs.push_back(std::move(b.Data));
+    ctx.Blobs.clear();
 }
 
 // A column name the driver manager gave: LEN characters at most, up to a
@@ -256,7 +264,13 @@ bool ReadPieces(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target, std::str
 }
 
 bool ReadLong(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target) {
-    return ReadPieces(ctx, h, f, target, std::string(), kFirstPiece);
+    std::string data;
+    if (!ctx.SpareBlobs.empty()) {
+        data = std::move(ctx.SpareBlobs.back());
+        ctx.SpareBlobs.pop_back();
+        data.clear();
+    }
+    return ReadPieces(ctx, h, f, target, std::move(data), kFirstPiece);
 }
 
 // A text longer than its column's buffer (a driver reports an unsized
@@ -386,7 +400,7 @@ void FetchColumn(TODBC& ctx, SQLHSTMT h, TField_& f) {
 
 void FetchRow(TODBC& ctx) {
     SQLHSTMT h = CurrentHandle(ctx);
-    ctx.Blobs.clear();
+    ReleaseBlobs(ctx);
     for (TField_& f : ctx.Columns) {
         f.IsNull = false;
         f.BlobIndex = -1;
@@ -651,6 +665,7 @@ int32_t ODBCExecute(TODBC& ctx, const std::string& sql) {
 void ODBCCloseStatement(TODBC& ctx) {
     ODBCFreeStatement(ctx, ctx.CurrentStatement);
     ctx.Blobs.clear();
+    ctx.SpareBlobs.clear();
     ctx.FetchStatus = 0;
 }
 
