@@ -124,9 +124,6 @@ public:
     explicit TODBC_Array(TODBC& ctx);
 
     TFields_ Columns;
-    // Row after row, each of ColumnCount() cells: one block for the whole
-    // result, not one per row.
-    std::vector<platform::Variant> Values;
     int32_t RowCursor = 0;
 
     // The integer 1 for a cell outside the result.
@@ -145,5 +142,10 @@ public:
     bool Eof() const { return static_cast<uint32_t>(RowCursor) >= rows_; }
 
 private:
+    // Rows of kBlockRows each in a block of their own, row after row, each
+    // of ColumnCount() cells: no allocation per row, and a growing result
+    // never moves the cells it already holds.
+    static constexpr size_t kBlockRows = 1024;
+    std::vector<std::vector<platform::Variant>> blocks_;
     size_t rows_ = 0;
 };
