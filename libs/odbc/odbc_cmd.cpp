@@ -714,15 +714,11 @@ TODBC_Array::TODBC_Array(TODBC& ctx) {
     for (const TField_& f : Columns)
         source.push_back(FindField(ctx, f.ColName));
     while (ctx.FetchStatus >= 0) {
-        // The first block grows as it fills; the later ones, made for a
-        // result that outgrew it, take their full size at once.
-        if (rows_ % kBlockRows == 0) {
-            blocks_.emplace_back();
-            if (rows_ > 0) blocks_.back().reserve(kBlockRows * source.size());
-        }
+        std::vector<Variant> row;
+        row.reserve(source.size());
         for (const TField_* f : source)
-            blocks_.back().push_back(CellValue(ctx, *f));
-        ++rows_;
+            row.push_back(CellValue(ctx, *f));
+        Values.push_back(std::move(row));
         ODBCFetchNext(ctx);
     }
     RowCursor = 0;
@@ -730,10 +726,9 @@ TODBC_Array::TODBC_Array(TODBC& ctx) {
 
 const Variant& TODBC_Array::GetValue(int32_t column, int32_t row) const {
     static const Variant outside = Variant::FromInt(1, platform::VarKind::Int32);
-    if (static_cast<uint32_t>(row) >= rows_ || static_cast<uint32_t>(column) >= Columns.size())
+    if (static_cast<uint32_t>(row) >= Values.size() || static_cast<uint32_t>(column) >= Columns.size())
         return outside;
-    const size_t r = static_cast<uint32_t>(row);
-    return blocks_[r / kBlockRows][(r % kBlockRows) * Columns.size() + static_cast<uint32_t>(column)];
+    return Values[row][column];
 }
 
 Variant TODBC_Array::GetValueByKey(const Variant& key) const {

@@ -124,6 +124,7 @@ public:
     explicit TODBC_Array(TODBC& ctx);
 
     TFields_ Columns;
+    std::vector<std::vector<platform::Variant>> Values;
     int32_t RowCursor = 0;
 
     // The integer 1 for a cell outside the result.
@@ -132,20 +133,12 @@ public:
     platform::Variant GetValueByKey(const platform::Variant& key) const;
     std::string ColumnName(int32_t index) const;
     int32_t FindColumn(const std::string& name) const;
-    int32_t RowCount() const { return static_cast<int32_t>(rows_); }
+    int32_t RowCount() const { return static_cast<int32_t>(Values.size()); }
     int32_t ColumnCount() const { return static_cast<int32_t>(Columns.size()); }
 
     void First() { RowCursor = 0; }
     void Next() { ++RowCursor; }
     void Prior() { --RowCursor; }
     void Last() { RowCursor = RowCount() - 1; }
-    bool Eof() const { return static_cast<uint32_t>(RowCursor) >= rows_; }
-
-private:
-    // Rows of kBlockRows each in a block of their own, row after row, each
-    // of ColumnCount() cells: no allocation per row, and a growing result
-    // never moves the cells it already holds.
-    static constexpr size_t kBlockRows = 1024;
-    std::vector<std::vector<platform::Variant>> blocks_;
-    size_t rows_ = 0;
+    bool Eof() const { return static_cast<uint32_t>(RowCursor) >= Values.size(); }
 };

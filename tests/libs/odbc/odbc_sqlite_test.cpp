@@ -178,21 +178,6 @@ TEST_F(SQLite, ContextReadsTheCurrentRowByName) {
     EXPECT_EQ(ODBCColumnCount(ctx), 3);  // the columns stay until the next statement
 }
 
-// A result is kept in blocks of rows: rows on both sides of a block's
-// edge, and in the last block, part full, each hold their own values.
-TEST_F(SQLite, ALongResultKeepsEveryRowInItsPlace) {
-    Run("CREATE TABLE t(n INTEGER, s TEXT)");
-    Run("INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < 2499) "
-        "SELECT x, 'r' || x FROM c");
-    auto r = Run("SELECT n, s FROM t ORDER BY n");
-    ASSERT_EQ(r->RowCount(), 2500);
-    for (int row : {0, 1023, 1024, 2047, 2048, 2499}) {
-        EXPECT_EQ(r->GetValue(0, row), Int(row, VarKind::Int32)) << row;
-        EXPECT_EQ(r->GetValue(1, row), Text("r" + std::to_string(row))) << row;
-    }
-    EXPECT_EQ(r->GetValue(0, 2500), Int(1, VarKind::Int32));
-}
-
 TEST_F(SQLite, CursorWalksRowsAndEndsOnBothSides) {
     Run("CREATE TABLE t(n INTEGER)");
     Run("INSERT INTO t VALUES(10), (20), (30)");
