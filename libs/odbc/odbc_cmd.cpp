@@ -134,6 +134,17 @@ private:
     locale_t previous_;
 };
 
+// Trim of a cell's text, done on the text itself.
+std::string TrimInPlace(std::string s) {
+    const std::string_view t = platform::TrimView(s);
+    if (t.size() != s.size()) {
+        const size_t at = static_cast<size_t>(t.data() - s.data()), n = t.size();
+        s.erase(at + n);
+        s.erase(0, at);
+    }
+    return s;
+}
+
 SQLHSTMT CurrentHandle(const TODBC& ctx) {
     if (ctx.CurrentStatement < 0 || static_cast<size_t>(ctx.CurrentStatement) >= ctx.Statements.size())
         return SQL_NULL_HSTMT;
@@ -142,6 +153,14 @@ SQLHSTMT CurrentHandle(const TODBC& ctx) {
 
 void ClearColumns(TODBC& ctx) {
     ctx.Columns.clear();
+    ctx.Blobs.clear();
+    ctx.SpareBlobs.clear();
+}
+
+// The current row's long values given up, their buffers kept for the next.
+void ReleaseBlobs(TODBC& ctx) {
+    for (TBlob& b : ctx.Blobs)
+        ctx.SpareBlobs.push_back(std::move(b.Data));
     ctx.Blobs.clear();
 }
 
@@ -245,7 +264,13 @@ bool ReadPieces(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target, std::str
 }
 
 bool ReadLong(TODBC& ctx, SQLHSTMT h, TField_& f, SQLSMALLINT target) {
-    return ReadPieces(ctx, h, f, target, std::string(), kFirstPiece);
+    std::string data;
+    if (!ctx.SpareBlobs.empty()) {
+        data = std::move(ctx.SpareBlobs.back());
+        ctx.SpareBlobs.pop_back();
+        data.clear();
+    }
+    return ReadPieces(ctx, h, f, target, std::move(data), kFirstPiece);
 }
 
 // A text longer than its column's buffer (a driver reports an unsized
@@ -375,7 +400,7 @@ void FetchColumn(TODBC& ctx, SQLHSTMT h, TField_& f) {
 
 void FetchRow(TODBC& ctx) {
     SQLHSTMT h = CurrentHandle(ctx);
-    ctx.Blobs.clear();
+    ReleaseBlobs(ctx);
     for (TField_& f : ctx.Columns) {
         f.IsNull = false;
         f.BlobIndex = -1;
@@ -446,13 +471,13 @@ Variant CellValue(const TODBC& ctx, const TField_& f) {
     case fkFixedChar: {
         std::string s = FieldText(ctx, f);
         s.resize(std::min(s.size(), s.find('\0')));
-        return Variant::FromString(platform::Trim(s));
+        return Variant::FromString(TrimInPlace(std::move(s)));
     }
     case fkString:
     case fkGuid:
     case fkWideString:
     case fkFixedWideChar:
-        return Variant::FromString(platform::Trim(FieldText(ctx, f)));
+        return Variant::FromString(TrimInPlace(FieldText(ctx, f)));
     case fkSmallInt:
         return Variant::FromInt(Load<int16_t>(f), platform::VarKind::Int16);
     case fkInteger: {
@@ -480,7 +505,7 @@ Variant CellValue(const TODBC& ctx, const TField_& f) {
     case fkWideMemo:
         if (!PiecedText(ctx, f))
             return Variant::FromString("");
-        return Variant::FromString(platform::Trim(FieldText(ctx, f)));
+        return Variant::FromString(TrimInPlace(FieldText(ctx, f)));
     default:
         return Variant::FromString("");  // binary and unknown kinds
     }
@@ -640,6 +665,7 @@ int32_t ODBCExecute(TODBC& ctx, const std::string& sql) {
 void ODBCCloseStatement(TODBC& ctx) {
     ODBCFreeStatement(ctx, ctx.CurrentStatement);
     ctx.Blobs.clear();
+    ctx.SpareBlobs.clear();
     ctx.FetchStatus = 0;
 }
 
@@ -698,9 +724,10 @@ TODBC_Array::TODBC_Array(TODBC& ctx) {
     RowCursor = 0;
 }
 
-Variant TODBC_Array::GetValue(int32_t column, int32_t row) const {
+const Variant& TODBC_Array::GetValue(int32_t column, int32_t row) const {
+    static const Variant outside = Variant::FromInt(1, platform::VarKind::Int32);
     if (static_cast<uint32_t>(row) >= Values.size() || static_cast<uint32_t>(column) >= Columns.size())
-        return Variant::FromInt(1, platform::VarKind::Int32);
+        return outside;
     return Values[row][column];
 }
 
@@ -725,10 +752,11 @@ std::string TODBC_Array::ColumnName(int32_t index) const {
     return Columns[index].ColName;
 }
 
+// Compared in place: a script reads a column by its name at every row.
 int32_t TODBC_Array::FindColumn(const std::string& name) const {
-    const std::string key = platform::LowerLatin(platform::Trim(name));
+    const std::string_view key = platform::TrimView(name);
     for (size_t i = 0; i < Columns.size(); ++i)
-        if (platform::LowerLatin(Columns[i].ColName) == key)
+        if (platform::SameLatinText(Columns[i].ColName, key))
             return static_cast<int32_t>(i);
     return -1;
 }

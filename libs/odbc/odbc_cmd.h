@@ -75,6 +75,9 @@ struct TODBC {
     std::vector<std::pair<std::string, std::string>> Params;  // in the order first set
     TFields_ Columns;
     std::vector<TBlob> Blobs;      // long values of the current row
+    // The buffers of the previous row's long values, taken again by the
+    // next row's: a long column read at every row allocates no new buffer.
+    std::vector<std::string> SpareBlobs;
     int32_t FetchStatus = 0;       // 0 while rows remain, -1 after the last
     int32_t CurrentStatement = 0;
     SQLRETURN QueryError = 0;      // code of the first failed call of the running query
@@ -125,7 +128,7 @@ public:
     int32_t RowCursor = 0;
 
     // The integer 1 for a cell outside the result.
-    platform::Variant GetValue(int32_t column, int32_t row) const;
+    const platform::Variant& GetValue(int32_t column, int32_t row) const;
     // A numeric key is a column index, any other a column name.
     platform::Variant GetValueByKey(const platform::Variant& key) const;
     std::string ColumnName(int32_t index) const;

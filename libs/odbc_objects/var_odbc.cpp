@@ -96,6 +96,9 @@ _VAR_* VarODBC::Member(const std::string& Name, _VAR_* V, bool IsSet) {
         if (Name == "Cols") return NewIntVar(r.ColumnCount());
         if (Name == "Rows") return NewIntVar(r.RowCount());
         if (const int32_t col = r.FindColumn(Name); col >= 0) return NewVarFromVariant(r.GetValue(col, r.RowCursor));
+        // Asked at every row of a loop over the result; the same answer as
+        // the general members give, without their walk through the names.
+        if (Name == "EOF") return NewBoolVar(r.Eof());
         if (Name == "List") {
             VarPtr list(NewArrayVar());
             GrafVarArray* items = ArrayItems(list.get());

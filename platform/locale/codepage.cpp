@@ -48,21 +48,28 @@ bool FromUtf8(const std::string& s, std::string& out, const char16_t* high) {
     return true;
 }
 
-// N UTF-16 code units, UNIT(i) the i-th, to 1251.
+// N UTF-16 code units, UNIT(i) the i-th, to 1251. Written into a text
+// of the most bytes it can take (query columns come through here at every
+// row), then cut to what came.
 template <class Unit>
 std::string FromUtf16(size_t n, Unit unit) {
-    std::string out;
-    out.reserve(n);
+    std::string out(n, '\0');
+    char* to = out.data();
     for (size_t i = 0; i < n; ++i) {
         const char16_t c = unit(i);
+        if (c < 0x80) {
+            *to++ = static_cast<char>(c);
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDFFF) {
             // A surrogate pair names a character outside the code page.
             if (c <= 0xDBFF && i + 1 < n && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) ++i;
-            out += '?';
+            *to++ = '?';
             continue;
         }
-        out += FromCodePoint(c, kCp1251High);
+        *to++ = FromCodePoint(c, kCp1251High);
     }
+    out.resize(static_cast<size_t>(to - out.data()));
     return out;
 }
 

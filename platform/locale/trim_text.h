@@ -14,6 +14,8 @@ namespace platform {
 inline bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 std::string Trim(std::string_view s);
+// What Trim keeps, as a view into S.
+std::string_view TrimView(std::string_view s);
 std::string TrimRight(std::string_view s);
 std::string TrimSpacesAndTabs(std::string_view s);
 std::string TrimSpaces(std::string_view s);

@@ -26,6 +26,7 @@ TEST(TrimText, WhatEachTrimTakesOff) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Trim(c.in), c.trim) << c.in;
+        EXPECT_EQ(TrimView(c.in), c.trim) << c.in;
         EXPECT_EQ(TrimRight(c.in), c.right) << c.in;
         EXPECT_EQ(TrimSpacesAndTabs(c.in), c.spacesAndTabs) << c.in;
         EXPECT_EQ(TrimSpaces(c.in), c.spaces) << c.in;
