@@ -152,8 +152,9 @@ _VAR_* Machine::StatementValue(Buf& b) {
             if (b.NoOp && b.ResZ) r = b.ResZ;
         } else {
             if (!b.ResZ) RaiseScriptError(std::string("nothing to assign to"));
-            if (b.AssignOp == OpAssign && b.R1 && LetScalar(b.ResZ, b.R1)) {
-                // x = y of two scalars of one type: the bits, without a copy.
+            if (b.AssignOp == OpAssign && b.R1 && (LetScalar(b.ResZ, b.R1) || LetText(b.ResZ, b.R1))) {
+                // x = y of two scalars or texts of one type: the storage
+                // copied over, without a new value.
                 b.AssignOp = 0;
                 return b.ResZ;
             }
