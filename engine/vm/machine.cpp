@@ -242,7 +242,7 @@ bool LetScalar(_VAR_* dst, _VAR_* src) {
 
 bool LetText(_VAR_* dst, _VAR_* src) {
     _Type_* t = src->ValueType;
-    if (!t || dst->ValueType != t || dst == src || src->IsTemp() || dst->CallPending || !src->Data || !dst->Data ||
+    if (src->IsTemp() || !t || dst->ValueType != t || dst == src || dst->CallPending || !src->Data || !dst->Data ||
         dst->Attributes() || src->Attributes() || typeid(*t) != typeid(_String_))
         return false;
     *static_cast<std::string*>(dst->Data) = *static_cast<const std::string*>(src->Data);

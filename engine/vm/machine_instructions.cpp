@@ -424,20 +424,10 @@ bool Machine::InPlaceReads() const {
 
 std::optional<bool> Machine::QuickCondition() {
     if (!InPlaceReads() || eip_ + 3 >= size_) return std::nullopt;
+    if (OpAt(eip_ + 3) != OpThen) return QuickSizeCondition();
     const std::size_t p = eip_;
     const uint16_t op = OpAt(p);
     const uint16_t second = OpAt(p + 1);
-    if (op == OpVariable && IsComparison(second) && OpAt(p + 2) == OpVariable && OpAt(p + 3) == OpMember &&
-        OpAt(p + 4) == OpThen && p + 4 < size_ && OperandAt(p + 3) == "Size") {
-        // An integer against the size of an array: the each loop's test.
-        const int64_t* a = PlainInt(HeldVariable(p, false));
-        if (!a) return std::nullopt;
-        const std::optional<int64_t> size = PlainArraySize(HeldVariable(p + 2, true));
-        if (!size) return std::nullopt;
-        eip_ = p + 5;
-        return IntCompare(*a, *size, second);
-    }
-    if (OpAt(p + 3) != OpThen) return std::nullopt;
     if (op == OpVariable && IsComparison(second)) {
         // Consts and System entries read as copies of theirs: the same
         // integers.
@@ -464,6 +454,20 @@ std::optional<bool> Machine::QuickCondition() {
         return !*eof;
     }
     return std::nullopt;
+}
+
+std::optional<bool> Machine::QuickSizeCondition() {
+    const std::size_t p = eip_;
+    const uint16_t second = OpAt(p + 1);
+    if (OpAt(p) != OpVariable || !IsComparison(second) || OpAt(p + 2) != OpVariable || OpAt(p + 3) != OpMember ||
+        OpAt(p + 4) != OpThen || OperandAt(p + 3) != "Size")
+        return std::nullopt;
+    const int64_t* a = PlainInt(HeldVariable(p, false));
+    if (!a) return std::nullopt;
+    const std::optional<int64_t> size = PlainArraySize(HeldVariable(p + 2, true));
+    if (!size) return std::nullopt;
+    eip_ = p + 5;
+    return IntCompare(*a, *size, second);
 }
 
 _VAR_* Machine::QuickKey(_VAR_* from) {

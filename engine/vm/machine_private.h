@@ -326,11 +326,14 @@ private:
     std::size_t BranchTarget(std::size_t at, bool truth) const;
     // The truth of the condition that begins at eip_ when it is one of the
     // shapes the loops test at every step, read without a nested level:
-    // two integers compared (variables or a constant), or "not" the EOF of
-    // an array variable. Then eip_ is past its "then"; none otherwise (eip_
+    // two integers compared (variables or a constant), an integer against
+    // an array's Size, or "not" the EOF of an array variable. Then eip_ is past its "then"; none otherwise (eip_
     // unmoved). Only with the trace off and no step limit, as a nested
     // level writes entries and counts steps.
     std::optional<bool> QuickCondition();
+    // The each loop's test among those: an integer variable compared with
+    // the Size of an array variable (eip_ past its "then" as above).
+    std::optional<bool> QuickSizeCondition();
     // Whether a nested level that only reads may be left out: with the
     // trace off and no step limit it writes no entry and counts no step.
     bool InPlaceReads() const;
