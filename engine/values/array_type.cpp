@@ -1,12 +1,15 @@
 #include "engine/values/array_type.h"
 
+#include <charconv>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <typeinfo>
 #include <vector>
 
+#include "engine/values/int_type.h"
 #include "engine/values/literals.h"
+#include "engine/values/string_type.h"
 #include "foundation/text/text_utils.h"
 
 namespace {
@@ -20,6 +23,24 @@ _VAR_* ValueOf(const TGraf* n) { return static_cast<_VAR_*>(n->Value); }
 TGraf* FindKey(const GrafArray& L, std::string_view Name) {
     if (L.Cursor && L.Cursor->Name == Name) return L.Cursor;
     return L.FindFirst(Name);
+}
+
+// The text of KEY as its AsStr gives it (empty for none), read in place
+// for a text and written into TEXT for an integer, as a read by key goes
+// through these at every step of a walk; through AsStr into TEXT for any
+// other value.
+std::string_view KeyText(_VAR_* Key, std::string& text) {
+    if (!Key || !Key->ValueType) return text;
+    const std::type_info& t = typeid(*Key->ValueType);
+    if (t == typeid(_String_) && Key->Data) return *static_cast<const std::string*>(Key->Data);
+    if (t == typeid(_Int_)) {
+        char digits[24];
+        const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, Key->IntBits);
+        text.assign(digits, r.ptr);
+        return text;
+    }
+    text = Key->AsStr();
+    return text;
 }
 
 // Positions of the first and of the last node with the name; -1 if none.
@@ -205,8 +226,8 @@ bool _Array_::IsEmpty() { return List().Count == 0; }
 
 _VAR_* _Array_::Index(_VAR_* Key) {
     _VAR_* x = Current;
-    const std::string key = Key ? Key->AsStr() : std::string();
-    TGraf* n = FindKey(ItemsOf(x), key);
+    std::string text;
+    TGraf* n = FindKey(ItemsOf(x), KeyText(Key, text));
     return n && n->Value ? ValueOf(n) : NewNilVar();
 }
 
@@ -645,8 +666,21 @@ GrafVarArray* ArrayItems(const _VAR_* V) {
     return IsArrayValue(V) ? static_cast<GrafVarArray*>(V->Data) : nullptr;
 }
 
+bool IsPlainArray(const _VAR_* V) { return V && V->ValueType && typeid(*V->ValueType) == typeid(_Array_); }
+
+std::optional<int64_t> PlainArraySize(_VAR_* V) {
+    if (!IsPlainArray(V)) return std::nullopt;
+    GrafVarArray& l = *static_cast<GrafVarArray*>(V->Data);
+    static const std::string kSize = "Size";
+    if (FindKey(l, kSize)) return std::nullopt;
+    V->MarkChanged();  // as a member read through the value does
+    // The search of Member for a name that is neither a key nor a method.
+    if (V->ValueType->Methods->IndexOfName(kSize) < 0) l.Locate(kSize);
+    return l.Count;
+}
+
 std::optional<bool> PlainArrayEof(const _VAR_* V) {
-    if (!V || !V->ValueType || typeid(*V->ValueType) != typeid(_Array_)) return std::nullopt;
+    if (!IsPlainArray(V)) return std::nullopt;
     const GrafVarArray& l = *static_cast<const GrafVarArray*>(V->Data);
     if (FindKey(l, "EOF")) return std::nullopt;
     return l.Wrapped;

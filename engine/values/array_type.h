@@ -6,6 +6,7 @@
 // object values an array owns its elements: a copy copies every element.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -85,3 +86,10 @@ GrafVarArray* ArrayItems(const _VAR_* V);
 // a derived one) and has no element keyed EOF; none otherwise. Read
 // without making V current, for the test that ends a for-in loop.
 std::optional<bool> PlainArrayEof(const _VAR_* V);
+// What the Size member of V reads, when V is of the array type itself and
+// has no element keyed Size; none otherwise. Moves V's cursor as reading
+// the member does (a name that is no key leaves the wrap flag set), without
+// making a value of the count: for the test that ends an each loop.
+std::optional<int64_t> PlainArraySize(_VAR_* V);
+// Whether V is of the array type itself (not a derived one).
+bool IsPlainArray(const _VAR_* V);

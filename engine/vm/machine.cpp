@@ -12,6 +12,7 @@
 #include "engine/values/float_type.h"
 #include "engine/values/int_type.h"
 #include "engine/values/literals.h"
+#include "engine/values/string_type.h"
 #include "engine/vm/machine_private.h"
 #include "engine/vm/trace_log.h"
 #include "engine/vm/trace_sink.h"
@@ -236,6 +237,17 @@ bool LetScalar(_VAR_* dst, _VAR_* src) {
     dst->MarkChanged();
     if (dst->TypeName != src->TypeName) dst->TypeName = src->TypeName;
     dst->CallPending = false;
+    return true;
+}
+
+bool LetText(_VAR_* dst, _VAR_* src) {
+    _Type_* t = src->ValueType;
+    if (src->IsTemp() || !t || dst->ValueType != t || dst == src || dst->CallPending || !src->Data || !dst->Data ||
+        dst->Attributes() || src->Attributes() || typeid(*t) != typeid(_String_))
+        return false;
+    *static_cast<std::string*>(dst->Data) = *static_cast<const std::string*>(src->Data);
+    dst->MarkChanged();
+    if (dst->TypeName != src->TypeName) dst->TypeName = src->TypeName;
     return true;
 }
 

@@ -19,7 +19,9 @@
 //   attributes or watched.
 // - Scalars read and copied through their storage: Truth reads a plain
 //   boolean, Settle copies an Int, Float or Boolean over one of its type
-//   (LetScalar). Relies on: such a value without attributes is its storage.
+//   (LetScalar); an assignment copies a text that is not a temporary over
+//   a text (LetText). Relies on: such a value without attributes is its
+//   storage.
 // - Constants read in place (SharedConstant): with the trace off, a
 //   register that only reads a constant (an operand that an operator copies
 //   or compares, or the last value of an expression, which its reader
@@ -66,6 +68,20 @@
 //   read nothing but the two numbers; an array without an element
 //   named EOF gives its wrapped flag as EOF), and it would write no trace
 //   entry and count no step.
+// - The size an each loop tests, read without a nested level
+//   (QuickCondition): under the same conditions, an "if" whose condition
+//   is an integer compared with the Size of an array variable of the Local
+//   or the Global table is read from the values in place; the array's
+//   cursor is moved as the member read moves it (PlainArraySize). Relies
+//   on: a plain array without an element named Size reads its count as
+//   its Size, after the search for the name that leaves the wrap flag set.
+// - A key read in place (QuickKey): with the trace off and no step limit,
+//   a subscript of a plain array that is one variable alone, an entry of
+//   the Local or the Global table holding an integer or a text without
+//   attributes, is read from the variable itself instead of from a copy
+//   that a nested level makes. Relies on: the array's Index reads nothing
+//   of its key but its text, changes no variable, and the nested level
+//   would write no trace entry and count no step.
 // - A nested level's result is its own temporary itself when it has one
 //   (Finish), not a new value it is moved into. Relies on: that temporary
 //   is kept by the level's registers alone.

@@ -9,7 +9,9 @@
 #include "engine/errors/script_error.h"
 #include "engine/values/array_type.h"
 #include "engine/values/bool_type.h"
+#include "engine/values/int_type.h"
 #include "engine/values/literals.h"
+#include "engine/values/string_type.h"
 #include "engine/vm/machine.h"
 #include "engine/vm/machine_private.h"
 #include "engine/vm/trace_log.h"
@@ -283,8 +285,12 @@ void Machine::DoIndex(Buf& b, bool target) {
     ++eip_;
     if (b.Cur()) {
         while (eip_ < size_) {
-            VarPtr key = ListEntry();
-            TraceEntry(b);
+            _VAR_* held = target ? nullptr : QuickKey(b.Cur());
+            VarPtr key;
+            if (!held) {
+                key = ListEntry();
+                TraceEntry(b);
+            }
             if (target) {
                 try {
                     b.Set(b.R3, key.release());
@@ -302,7 +308,7 @@ void Machine::DoIndex(Buf& b, bool target) {
             } else {
                 _VAR_* from = b.Cur();
                 try {
-                    b.SetCur(from->Index(key.get()));
+                    b.SetCur(from->Index(held ? held : key.get()));
                 } catch (...) {
                     Chain(InstructionLayer(eip_, RunErrorText(OpIndex, SafeText(from))));
                 }
@@ -412,10 +418,13 @@ _VAR_* Machine::HeldVariable(std::size_t pos, bool entryOnly) {
     return static_cast<_VAR_*>(f.Node->Value);
 }
 
+bool Machine::InPlaceReads() const {
+    return !trace_.Enabled() && gStepLimit == 0 && gLevels < kMaxLevelNesting && platform::StopSignal() == 0;
+}
+
 std::optional<bool> Machine::QuickCondition() {
-    if (trace_.Enabled() || gStepLimit != 0 || gLevels >= kMaxLevelNesting || platform::StopSignal() != 0 ||
-        eip_ + 3 >= size_ || OpAt(eip_ + 3) != OpThen)
-        return std::nullopt;
+    if (!InPlaceReads() || eip_ + 3 >= size_) return std::nullopt;
+    if (OpAt(eip_ + 3) != OpThen) return QuickSizeCondition();
     const std::size_t p = eip_;
     const uint16_t op = OpAt(p);
     const uint16_t second = OpAt(p + 1);
@@ -445,6 +454,32 @@ std::optional<bool> Machine::QuickCondition() {
         return !*eof;
     }
     return std::nullopt;
+}
+
+std::optional<bool> Machine::QuickSizeCondition() {
+    const std::size_t p = eip_;
+    const uint16_t second = OpAt(p + 1);
+    if (OpAt(p) != OpVariable || !IsComparison(second) || OpAt(p + 2) != OpVariable || OpAt(p + 3) != OpMember ||
+        OpAt(p + 4) != OpThen || OperandAt(p + 3) != "Size")
+        return std::nullopt;
+    const int64_t* a = PlainInt(HeldVariable(p, false));
+    if (!a) return std::nullopt;
+    const std::optional<int64_t> size = PlainArraySize(HeldVariable(p + 2, true));
+    if (!size) return std::nullopt;
+    eip_ = p + 5;
+    return IntCompare(*a, *size, second);
+}
+
+_VAR_* Machine::QuickKey(_VAR_* from) {
+    if (eip_ + 1 >= size_ || OpAt(eip_) != OpVariable || OpAt(eip_ + 1) != OpClose || !IsPlainArray(from) ||
+        !InPlaceReads())
+        return nullptr;
+    _VAR_* key = HeldVariable(eip_, true);
+    if (!key || !key->ValueType || key->Attributes()) return nullptr;
+    const std::type_info& t = typeid(*key->ValueType);
+    if (t != typeid(_Int_) && t != typeid(_String_)) return nullptr;
+    eip_ += 2;
+    return key;
 }
 
 void Machine::DoIf(Buf& b) {

@@ -69,6 +69,11 @@ bool IsPlainScalar(const _Type_* t);
 // the same type, neither with attributes: the scalar is copied into DST's
 // storage instead of freeing it and making it again. False when not so.
 bool LetScalar(_VAR_* dst, _VAR_* src);
+// DST := SRC as Let does it, for a text that is not a temporary over a text
+// that no call has made current, neither with attributes: the text is
+// copied into DST's storage. False when not so (a temporary is moved by
+// Let instead).
+bool LetText(_VAR_* dst, _VAR_* src);
 // Whether OP compares; then IntCompare is what it gives for two integers.
 bool IsComparison(uint16_t op);
 bool IntCompare(int64_t a, int64_t b, uint16_t op);
@@ -321,11 +326,23 @@ private:
     std::size_t BranchTarget(std::size_t at, bool truth) const;
     // The truth of the condition that begins at eip_ when it is one of the
     // shapes the loops test at every step, read without a nested level:
-    // two integers compared (variables or a constant), or "not" the EOF of
-    // an array variable. Then eip_ is past its "then"; none otherwise (eip_
+    // two integers compared (variables or a constant), an integer against
+    // an array's Size, or "not" the EOF of an array variable. Then eip_ is past its "then"; none otherwise (eip_
     // unmoved). Only with the trace off and no step limit, as a nested
     // level writes entries and counts steps.
     std::optional<bool> QuickCondition();
+    // The each loop's test among those: an integer variable compared with
+    // the Size of an array variable (eip_ past its "then" as above).
+    std::optional<bool> QuickSizeCondition();
+    // Whether a nested level that only reads may be left out: with the
+    // trace off and no step limit it writes no entry and counts no step.
+    bool InPlaceReads() const;
+    // The key of a subscript of FROM that begins at eip_ when it is one
+    // variable alone, an entry of the Local or the Global table holding an
+    // integer or a text without attributes, and FROM is a plain array:
+    // read in place instead of through a nested level and its copy. Then
+    // eip_ is past the subscript's "]"; none otherwise (eip_ unmoved).
+    _VAR_* QuickKey(_VAR_* from);
     // The value that a table holds for the variable instruction at POS
     // (with ENTRYONLY only an entry of the Global or the Local table, not
     // one that a read copies); none otherwise.

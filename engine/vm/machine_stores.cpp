@@ -152,8 +152,12 @@ _VAR_* Machine::StatementValue(Buf& b) {
             if (b.NoOp && b.ResZ) r = b.ResZ;
         } else {
             if (!b.ResZ) RaiseScriptError(std::string("nothing to assign to"));
-            if (b.AssignOp == OpAssign && b.R1 && LetScalar(b.ResZ, b.R1)) {
-                // x = y of two scalars of one type: the bits, without a copy.
+            // (A temporary or a value of another type is no text to copy
+            // over: Let moves or retypes it.)
+            const bool text = b.R1 && !b.R1->IsTemp() && b.R1->ValueType == b.ResZ->ValueType;
+            if (b.AssignOp == OpAssign && b.R1 && (LetScalar(b.ResZ, b.R1) || (text && LetText(b.ResZ, b.R1)))) {
+                // x = y of two scalars or texts of one type: the storage
+                // copied over, without a new value.
                 b.AssignOp = 0;
                 return b.ResZ;
             }

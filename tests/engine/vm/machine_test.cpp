@@ -172,6 +172,27 @@ TEST_F(Programs, ArraysIndicesAndRanges) {
     });
 }
 
+// A subscript that is one variable, and the size an each loop tests, are
+// read in place: the same values and the same cursor moves as through a
+// nested level.
+TEST_F(Programs, SubscriptsAndSizesReadInPlace) {
+    Check({
+        {"keys of integers and texts", "$a = [5, 6, 7]; $i = 1; $k = '2'; $x = $a[$i]; $y = $a[$k];",
+         "$a=[0:5,1:6,2:7] $i=1 $k=2 $x=6 $y=7"},
+        {"a key that no table holds", "$a = ['' :> 7]; $x = $a[$u];", "$a=[:7] $x=Null"},
+        {"a key of another type", "$a = ['1,5' :> 7]; $f = 1.5; $x = $a[$f];", "$a=[1,5:7] $f=1,5 $x=7"},
+        {"a key with attributes", "$a = [5, 6]; $i = 1; $i.tag = 'x'; $x = $a[$i];", "$a=[0:5,1:6] $i=1 $x=6"},
+        {"a key and its array in one", "$a = ['x' :> 1]; $a['x'] = 'x'; $x = $a[$a['x']];", "$a=[x:x] $x=x"},
+        {"a key that its element replaces", "$a = [1, 0]; $i = 0; $i = $a[$i]; $j = $a[$i];",
+         "$a=[0:1,1:0] $i=1 $j=0"},
+        {"the size read leaves the wrap flag set", "$a = [5, 6]; $i = 0; if $i < $a.Size then $e = $a.EOF;",
+         "$a=[0:5,1:6] $i=0 $e=True"},
+        {"an element keyed Size", "$a = ['Size' :> 1, 2]; $i = 1; if $i < $a.Size then $x = 1 else $y = 2; $p = $a.Element;",
+         "$a=[Size:1,1:2] $i=1 $y=2 $p=1"},
+        {"each over an array of texts", "$s = ''; each (v, k in ['a' :> 'x', 'b' :> 'y']) $s .= k .+ v;", "$s=axby"},
+    });
+}
+
 // Constants and integers are read in place where nothing can change them;
 // each case runs its statement twice, so a constant changed by the first
 // run shows in the second.
@@ -209,6 +230,12 @@ TEST_F(Programs, AttributesGoWithTheValue) {
          "$a=5 $b=5 $t=x"},
         {"a scalar assigned over one with attributes", "$b = 7; $b.tag = 'y'; $a = 5; $b = $a; $t = $b.tag;",
          "$b=5 $a=5 $t=Null"},
+        {"a text assigned brings its attributes", "$a = 'p'; $a.tag = 'x'; $b = 'q'; $b = $a; $t = $b.tag;",
+         "$a=p $b=p $t=x"},
+        {"a text assigned over one with attributes", "$b = 'q'; $b.tag = 'y'; $a = 'p'; $b = $a; $t = $b.tag;",
+         "$b=p $a=p $t=Null"},
+        {"a text assigned is a copy", "$a = 'p'; $b = 'q'; $b = $a; $a .= 'r'; $c = [$b]; $c[0] .= 's';",
+         "$a=pr $b=p $c=[0:ps]"},
         {"a comparison's boolean has none of an earlier condition's",
          "$c = 1 < 2; $c.tag = 'x'; if $c then $n = 0; $d = 3 < 4; $t = $d.tag;", "$c=True $n=0 $d=True $t=Null"},
     });
@@ -356,6 +383,21 @@ TEST_F(MachineTest, AScriptThatLoopsStopsAtTheStepLimit) {
 
     SetStepLimit(0);
     EXPECT_EQ(RunError("$i = 0; while $i < 2000 do $i += 1;"), "");
+}
+
+// Under a step limit the reads that may skip a nested level take it, so
+// every step is counted: the fewest steps a walk needs stay the same.
+TEST_F(MachineTest, ReadsInPlaceCountTheirStepsUnderALimit) {
+    auto fewest = [&](const std::string& source) {
+        for (uint64_t limit = 1; limit < 2000; ++limit) {
+            SetStepLimit(limit);
+            if (RunError(source).empty()) return limit;
+        }
+        return uint64_t{0};
+    };
+    EXPECT_EQ(fewest("$a = [5, 6]; $s = 0; each (v in $a) $s += v;"), 92u);
+    EXPECT_EQ(fewest("$a = [5, 6]; $s = 0; $i = 0; while $i < 2 do { $s += $a[$i]; $i += 1; }"), 62u);
+    SetStepLimit(0);
 }
 
 TEST_F(MachineTest, DeeplyNestedExpressionsStopAtTheLevelLimit) {
