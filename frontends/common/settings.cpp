@@ -95,10 +95,8 @@ bool SaveSettings(const std::string& iniOsPath, const Settings& s) {
     ini.WriteString("Def", "SPRPR", s.DirectoryPath);
     ini.WriteString("Def", "Script", s.ScriptDir);
     ini.WriteString("Def", "Result", s.ResultDir);
-    std::ofstream out(iniOsPath, std::ios::binary | std::ios::trunc);
-    out << text.Mark << (text.Utf8 ? platform::Cp1251ToUtf8(ini.Bytes()) : ini.Bytes());
-    out.close();
-    return !out.fail();
+    if (!text.Utf8) return ini.Save(iniOsPath);
+    return platform::IniFile(text.Mark + platform::Cp1251ToUtf8(ini.Bytes())).Save(iniOsPath);
 }
 
 }  // namespace frontends
