@@ -43,6 +43,18 @@ std::string_view KeyText(_VAR_* Key, std::string& text) {
     return text;
 }
 
+// FindKey of KEY's text (KeyText); an integer in a list named by position
+// is its position, read without making its text (the cursor, when its
+// name is that text, stands on the same node).
+TGraf* FindKeyOf(const GrafArray& L, _VAR_* Key) {
+    if (L.NamedByPosition() && Key && Key->ValueType && Key->ValueType->DataIsBits &&
+        typeid(*Key->ValueType) == typeid(_Int_))
+        return L.FindPosition(Key->IntBits);
+    std::string text;
+    const std::string_view name = KeyText(Key, text);
+    return L.NamedByPosition() ? L.FindFirst(name) : FindKey(L, name);
+}
+
 // Positions of the first and of the last node with the name; -1 if none.
 int32_t FirstIndexOfKey(const GrafArray& L, std::string_view Name) {
     const TGraf* n = L.Head;
@@ -225,9 +237,7 @@ bool _Array_::IsEmpty() { return List().Count == 0; }
 // ---- indexing and slicing ----
 
 _VAR_* _Array_::Index(_VAR_* Key) {
-    _VAR_* x = Current;
-    std::string text;
-    TGraf* n = FindKey(ItemsOf(x), KeyText(Key, text));
+    TGraf* n = FindKeyOf(ItemsOf(Current), Key);
     return n && n->Value ? ValueOf(n) : NewNilVar();
 }
 
@@ -674,9 +684,23 @@ std::optional<int64_t> PlainArraySize(_VAR_* V) {
     static const std::string kSize = "Size";
     if (FindKey(l, kSize)) return std::nullopt;
     V->MarkChanged();  // as a member read through the value does
-    // The search of Member for a name that is neither a key nor a method.
-    if (V->ValueType->Methods->IndexOfName(kSize) < 0) l.Locate(kSize);
+    // The search of Member for a name that is neither a key nor a method;
+    // whether the method table has one is asked again only when its names
+    // have changed.
+    static uint64_t withoutSize = 0;
+    GrafFuncArray& methods = *V->ValueType->Methods;
+    if (methods.Version() != withoutSize) {
+        if (methods.IndexOfName(kSize) >= 0) return l.Count;
+        withoutSize = methods.Version();
+    }
+    l.Locate(kSize);
     return l.Count;
+}
+
+_VAR_* PlainArrayElement(_VAR_* V, _VAR_* Key) {
+    V->MarkChanged();  // as a read through the value does
+    TGraf* n = FindKeyOf(ItemsOf(V), Key);
+    return n ? ValueOf(n) : nullptr;
 }
 
 std::optional<bool> PlainArrayEof(const _VAR_* V) {

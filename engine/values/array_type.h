@@ -91,5 +91,10 @@ std::optional<bool> PlainArrayEof(const _VAR_* V);
 // the member does (a name that is no key leaves the wrap flag set), without
 // making a value of the count: for the test that ends an each loop.
 std::optional<int64_t> PlainArraySize(_VAR_* V);
+// What V[KEY] reads of V, an array of the array type itself (IsPlainArray):
+// its element under KEY's text itself, none when there is none (the read
+// then gives a new Nil value). Marks V changed as the read through V does,
+// without making V current.
+_VAR_* PlainArrayElement(_VAR_* V, _VAR_* Key);
 // Whether V is of the array type itself (not a derived one).
 bool IsPlainArray(const _VAR_* V);

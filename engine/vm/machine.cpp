@@ -184,8 +184,9 @@ _VAR_* Machine::Execute(bool sub) {
                 }
                 if (b.Pending && (kind & kMayChangeKind) != 0 && MayChangePending(b, op, kind)) Settle(b);
             }
+            const bool quick = (kind & (kQuickAssignKind | kQuickElementKind)) != 0 && !sub && statementStart_;
             if (!sub) statementStart_ = false;
-            Step(b, sub);
+            if (!quick || !QuickStatement(b)) Step(b, sub);
             ++eip_;
             if (!sub && (kind & kBoundaryKind) != 0) statementStart_ = true;
             if (stop_) {

@@ -1,4 +1,6 @@
 // The instructions of the machine.
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 #include "engine/values/bool_type.h"
 #include "engine/values/int_type.h"
 #include "engine/values/literals.h"
+#include "engine/values/scalar_math.h"
 #include "engine/values/string_type.h"
 #include "engine/vm/machine.h"
 #include "engine/vm/machine_private.h"
@@ -74,7 +77,8 @@ Machine::Machine(CFuncVar& script, GrafVarArray* locals)
       tails_(tables_->Tails),
       found_(tables_->Variables),
       constants_(tables_->Constants),
-      gotoTargets_(tables_->GotoTargets) {
+      gotoTargets_(tables_->GotoTargets),
+      quickSites_(tables_->QuickSites) {
     if (kinds_.size() != size_) {
         kinds_.resize(size_);
         for (std::size_t p = 0; p < size_; ++p) kinds_[p] = KindOf(p);
@@ -462,9 +466,18 @@ std::optional<bool> Machine::QuickSizeCondition() {
     if (OpAt(p) != OpVariable || !IsComparison(second) || OpAt(p + 2) != OpVariable || OpAt(p + 3) != OpMember ||
         OpAt(p + 4) != OpThen || OperandAt(p + 3) != "Size")
         return std::nullopt;
-    const int64_t* a = PlainInt(HeldVariable(p, false));
+    // The two variables' nodes, kept with the position like a quick
+    // statement's.
+    bool fresh = false;
+    QuickSite& site = SiteAt(p, fresh);
+    if (fresh) {
+        site.Target = NodeOf(p, false);
+        site.From = NodeOf(p + 2, true);
+    }
+    if (!site.Target || !site.From) return std::nullopt;
+    const int64_t* a = PlainInt(static_cast<_VAR_*>(site.Target->Value));
     if (!a) return std::nullopt;
-    const std::optional<int64_t> size = PlainArraySize(HeldVariable(p + 2, true));
+    const std::optional<int64_t> size = PlainArraySize(static_cast<_VAR_*>(site.From->Value));
     if (!size) return std::nullopt;
     eip_ = p + 5;
     return IntCompare(*a, *size, second);
@@ -475,11 +488,132 @@ _VAR_* Machine::QuickKey(_VAR_* from) {
         !InPlaceReads())
         return nullptr;
     _VAR_* key = HeldVariable(eip_, true);
-    if (!key || !key->ValueType || key->Attributes()) return nullptr;
-    const std::type_info& t = typeid(*key->ValueType);
-    if (t != typeid(_Int_) && t != typeid(_String_)) return nullptr;
+    if (!KeyInPlace(key)) return nullptr;
     eip_ += 2;
     return key;
+}
+
+bool Machine::KeyInPlace(const _VAR_* key) {
+    if (!key || !key->ValueType || key->Attributes()) return false;
+    // Told by the storage first, so that a type is compared with the one
+    // it may be (a type_info comparison of two others compares names).
+    const std::type_info& t = typeid(*key->ValueType);
+    return key->ValueType->DataIsBits ? t == typeid(_Int_) : t == typeid(_String_);
+}
+
+QuickSite& Machine::SiteAt(std::size_t pos, bool& fresh) {
+    const uint64_t now[4] = {VersionOf(GlobalTable), VersionOf(ConstsTable), VersionOf(SystemTable),
+                             VersionOf(locals_)};
+    if (quickSites_.empty()) quickSites_.resize(size_);
+    QuickSite& site = quickSites_[pos];
+    fresh = site.Versions[3] == 0 || site.Versions[0] != now[0] || site.Versions[1] != now[1] ||
+            site.Versions[2] != now[2] || site.Versions[3] != now[3];
+    if (fresh) {
+        site = QuickSite{};
+        std::copy(std::begin(now), std::end(now), site.Versions);
+    }
+    return site;
+}
+
+TGraf* Machine::NodeOf(std::size_t pos, bool entryOnly) {
+    const std::string& name = OperandAt(pos);
+    const Found& f = FindVariable(pos, name, !name.empty() && name[0] == '$');
+    if (f.Where == Home::None || (entryOnly && f.Where != Home::Local && f.Where != Home::Global)) return nullptr;
+    return f.Node;
+}
+
+const QuickSite* Machine::QuickSiteAt(std::size_t pos) {
+    bool fresh = false;
+    QuickSite& site = SiteAt(pos, fresh);
+    if (!fresh) return site.Target ? &site : nullptr;
+    const std::string& name = OperandAt(pos);
+    const bool global = !name.empty() && name[0] == '$';
+    const Found& target = FindVariable(pos, name, global);
+    const bool element = (kinds_[pos] & kQuickElementKind) != 0;
+    TGraf* from = OpAt(pos + 2) == OpVariable ? NodeOf(pos + 2, true) : nullptr;
+    TGraf* key = element ? NodeOf(pos + 4, true) : nullptr;
+    if (!target.Node || target.Where != (global ? Home::Global : Home::Local) ||
+        (OpAt(pos + 2) == OpVariable && !from) || (element && !key))
+        return nullptr;
+    site.Target = target.Node;
+    site.TargetIsLocal = target.Where == Home::Local;
+    site.From = from;
+    site.Key = key;
+    return &site;
+}
+
+bool Machine::QuickStatement(Buf& b) {
+    const std::size_t p = eip_;
+    if (b.Sel != 0 || b.ResZ || b.R1 || b.AssignOp != 0 || b.Target != StoreTarget::Variable || !InPlaceReads())
+        return false;
+    const QuickSite* site = QuickSiteAt(p);
+    if (!site) return false;
+    _VAR_* value = nullptr;
+    std::size_t end = p + 3;
+    if ((kinds_[p] & kQuickElementKind) != 0) {
+        _VAR_* from = static_cast<_VAR_*>(site->From->Value);
+        _VAR_* key = static_cast<_VAR_*>(site->Key->Value);
+        if (!IsPlainArray(from) || !KeyInPlace(key)) return false;
+        // What the subscript's instruction, which may change values, does
+        // to a pending result first.
+        if (b.Pending) Settle(b);
+        value = PlainArrayElement(from, key);
+        if (!value) value = NewNilVar();
+        end = p + 6;
+    } else if (site->From) {
+        value = static_cast<_VAR_*>(site->From->Value);
+    } else {
+        // The machine's own value, once the constant has been made (a
+        // constant only read before a statement end, SharedConstant).
+        if (constants_.empty() || !constants_[p + 2]) return false;
+        value = constants_[p + 2];
+    }
+    _VAR_* target = static_cast<_VAR_*>(site->Target->Value);
+    const uint16_t op = OpAt(p + 1);
+    if (value->IsTemp() || !EndInPlace(b, target, value, op)) {
+        // What the variable, the assignment operator and the value leave,
+        // for the statement end that runs next.
+        SetQuickRegisters(b, target, value, op, site->TargetIsLocal);
+        eip_ = end - 1;
+        return true;
+    }
+    // What the statement end leaves: the target pending as the result.
+    b.Pending = target;
+    b.PendingIsLocal = site->TargetIsLocal;
+    b.NoOp = false;
+    if (gFailed.Known && gFailed.Nesting > gRuns.size()) gFailed.Known = false;
+    statementStart_ = true;
+    eip_ = end;
+    return true;
+}
+
+bool Machine::EndInPlace(Buf& b, _VAR_* target, _VAR_* value, uint16_t op) {
+    // The shapes that StatementValue gives without a new value: a scalar or
+    // a text of one type copied over, an integer changed by one.
+    const int64_t* a = op == OpAssign ? nullptr : PlainInt(target);
+    const int64_t* n = a ? PlainInt(value) : nullptr;
+    if (op == OpAssign ? value->ValueType != target->ValueType
+                       : !n || (op != OpAddAssign && op != OpSubAssign && op != OpMulAssign))
+        return false;
+    // What the loop does at the statement end first (EndMayChange: only the
+    // target changes).
+    if (b.Pending == target) Settle(b);
+    if (op == OpAssign) return LetScalar(target, value) || LetText(target, value);
+    target->IntBits = op == OpAddAssign ? WrapAdd(*a, *n) : op == OpSubAssign ? WrapSub(*a, *n) : WrapMul(*a, *n);
+    target->MarkChanged();
+    return true;
+}
+
+void Machine::SetQuickRegisters(Buf& b, _VAR_* target, _VAR_* value, uint16_t op, bool local) {
+    b.ResZ = target;
+    b.StrZ = false;
+    b.Variable = target;
+    b.VariableIsLocal = local;
+    b.NoOp = false;
+    b.Sel = 1;
+    b.AssignOp = op;
+    b.Set(b.R1, value);
+    b.Str1 = false;
 }
 
 void Machine::DoIf(Buf& b) {

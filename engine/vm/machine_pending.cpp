@@ -2,6 +2,7 @@
 // change a pending result, where a pending result is surely replaced, and
 // the copy itself.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,18 @@ uint8_t Machine::KindOf(std::size_t pos) const {
     if (op == OpIf && readsUpTo(pos + 1, OpThen, false)) kind = static_cast<uint8_t>(kind & ~kMayChangeKind);
     if (op == OpParen && pos > 0 && code_[pos - 1].Opcode == OpVariable && readsUpTo(pos + 1, OpClose, true))
         kind |= kPlainCallKind;
+    // The shapes of the statements read in place (QuickStatement); the
+    // code ends with a halt, so a shape ends before it.
+    auto shape = [&](std::initializer_list<uint16_t> ops) {
+        std::size_t p = pos + 2;
+        for (uint16_t o : ops)
+            if (p >= size_ || code_[p++].Opcode != o) return false;
+        return true;
+    };
+    if (op == OpVariable && pos + 1 < size_ && IsAssignment(code_[pos + 1].Opcode)) {
+        if (shape({OpVariable, OpStatementEnd}) || shape({OpConstant, OpStatementEnd})) kind |= kQuickAssignKind;
+        if (shape({OpVariable, OpIndex, OpVariable, OpClose, OpStatementEnd})) kind |= kQuickElementKind;
+    }
     return kind;
 }
 

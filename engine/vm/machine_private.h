@@ -137,6 +137,19 @@ struct Found {
     uint64_t Versions[4] = {0, 0, 0, 0};
 };
 
+// What a statement read in place (QuickStatement) found of its variables,
+// kept while none of the tables changes its names (the versions of the
+// Global, Consts, System and Local tables when it was found; none yet
+// while the last is 0): the nodes of its target, of its value or array
+// (none for a constant) and of its key.
+struct QuickSite {
+    uint64_t Versions[4] = {0, 0, 0, 0};
+    TGraf* Target = nullptr;
+    TGraf* From = nullptr;
+    TGraf* Key = nullptr;
+    bool TargetIsLocal = false;
+};
+
 // What becomes of a result pending before the statement that begins at a
 // code position, with the trace off: Replaced when every way the level
 // can go on from there replaces it before the level ends (ReplacedOnEveryWay),
@@ -152,6 +165,11 @@ enum class Fate : uint8_t { Unknown, Kept, Replaced };
 inline constexpr uint8_t kBoundaryKind = 1;
 inline constexpr uint8_t kMayChangeKind = 2;
 inline constexpr uint8_t kPlainCallKind = 4;
+// A variable that begins the shape of a statement read in place
+// (QuickStatement): an assignment to it of one variable or constant, or of
+// one element of a variable subscripted by a variable.
+inline constexpr uint8_t kQuickAssignKind = 8;
+inline constexpr uint8_t kQuickElementKind = 16;
 
 // The tables that the machine makes by code position, each entry when it
 // is first asked for: made by a script's first run and kept with the
@@ -169,6 +187,7 @@ struct PositionTables {
     std::vector<Found> Variables;
     std::vector<_VAR_*> Constants;  // owned here
     std::vector<std::optional<int64_t>> GotoTargets;  // GotoTarget, once looked up
+    std::vector<QuickSite> QuickSites;
 };
 
 class Machine {
@@ -337,6 +356,36 @@ private:
     // Whether a nested level that only reads may be left out: with the
     // trace off and no step limit it writes no entry and counts no step.
     bool InPlaceReads() const;
+    // The statement that begins at eip_, a variable of a quick kind
+    // (kQuickAssignKind, kQuickElementKind), read in place up to its end:
+    // when its variables are entries of the Local or the Global table, the
+    // element read is one of a plain array by a key that QuickKey takes and
+    // the trace is off with no step limit, the registers are left as its
+    // instructions would leave them and eip_ on the last of them, so that
+    // its statement end runs next. False otherwise, nothing changed.
+    bool QuickStatement(Buf& b);
+    // Whether KEY, a table's entry, is a key that a subscript reads in
+    // place: an integer or a text without attributes.
+    static bool KeyInPlace(const _VAR_* key);
+    // The site of the quick statement at POS with its nodes found for the
+    // tables as they are now; none when a variable is not an entry of the
+    // Local or the Global table (its target as DoVariable finds it without
+    // making it: a "$" name in the Global table, any other in the Local).
+    const QuickSite* QuickSiteAt(std::size_t pos);
+    // The statement end of a quick statement, TARGET OP VALUE, done in
+    // place when StatementValue would change TARGET without a new value
+    // (a scalar or a text copied over, an integer changed by an integer);
+    // false, nothing changed, otherwise.
+    bool EndInPlace(Buf& b, _VAR_* target, _VAR_* value, uint16_t op);
+    // The registers as the quick statement's instructions leave them.
+    static void SetQuickRegisters(Buf& b, _VAR_* target, _VAR_* value, uint16_t op, bool local);
+    // The site kept at POS; FRESH when it was out of date (or new) and has
+    // been emptied, with the tables' versions now, to be filled again.
+    QuickSite& SiteAt(std::size_t pos, bool& fresh);
+    // The node that holds the variable of the instruction at POS as
+    // FindVariable finds it (with ENTRYONLY only an entry of the Local or
+    // the Global table); none otherwise.
+    TGraf* NodeOf(std::size_t pos, bool entryOnly);
     // The key of a subscript of FROM that begins at eip_ when it is one
     // variable alone, an entry of the Local or the Global table holding an
     // integer or a text without attributes, and FROM is a plain array:
@@ -374,6 +423,7 @@ private:
     std::vector<Found>& found_;
     std::vector<_VAR_*>& constants_;
     std::vector<std::optional<int64_t>>& gotoTargets_;
+    std::vector<QuickSite>& quickSites_;
     std::vector<RegisterTexts> registerTexts_;  // by trace depth
     std::string parLines_;  // an entry's "Par" lines, made before it is written
     std::vector<std::pair<std::size_t, GrafVarArray*>> parTables_;  // where in them an array's dump goes

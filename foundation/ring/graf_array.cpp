@@ -376,6 +376,19 @@ TGraf* GrafArray::FindFirst(std::string_view Name) const {
     return nullptr;
 }
 
+TGraf* GrafArray::FindPosition(int64_t Position) const {
+    if (positional_) {
+        if (Position < 0 || Position >= Count) return nullptr;
+        if (Count >= kIndexFrom) return NodeAt(static_cast<int32_t>(Position));
+        TGraf* n = Head;
+        for (int64_t i = 0; i < Position; ++i) n = n->Next;
+        return n;
+    }
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, Position).ptr;
+    return FindFirst(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
 bool GrafArray::Find(std::string_view Name, bool Backward, bool FromStart) {
     NotFound = CursorIndex < 0 || CursorIndex >= Count;
     if (NotFound) return false;

@@ -91,6 +91,13 @@ public:
     // The first node named Name from Head on, none when absent; the cursor
     // is not moved.
     TGraf* FindFirst(std::string_view Name) const;
+    // FindFirst of the decimal text of POSITION, without making the text
+    // when every name is the text of its position: then it is the node at
+    // POSITION, none out of range.
+    TGraf* FindPosition(int64_t Position) const;
+    // Whether every node is named by the decimal text of its position, so
+    // that the node of such a name is the only one of it.
+    bool NamedByPosition() const { return positional_; }
     bool Find(std::string_view Name, bool Backward, bool FromStart);
     bool Locate(std::string_view Name);
     int32_t IndexOfName(std::string_view Name);
