@@ -524,7 +524,7 @@ _VAR_* _Array_::Member(const std::string& Name, _VAR_* V, bool IsSet) {
             GrafVarArray& keys = ItemsOf(result.get());
             const TGraf* n = l.Head;
             for (int32_t left = l.Count; left > 0; --left, n = n->Next)
-                keys.AddPositional(NewStrVar(n->Name.str()));
+                keys.AddPositional(NewStrVar(n->Name.view()));
             return result.release();
         }
         case ArrayMember::Sum: {
@@ -682,7 +682,8 @@ std::optional<int64_t> PlainArraySize(_VAR_* V) {
     if (!IsPlainArray(V)) return std::nullopt;
     GrafVarArray& l = *static_cast<GrafVarArray*>(V->Data);
     static const std::string kSize = "Size";
-    if (FindKey(l, kSize)) return std::nullopt;
+    // (A list named by position has no key of letters.)
+    if (!l.NamedByPosition() && FindKey(l, kSize)) return std::nullopt;
     V->MarkChanged();  // as a member read through the value does
     // The search of Member for a name that is neither a key nor a method;
     // whether the method table has one is asked again only when its names

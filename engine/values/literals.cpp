@@ -5,6 +5,7 @@
 
 #include "engine/values/bool_type.h"
 #include "engine/values/name_tables.h"
+#include "engine/values/string_type.h"
 #include "platform/locale/case_tables.h"
 
 EmbeddedCodeHookFn EmbeddedCodeHook;
@@ -88,9 +89,15 @@ bool IsTypeLetter(char c) { return c == 'i' || c == 'f' || c == 's' || c == 'b';
 
 _VAR_* NewNilVar() { return NewTyped(BuiltinType::Nil); }
 
-_VAR_* NewStrVar(const std::string& Text) {
+_VAR_* NewStrVar(std::string_view Text) {
     VarPtr v(NewTyped(BuiltinType::String));
-    v->SetStr(Text);
+    if (v->Data && typeid(*v->ValueType) == typeid(_String_)) {
+        // What the text slot does, without making the new value current.
+        static_cast<std::string*>(v->Data)->assign(Text);
+        v->MarkChanged();
+    } else {
+        v->SetStr(std::string(Text));
+    }
     return v.release();
 }
 

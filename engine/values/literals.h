@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/values/var.h"
 
@@ -16,7 +17,7 @@
 // SetBool slot; they raise std::logic_error while that type is not made.
 
 _VAR_* NewNilVar();
-_VAR_* NewStrVar(const std::string& Text);
+_VAR_* NewStrVar(std::string_view Text);
 _VAR_* NewIntVar(int64_t I);
 _VAR_* NewFloatVar(double X);
 _VAR_* NewBoolVar(bool B);

@@ -452,7 +452,7 @@ _VAR_* _Type_::Member(const std::string& Name, _VAR_* V, bool IsSet) {
         return NewNilVar();
     }
     if (Name == "Size") return NewIntVar(Size());
-    if (Name == "Type") return NewStrVar(x->TypeName);
+    if (Name == "Type") return NewStrVar(x->TypeName.str());
     if (Name == "Position") return Position();
     if (Name == "EOF") return NewBoolVar(Eof());
     if (Name == "Element") return Element();

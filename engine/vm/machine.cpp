@@ -177,16 +177,12 @@ _VAR_* Machine::Execute(bool sub) {
                 // (known once per position); with the trace on a failed
                 // level's result is written, so the pending value is
                 // settled before anything may change it.
-                if (statementStart_ && !trace.Enabled()) {
-                    Fate& fate = fates_[eip_];
-                    if (fate == Fate::Unknown) fate = ReplacedOnEveryWay(eip_) ? Fate::Replaced : Fate::Kept;
-                    if (fate == Fate::Replaced) b.Pending = nullptr;
-                }
+                if (statementStart_ && !trace.Enabled()) DropIfReplaced(b, eip_);
                 if (b.Pending && (kind & kMayChangeKind) != 0 && MayChangePending(b, op, kind)) Settle(b);
             }
             const bool quick = (kind & (kQuickAssignKind | kQuickElementKind)) != 0 && !sub && statementStart_;
             if (!sub) statementStart_ = false;
-            if (!quick || !QuickStatement(b)) Step(b, sub);
+            if (!quick || !QuickStatement(b, executing)) Step(b, sub);
             ++eip_;
             if (!sub && (kind & kBoundaryKind) != 0) statementStart_ = true;
             if (stop_) {
@@ -234,7 +230,7 @@ bool LetScalar(_VAR_* dst, _VAR_* src) {
     _Type_* t = src->ValueType;
     if (!t || dst->ValueType != t || dst == src || dst->Attributes() || src->Attributes() || !IsPlainScalar(t))
         return false;
-    t->CopyData(src->Data, dst->Data);
+    dst->Data = src->Data;  // what the three types' CopyData does with their bits
     dst->MarkChanged();
     if (dst->TypeName != src->TypeName) dst->TypeName = src->TypeName;
     dst->CallPending = false;

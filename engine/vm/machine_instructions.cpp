@@ -1,6 +1,4 @@
 // The instructions of the machine.
-#include <algorithm>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -428,7 +426,8 @@ bool Machine::InPlaceReads() const {
 
 std::optional<bool> Machine::QuickCondition() {
     if (!InPlaceReads() || eip_ + 3 >= size_) return std::nullopt;
-    if (OpAt(eip_ + 3) != OpThen) return QuickSizeCondition();
+    if (OpAt(eip_ + 3) != OpThen)
+        return (kinds_[eip_ - 1] & kQuickSizeKind) != 0 ? QuickSizeCondition() : std::nullopt;
     const std::size_t p = eip_;
     const uint16_t op = OpAt(p);
     const uint16_t second = OpAt(p + 1);
@@ -463,9 +462,6 @@ std::optional<bool> Machine::QuickCondition() {
 std::optional<bool> Machine::QuickSizeCondition() {
     const std::size_t p = eip_;
     const uint16_t second = OpAt(p + 1);
-    if (OpAt(p) != OpVariable || !IsComparison(second) || OpAt(p + 2) != OpVariable || OpAt(p + 3) != OpMember ||
-        OpAt(p + 4) != OpThen || OperandAt(p + 3) != "Size")
-        return std::nullopt;
     // The two variables' nodes, kept with the position like a quick
     // statement's.
     bool fresh = false;
@@ -501,17 +497,15 @@ bool Machine::KeyInPlace(const _VAR_* key) {
     return key->ValueType->DataIsBits ? t == typeid(_Int_) : t == typeid(_String_);
 }
 
-QuickSite& Machine::SiteAt(std::size_t pos, bool& fresh) {
-    const uint64_t now[4] = {VersionOf(GlobalTable), VersionOf(ConstsTable), VersionOf(SystemTable),
-                             VersionOf(locals_)};
+QuickSite& Machine::RenewSite(std::size_t pos, bool& fresh) {
     if (quickSites_.empty()) quickSites_.resize(size_);
     QuickSite& site = quickSites_[pos];
-    fresh = site.Versions[3] == 0 || site.Versions[0] != now[0] || site.Versions[1] != now[1] ||
-            site.Versions[2] != now[2] || site.Versions[3] != now[3];
-    if (fresh) {
-        site = QuickSite{};
-        std::copy(std::begin(now), std::end(now), site.Versions);
-    }
+    site = QuickSite{};
+    site.Versions[0] = VersionOf(GlobalTable);
+    site.Versions[1] = VersionOf(ConstsTable);
+    site.Versions[2] = VersionOf(SystemTable);
+    site.Versions[3] = VersionOf(locals_);
+    fresh = true;
     return site;
 }
 
@@ -522,10 +516,9 @@ TGraf* Machine::NodeOf(std::size_t pos, bool entryOnly) {
     return f.Node;
 }
 
-const QuickSite* Machine::QuickSiteAt(std::size_t pos) {
+const QuickSite* Machine::FindQuickSite(std::size_t pos) {
     bool fresh = false;
-    QuickSite& site = SiteAt(pos, fresh);
-    if (!fresh) return site.Target ? &site : nullptr;
+    QuickSite& site = RenewSite(pos, fresh);
     const std::string& name = OperandAt(pos);
     const bool global = !name.empty() && name[0] == '$';
     const Found& target = FindVariable(pos, name, global);
@@ -542,18 +535,44 @@ const QuickSite* Machine::QuickSiteAt(std::size_t pos) {
     return &site;
 }
 
-bool Machine::QuickStatement(Buf& b) {
-    const std::size_t p = eip_;
+bool Machine::QuickStatement(Buf& b, std::size_t& executing) {
     if (b.Sel != 0 || b.ResZ || b.R1 || b.AssignOp != 0 || b.Target != StoreTarget::Variable || !InPlaceReads())
         return false;
+    // Statements that end in place are followed by the next quick one as
+    // the loop would go on to it.
+    for (bool first = true;; first = false) {
+        const std::size_t p = eip_;
+        const std::size_t end = QuickOne(b, p);
+        if (end == 0) {
+            if (first) return false;
+            // The loop runs it, a statement start as it is.
+            eip_ = p - 1;
+            statementStart_ = true;
+            return true;
+        }
+        if (end == p) return true;  // its statement end runs next
+        const std::size_t next = end + 1;
+        if (next >= size_ || (kinds_[next] & (kQuickAssignKind | kQuickElementKind)) == 0 ||
+            platform::StopSignal() != 0) {
+            eip_ = end;
+            statementStart_ = true;
+            return true;
+        }
+        // The loop's work at the start of a statement.
+        eip_ = executing = next;
+        if (b.Pending) DropIfReplaced(b, next);
+    }
+}
+
+std::size_t Machine::QuickOne(Buf& b, std::size_t p) {
     const QuickSite* site = QuickSiteAt(p);
-    if (!site) return false;
+    if (!site) return 0;
     _VAR_* value = nullptr;
     std::size_t end = p + 3;
     if ((kinds_[p] & kQuickElementKind) != 0) {
         _VAR_* from = static_cast<_VAR_*>(site->From->Value);
         _VAR_* key = static_cast<_VAR_*>(site->Key->Value);
-        if (!IsPlainArray(from) || !KeyInPlace(key)) return false;
+        if (!IsPlainArray(from) || !KeyInPlace(key)) return 0;
         // What the subscript's instruction, which may change values, does
         // to a pending result first.
         if (b.Pending) Settle(b);
@@ -565,7 +584,7 @@ bool Machine::QuickStatement(Buf& b) {
     } else {
         // The machine's own value, once the constant has been made (a
         // constant only read before a statement end, SharedConstant).
-        if (constants_.empty() || !constants_[p + 2]) return false;
+        if (constants_.empty() || !constants_[p + 2]) return 0;
         value = constants_[p + 2];
     }
     _VAR_* target = static_cast<_VAR_*>(site->Target->Value);
@@ -575,16 +594,14 @@ bool Machine::QuickStatement(Buf& b) {
         // for the statement end that runs next.
         SetQuickRegisters(b, target, value, op, site->TargetIsLocal);
         eip_ = end - 1;
-        return true;
+        return p;
     }
     // What the statement end leaves: the target pending as the result.
     b.Pending = target;
     b.PendingIsLocal = site->TargetIsLocal;
     b.NoOp = false;
     if (gFailed.Known && gFailed.Nesting > gRuns.size()) gFailed.Known = false;
-    statementStart_ = true;
-    eip_ = end;
-    return true;
+    return end;
 }
 
 bool Machine::EndInPlace(Buf& b, _VAR_* target, _VAR_* value, uint16_t op) {
@@ -638,7 +655,16 @@ void Machine::DoIf(Buf& b) {
     }
     const bool truth = quick ? *quick : Truth(condition.get());
     if (!quick) KeepSpareBool(condition);
-    JumpTo(BranchTarget(eip_, truth));
+    const std::size_t at = BranchTarget(eip_, truth);
+    if (quick && truth && OpAt(at) == OpGoto && at < size_ && GotoTarget(at) >= 0 && platform::StopSignal() == 0) {
+        // The branch's goto (a loop's), as the loop would run it next: a
+        // statement start of an instruction that changes no value.
+        eip_ = at;
+        if (b.Pending) DropIfReplaced(b, at);
+        DoGoto(b);
+        return;
+    }
+    JumpTo(at);
 }
 
 std::size_t Machine::BranchTarget(std::size_t at, bool truth) const {

@@ -65,14 +65,6 @@ _VAR_* IntCore(_VAR_* l, int64_t a, int64_t b, uint16_t op, bool spare) {
 
 }  // namespace
 
-const int64_t* PlainInt(const _VAR_* v) {
-    // The flag first: types of other storage are told apart without
-    // comparing type names.
-    if (!v || !v->ValueType || !v->ValueType->DataIsBits) return nullptr;
-    if (typeid(*v->ValueType) != typeid(_Int_)) return nullptr;
-    return &v->IntBits;
-}
-
 bool IsComparison(uint16_t op) { return op >= OpEqual && op <= OpGreaterEqual; }
 
 bool IntCompare(int64_t a, int64_t b, uint16_t op) {

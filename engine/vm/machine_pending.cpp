@@ -65,15 +65,19 @@ uint8_t Machine::KindOf(std::size_t pos) const {
         kind |= kPlainCallKind;
     // The shapes of the statements read in place (QuickStatement); the
     // code ends with a halt, so a shape ends before it.
-    auto shape = [&](std::initializer_list<uint16_t> ops) {
-        std::size_t p = pos + 2;
+    auto shape = [&](std::size_t p, std::initializer_list<uint16_t> ops) {
         for (uint16_t o : ops)
             if (p >= size_ || code_[p++].Opcode != o) return false;
         return true;
     };
+    // The condition of an each loop's test (QuickSizeCondition).
+    if (op == OpIf && pos + 2 < size_ && code_[pos + 1].Opcode == OpVariable && IsComparison(code_[pos + 2].Opcode) &&
+        shape(pos + 3, {OpVariable, OpMember, OpThen}) && OperandAt(pos + 4) == "Size")
+        kind |= kQuickSizeKind;
     if (op == OpVariable && pos + 1 < size_ && IsAssignment(code_[pos + 1].Opcode)) {
-        if (shape({OpVariable, OpStatementEnd}) || shape({OpConstant, OpStatementEnd})) kind |= kQuickAssignKind;
-        if (shape({OpVariable, OpIndex, OpVariable, OpClose, OpStatementEnd})) kind |= kQuickElementKind;
+        if (shape(pos + 2, {OpVariable, OpStatementEnd}) || shape(pos + 2, {OpConstant, OpStatementEnd}))
+            kind |= kQuickAssignKind;
+        if (shape(pos + 2, {OpVariable, OpIndex, OpVariable, OpClose, OpStatementEnd})) kind |= kQuickElementKind;
     }
     return kind;
 }

@@ -9,11 +9,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "engine/compiler/func_var.h"
 #include "engine/compiler/opcodes.h"
+#include "engine/values/int_type.h"
 #include "engine/values/name_tables.h"
 #include "engine/vm/machine_registers.h"
 #include "engine/vm/register_texts.h"
@@ -61,8 +63,14 @@ enum Spare : uint8_t { NoSpare = 0, SpareLeft = 1, SpareRight = 2 };
 // unary operator with SpareRight) or a new value.
 _VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op, uint8_t spare = NoSpare);
 // The integer of V when V is a value of the engine's own integer type;
-// none otherwise.
-const int64_t* PlainInt(const _VAR_* v);
+// none otherwise. Inline: the loops ask it at every step.
+inline const int64_t* PlainInt(const _VAR_* v) {
+    // The flag first: types of other storage are told apart without
+    // comparing type names.
+    if (!v || !v->ValueType || !v->ValueType->DataIsBits) return nullptr;
+    if (typeid(*v->ValueType) != typeid(_Int_)) return nullptr;
+    return &v->IntBits;
+}
 // Whether T is the engine's own integer, number or boolean type.
 bool IsPlainScalar(const _Type_* t);
 // DST := SRC as Let does it, for an integer, number or boolean over one of
@@ -170,6 +178,9 @@ inline constexpr uint8_t kPlainCallKind = 4;
 // one element of a variable subscripted by a variable.
 inline constexpr uint8_t kQuickAssignKind = 8;
 inline constexpr uint8_t kQuickElementKind = 16;
+// An "if" whose condition is an integer variable compared with the Size of
+// a variable (QuickSizeCondition).
+inline constexpr uint8_t kQuickSizeKind = 32;
 
 // The tables that the machine makes by code position, each entry when it
 // is first asked for: made by a script's first run and kept with the
@@ -363,7 +374,21 @@ private:
     // the trace is off with no step limit, the registers are left as its
     // instructions would leave them and eip_ on the last of them, so that
     // its statement end runs next. False otherwise, nothing changed.
-    bool QuickStatement(Buf& b);
+    // Quick statements that follow it, each ending in place, run too;
+    // EXECUTING is the position of the one running.
+    bool QuickStatement(Buf& b, std::size_t& executing);
+    // One quick statement at P: 0 when it is not one that runs in place
+    // (nothing changed); P when the registers are left for its statement
+    // end (eip_ on the instruction before it); the position of its
+    // statement end when that has been done in place too.
+    std::size_t QuickOne(Buf& b, std::size_t p);
+    // A pending result that every way on from the statement at POS
+    // replaces goes (Fate, known once per position).
+    void DropIfReplaced(Buf& b, std::size_t pos) {
+        Fate& fate = fates_[pos];
+        if (fate == Fate::Unknown) fate = ReplacedOnEveryWay(pos) ? Fate::Replaced : Fate::Kept;
+        if (fate == Fate::Replaced) b.Pending = nullptr;
+    }
     // Whether KEY, a table's entry, is a key that a subscript reads in
     // place: an integer or a text without attributes.
     static bool KeyInPlace(const _VAR_* key);
@@ -371,7 +396,13 @@ private:
     // tables as they are now; none when a variable is not an entry of the
     // Local or the Global table (its target as DoVariable finds it without
     // making it: a "$" name in the Global table, any other in the Local).
-    const QuickSite* QuickSiteAt(std::size_t pos);
+    const QuickSite* QuickSiteAt(std::size_t pos) {
+        if (pos < quickSites_.size() && Current(quickSites_[pos]))
+            return quickSites_[pos].Target ? &quickSites_[pos] : nullptr;
+        return FindQuickSite(pos);
+    }
+    // QuickSiteAt when the site at POS is out of date or new.
+    const QuickSite* FindQuickSite(std::size_t pos);
     // The statement end of a quick statement, TARGET OP VALUE, done in
     // place when StatementValue would change TARGET without a new value
     // (a scalar or a text copied over, an integer changed by an integer);
@@ -381,7 +412,21 @@ private:
     static void SetQuickRegisters(Buf& b, _VAR_* target, _VAR_* value, uint16_t op, bool local);
     // The site kept at POS; FRESH when it was out of date (or new) and has
     // been emptied, with the tables' versions now, to be filled again.
-    QuickSite& SiteAt(std::size_t pos, bool& fresh);
+    QuickSite& SiteAt(std::size_t pos, bool& fresh) {
+        if (pos < quickSites_.size() && Current(quickSites_[pos])) {
+            fresh = false;
+            return quickSites_[pos];
+        }
+        return RenewSite(pos, fresh);
+    }
+    // Whether SITE was found for the tables as they are now.
+    bool Current(const QuickSite& site) const {
+        return site.Versions[3] != 0 && site.Versions[3] == VersionOf(locals_) &&
+               site.Versions[0] == VersionOf(GlobalTable) && site.Versions[1] == VersionOf(ConstsTable) &&
+               site.Versions[2] == VersionOf(SystemTable);
+    }
+    // SiteAt when the site at POS is out of date or new.
+    QuickSite& RenewSite(std::size_t pos, bool& fresh);
     // The node that holds the variable of the instruction at POS as
     // FindVariable finds it (with ENTRYONLY only an entry of the Local or
     // the Global table); none otherwise.
