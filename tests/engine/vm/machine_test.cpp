@@ -193,6 +193,36 @@ TEST_F(Programs, SubscriptsAndSizesReadInPlace) {
     });
 }
 
+// An assignment of one variable, constant or element runs in place, its
+// statement end too where it copies a scalar or a text over one of its type
+// or changes an integer by one: the values that every other way gives.
+TEST_F(Programs, AssignmentsRunInPlace) {
+    // A list of 20 elements, which positional reads find by their marks.
+    const std::string twenty = "a = []; i = 0; while i < 20 do { a += i * 10; i += 1; } ";
+    const std::string reads = twenty + "k = '12'; $x = a[k]; k = '012'; $y = a[k]; i = 19; $z = a[i]; i = 20; "
+                                       "$w = a[i]; i = -1; $v = a[i];";
+    Check({
+        {"integers changed in place", "$x = 7; $y = 3; $x -= $y; $z = 4; $z *= $y; $w = 1; $w += 2;",
+         "$x=4 $y=3 $z=12 $w=3"},
+        {"the other assignment operators", "$y = 3; $a = 6; $a &= $y; $b = 4; $b |= $y; $c = 5; $c ^= 1; $d = 1; $d <<= $y;",
+         "$y=3 $a=2 $b=7 $c=4 $d=8"},
+        {"an integer and a number", "$x = 1; $x += 1.5; $y = 2; $y = 0.5;", "$x=3 $y=0,5"},
+        {"a constant assigned stays the constant", "$i = 0; while $i < 2 do { $x = 5; $x += 1; $i += 1; }",
+         "$i=2 $x=6"},
+        {"an element assigned is a copy", "$a = ['p', 'q']; $i = 1; $k = 'z'; $k = $a[$i]; $k .= 'r'; $n = 0; $n = $a[$i];",
+         "$a=[0:p,1:q] $i=1 $k=qr $n=q"},
+        {"a key that several elements have, read where the cursor stands",
+         "$a = ['x' :> 1, 'x' :> 2]; $a.>>; $k = 'x'; $v = $a[$k];", "$a=[x:1,x:2] $k=x $v=2"},
+        {"an element that is not there", "$a = [5]; $i = 3; $x = 1; $x = $a[$i];", "$a=[0:5] $i=3 $x=Null"},
+        {"a constant's copy changed in a loop", "$i = 0; while $i < 2 do { PI += 1; $i += 1; } $p = PI;",
+         "$i=2 $p=3,14159265358979"},
+        {"a target made by the first pass", "$i = 0; while $i < 3 do { $i += 1; x = $i; $y = x; }", "$i=3 $y=3"},
+        {"a variable assigned to itself", "$x = 4; $x = $x; $x += $x; $s = 'a'; $s = $s;", "$x=8 $s=a"},
+        {"keys of a long list by text and by position", reads.c_str(), "$x=120 $y=Null $z=190 $w=Null $v=Null"},
+        {"each over a long list", (twenty + "$s = 0; each (v, k in a) $s += v; $k = k;").c_str(), "$s=1900 $k=19"},
+    });
+}
+
 // Constants and integers are read in place where nothing can change them;
 // each case runs its statement twice, so a constant changed by the first
 // run shows in the second.
@@ -251,6 +281,7 @@ TEST_F(MachineTest, StatementResults) {
         {"x = 5; x + 1;", "5"},
         {"x + 1;", "Null"},
         {"5; 6;", "5"},  // only a level's first statement yields a bare value
+        {"; 5;", "Null"},
         {"x = 1; x += 4;", "5"},
         {"Probe(1)", "[1]"},
         {"", "Null"},
@@ -333,6 +364,22 @@ TEST_F(MachineTest, GotoAnUndefinedLabelFails) {
     EXPECT_EQ(RunError("goto nowhere;"),
               "undefined label nowhere\r\n<  " + layer + "\r\n<  " + layer +
                   "\r\n<  \";\"~>0: \r\n      #=>goto nowhere<=#");
+}
+
+// The goto of a branch whose condition is read in place runs at once, but
+// not to a label that is not there: the error is the one the trace's way
+// (which reads nothing in place) gives.
+TEST_F(MachineTest, GotoAnUndefinedLabelFromABranchFails) {
+    const std::string source = "$i = 0; if $i < 1 then goto nowhere;";
+    const std::string off = RunError(source);
+    Trace().SetSink(TraceLog::Sink::Memory);
+    Trace().SetEnabled(true);
+    Trace().Start();
+    const std::string on = RunError(source);
+    Trace().SetEnabled(false);
+    Trace().SetSink(TraceLog::Sink::Files);
+    EXPECT_EQ(off, on);
+    EXPECT_NE(off.find("#=>goto nowhere<=#"), std::string::npos) << off;
 }
 
 // A script that runs itself again through a call keeps its own variables.
