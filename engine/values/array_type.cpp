@@ -676,7 +676,6 @@ GrafVarArray* ArrayItems(const _VAR_* V) {
     return IsArrayValue(V) ? static_cast<GrafVarArray*>(V->Data) : nullptr;
 }
 
-bool IsPlainArray(const _VAR_* V) { return V && V->ValueType && typeid(*V->ValueType) == typeid(_Array_); }
 
 std::optional<int64_t> PlainArraySize(_VAR_* V) {
     if (!IsPlainArray(V)) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <typeinfo>
 
 #include "engine/values/name_tables.h"
 #include "engine/values/object_type.h"
@@ -97,4 +98,4 @@ std::optional<int64_t> PlainArraySize(_VAR_* V);
 // without making V current.
 _VAR_* PlainArrayElement(_VAR_* V, _VAR_* Key);
 // Whether V is of the array type itself (not a derived one).
-bool IsPlainArray(const _VAR_* V);
+inline bool IsPlainArray(const _VAR_* V) { return V && V->ValueType && typeid(*V->ValueType) == typeid(_Array_); }

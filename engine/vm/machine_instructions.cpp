@@ -489,14 +489,6 @@ _VAR_* Machine::QuickKey(_VAR_* from) {
     return key;
 }
 
-bool Machine::KeyInPlace(const _VAR_* key) {
-    if (!key || !key->ValueType || key->Attributes()) return false;
-    // Told by the storage first, so that a type is compared with the one
-    // it may be (a type_info comparison of two others compares names).
-    const std::type_info& t = typeid(*key->ValueType);
-    return key->ValueType->DataIsBits ? t == typeid(_Int_) : t == typeid(_String_);
-}
-
 QuickSite& Machine::RenewSite(std::size_t pos, bool& fresh) {
     if (quickSites_.empty()) quickSites_.resize(size_);
     QuickSite& site = quickSites_[pos];

@@ -17,6 +17,7 @@
 #include "engine/compiler/opcodes.h"
 #include "engine/values/int_type.h"
 #include "engine/values/name_tables.h"
+#include "engine/values/string_type.h"
 #include "engine/vm/machine_registers.h"
 #include "engine/vm/register_texts.h"
 #include "engine/vm/trace_log.h"
@@ -391,7 +392,13 @@ private:
     }
     // Whether KEY, a table's entry, is a key that a subscript reads in
     // place: an integer or a text without attributes.
-    static bool KeyInPlace(const _VAR_* key);
+    static bool KeyInPlace(const _VAR_* key) {
+        if (!key || !key->ValueType || key->Attributes()) return false;
+        // Told by the storage first, so that a type is compared with the one
+        // it may be (a type_info comparison of two others compares names).
+        const std::type_info& t = typeid(*key->ValueType);
+        return key->ValueType->DataIsBits ? t == typeid(_Int_) : t == typeid(_String_);
+    }
     // The site of the quick statement at POS with its nodes found for the
     // tables as they are now; none when a variable is not an entry of the
     // Local or the Global table (its target as DoVariable finds it without

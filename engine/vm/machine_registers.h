@@ -36,7 +36,6 @@ public:
         // The last inline slot is free again at once.
         if (Slot + 1 == count_ && count_ <= kInline) --count_;
     }
-    bool Empty() const { return count_ == 0; }
     // Releases every value still kept; errors while releasing are ignored.
     void ReleaseAll() {
         if (count_ != 0) ReleaseKept();
@@ -128,12 +127,7 @@ struct Buf {
     void ReleaseArguments();
     // Releases the arguments and the temporaries; every register empty.
     void Clean();
-    // Whether every register is empty, as Clean leaves them (no argument,
-    // no temporary, no literal to unescape).
-    bool Clear() const {
-        return !ResA && !ResZ && !R1 && !R2 && !R3 && !R4 && !Variable && !StrZ && !Str1 && !Str2 && Par.empty() &&
-               resP.empty() && Temps.Empty();
-    }
+
 
     ~Buf() { Clean(); }
 };

@@ -64,12 +64,6 @@ void Machine::ApplyPending(Buf& b) {
 // ---- statement end ----
 
 void Machine::StatementEnd(Buf& b) {
-    if (b.Clear() && b.Sel == 0 && b.AssignOp == 0 && b.Target == StoreTarget::Variable) {
-        // A statement of nothing (a label's): what the steps below leave.
-        b.NoOp = false;
-        if (gFailed.Known && gFailed.Nesting > gRuns.size()) gFailed.Known = false;
-        return;
-    }
     Unescape(b);
     if (b.Sel == 2) ApplyPending(b);
     b.Sel = 0;

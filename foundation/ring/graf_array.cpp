@@ -48,15 +48,13 @@ TGraf* GrafArray::NodeAt(int32_t Index) const {
     return n;
 }
 
-const std::vector<TGraf*>& GrafArray::Marks() const {
-    if (!marks_) {
-        auto marks = std::make_unique<std::vector<TGraf*>>();
-        marks->reserve(static_cast<std::size_t>((Count + kStride - 1) / kStride));
-        TGraf* n = Head;
-        for (int32_t i = 0; i < Count; ++i, n = n->Next)
-            if (i % kStride == 0) marks->push_back(n);
-        marks_ = std::move(marks);
-    }
+const std::vector<TGraf*>& GrafArray::MakeMarks() const {
+    auto marks = std::make_unique<std::vector<TGraf*>>();
+    marks->reserve(static_cast<std::size_t>((Count + kStride - 1) / kStride));
+    TGraf* n = Head;
+    for (int32_t i = 0; i < Count; ++i, n = n->Next)
+        if (i % kStride == 0) marks->push_back(n);
+    marks_ = std::move(marks);
     return *marks_;
 }
 

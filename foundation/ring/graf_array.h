@@ -178,7 +178,8 @@ private:
     // search by position and kept up by appends; dropped with the
     // positional state.
     static constexpr int32_t kStride = 8;
-    const std::vector<TGraf*>& Marks() const;
+    const std::vector<TGraf*>& Marks() const { return marks_ ? *marks_ : MakeMarks(); }
+    const std::vector<TGraf*>& MakeMarks() const;
     mutable std::unique_ptr<std::vector<TGraf*>> marks_;
 
     // The first node of every name with its position, for lists longer than
