@@ -74,7 +74,9 @@
 //   or the Global table is read from the values in place; the array's
 //   cursor is moved as the member read moves it (PlainArraySize). Relies
 //   on: a plain array without an element named Size reads its count as
-//   its Size, after the search for the name that leaves the wrap flag set.
+//   its Size, after the search for the name that leaves the wrap flag set;
+//   a list named by position has no key of letters, and the method table
+//   is searched for Size again only when its names have changed.
 // - A key read in place (QuickKey): with the trace off and no step limit,
 //   a subscript of a plain array that is one variable alone, an entry of
 //   the Local or the Global table holding an integer or a text without
@@ -82,18 +84,42 @@
 //   that a nested level makes. Relies on: the array's Index reads nothing
 //   of its key but its text, changes no variable, and the nested level
 //   would write no trace entry and count no step.
+// - Assignments run in place (QuickStatement, kQuickAssignKind and
+//   kQuickElementKind): with the trace off and no step limit, a statement
+//   "x op= y", "x op= constant" or "x op= a[k]" whose variables are entries
+//   of the Local or the Global table (x as DoVariable finds it without
+//   making it, a of the array type itself, k a key QuickKey takes) leaves
+//   the registers as its instructions would, without running them; the
+//   element is read without making the array current (PlainArrayElement).
+//   Where StatementValue would copy a scalar or a text over one of its
+//   type (LetScalar, LetText) or change an integer by an integer (+=, -=,
+//   *=), the statement end is done in place too, the target left pending
+//   as StatementEnd leaves it, and the quick statements that follow run in
+//   the same go, each after the loop's work at a statement start (Fate).
+//   The nodes of a quick statement's variables are kept by position while
+//   no table changes its names (QuickSite). Relies on: those instructions
+//   change nothing but the registers (a subscript's, which may change
+//   values, settles a pending result first, as the loop does before it),
+//   count no step and write no trace entry; the integer slots of these
+//   operators read nothing but the two numbers.
+// - The branch of a condition read in place that is a goto (an each or a
+//   for loop's tail) runs at once (DoIf), and an "if" of an each loop's size
+//   test is told by its position (kQuickSizeKind). Relies on: the goto is a
+//   statement start of an instruction that changes no value, its label
+//   there; an undefined label takes the loop's way and its error.
 // - A nested level's result is its own temporary itself when it has one
 //   (Finish), not a new value it is moved into. Relies on: that temporary
 //   is kept by the level's registers alone.
 // - Lookups made once per code position and kept with the compiled script
 //   for all its runs (PositionTables, made by its first run): where a
 //   variable's name stands (FindVariable, while none of the tables
-//   changes its names, by their versions), a constant's value, a goto's
-//   label, what each instruction is to the loop (KindOf), a pending
-//   result's fate, the trace's instruction lines and entry tails. Relies
-//   on: a script's code does not change while it runs, and code that is
-//   replaced (Compile, LoadFromBytes) drops the tables; table versions
-//   are never handed out twice.
+//   changes its names, by their versions) and the nodes of a quick
+//   statement's variables (QuickSite, the same way), a constant's
+//   value, a goto's label, what each instruction is to the loop (KindOf),
+//   a pending result's fate, the trace's instruction lines and entry
+//   tails. Relies on: a script's code does not change while it runs, and
+//   code that is replaced (Compile, LoadFromBytes) drops the tables;
+//   table versions are never handed out twice.
 // - Each nesting depth reuses its register file, and a level's first few
 //   temporaries are kept without allocating (TempList). Relies on: a level
 //   leaves its registers clean (Buf::Clean), also on the way out of an
