@@ -3,6 +3,7 @@
 #include <array>
 #include <cassert>
 #include <stdexcept>
+#include <string_view>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
@@ -443,44 +444,46 @@ void _Type_::ConvertFrom(_Type_* OldType) {
 }
 
 _VAR_* _Type_::Member(const std::string& Name, _VAR_* V, bool IsSet) {
+    const std::string_view n(Name);
     _VAR_* x = Current;
     if (IsSet) {
-        if (Name == "Position")
+        if (n == "Position")
             SetPosition(V);
         else
             SetAttribute(Name, V);
         return NewNilVar();
     }
-    if (Name == "Size") return NewIntVar(Size());
-    if (Name == "Type") return NewStrVar(x->TypeName.str());
-    if (Name == "Position") return Position();
-    if (Name == "EOF") return NewBoolVar(Eof());
-    if (Name == "Element") return Element();
-    if (Name == "to_b") return NewBoolVar(AsBool());
-    if (Name == "to_i") return NewIntVar(AsInt());
-    if (Name == "to_f") return NewFloatVar(AsFloat());
-    if (Name == "to_s") return NewStrVar(AsStr());
-    if (Name == "Inc" || Name == "Dec" || Name == "Val") {
+    if (n == "Size") return NewIntVar(Size());
+    if (n == "Type") return NewStrVar(x->TypeName.str());
+    if (n == "Position") return Position();
+    if (n == "EOF") return NewBoolVar(Eof());
+    if (n == "Element") return Element();
+    if (n == "to_b") return NewBoolVar(AsBool());
+    if (n == "to_i") return NewIntVar(AsInt());
+    if (n == "to_f") return NewFloatVar(AsFloat());
+    if (n == "to_s") return NewStrVar(AsStr());
+    if (n == "Inc" || n == "Dec" || n == "Val") {
         VarPtr copy(x->Clone());
-        if (Name == "Inc")
+        if (n == "Inc")
             copy->Inc();
-        else if (Name == "Dec")
+        else if (n == "Dec")
             copy->Dec();
         return copy.release();
     }
-    if (Name == "IsNull") return NewBoolVar(IsNull());
-    if (Name == "Empty") return NewBoolVar(IsEmpty());
+    if (n == "IsNull") return NewBoolVar(IsNull());
+    if (n == "Empty") return NewBoolVar(IsEmpty());
     if (MethodRef* m = GetMethod(Name)) return NewFunctionVar(m);
     if (_VAR_* attr = FindAttribute(Name)) return attr;
     return NewNilVar();
 }
 
 bool _Type_::HasMember(const std::string& Name) {
+    const std::string_view n(Name);
     static const char* const kNames[] = {"Position", "EOF",    "Element", "to_b", "to_i",
                                          "to_f",     "to_s",   "Inc",     "Dec",  "Val",
                                          "IsNull",   "Type",   "Empty",   "Size"};
-    for (const char* n : kNames)
-        if (Name == n) return true;
+    for (const char* k : kNames)
+        if (n == k) return true;
     if (Methods->Locate(Name)) return true;
     return FindAttribute(Name) != nullptr;
 }

@@ -1,5 +1,6 @@
 #include "libs/dbf_objects/var_dbf.h"
 
+#include <string_view>
 #include <vector>
 
 #include "engine/values/array_type.h"
@@ -174,8 +175,9 @@ _VAR_* VarDBF::Call(GrafVarArray*) {
 }
 
 bool VarDBF::HasMember(const std::string& Name) {
+    const std::string_view n(Name);
     for (const char* m : kMembers)
-        if (Name == m) return true;
+        if (n == m) return true;
     if (Table().FieldIndex(Name) != NoField) return true;
     return varBaseDB::HasMember(Name);
 }
@@ -197,40 +199,43 @@ _VAR_* VarDBF::Member(const std::string& Name, _VAR_* V, bool IsSet) {
 }
 
 // The members read; none for a name this type does not answer itself.
+// Every field read passes the names before it, compared as views (the
+// length first, the bytes only when it matches).
 _VAR_* VarDBF::GetMember(const std::string& Name) {
+    const std::string_view n(Name);
     _VAR_* x = Current;
     TDBF_Data& t = Table();
-    if (Name == "Insert") {
+    if (n == "Insert") {
         t.Append(true);
         return x;
     }
-    if (Name == "Clear") {
+    if (n == "Clear") {
         t.ClearBuffer(false);
         return x;
     }
-    if (Name == "Cashe") return NewIntVar(t.CacheSize);
-    if (Name == "Cols") return NewIntVar(t.FieldCount());
-    if (Name == "Rows") return NewIntVar(t.RecordCount());
-    if (Name == "Size") return NewIntVar(t.RecordLength());
-    if (Name == "Close") {
+    if (n == "Cashe") return NewIntVar(t.CacheSize);
+    if (n == "Cols") return NewIntVar(t.FieldCount());
+    if (n == "Rows") return NewIntVar(t.RecordCount());
+    if (n == "Size") return NewIntVar(t.RecordLength());
+    if (n == "Close") {
         Store().Close();
         x->ConvertTo(_Type_::Instance());
         return x;
     }
-    if (Name == "IsOpen") return NewBoolVar(t.IsOpen());
-    if (Name == "IsMemos") return NewBoolVar(t.HasMemoFile());
-    if (Name == "Deleted") return NewBoolVar(t.IsDeleted());
-    if (Name == "Read") {
+    if (n == "IsOpen") return NewBoolVar(t.IsOpen());
+    if (n == "IsMemos") return NewBoolVar(t.HasMemoFile());
+    if (n == "Deleted") return NewBoolVar(t.IsDeleted());
+    if (n == "Read") {
         t.ReadCurrent(true, false);
         return x;
     }
-    if (Name == "Write") {
+    if (n == "Write") {
         Store().WriteRecord();
         return x;
     }
-    if (Name == "Fields") return FieldsToArray(t.GetFields());
-    if (Name == "StrType") return NewIntVar(t.StrType);
-    if (Name == "List") {
+    if (n == "Fields") return FieldsToArray(t.GetFields());
+    if (n == "StrType") return NewIntVar(t.StrType);
+    if (n == "List") {
         VarPtr list(NewArrayVar());
         GrafVarArray* items = ArrayItems(list.get());
         for (uint8_t i = 0; i < t.FieldCount(); ++i) items->Add(std::to_string(i), NewStrVar(t.FieldName(i)));
@@ -242,21 +247,22 @@ _VAR_* VarDBF::GetMember(const std::string& Name) {
 
 // The members written; false for a name this type does not answer itself.
 bool VarDBF::SetMember(const std::string& Name, _VAR_* V) {
+    const std::string_view n(Name);
     TDBF_Data& t = Table();
     VarPtr nil;
     if (!V) {
         nil.reset(NewNilVar());
         V = nil.get();
     }
-    if (Name == "Cashe") {
+    if (n == "Cashe") {
         t.CacheSize = static_cast<uint16_t>(V->AsInt());
         return true;
     }
-    if (Name == "Deleted") {
+    if (n == "Deleted") {
         t.SetDeleted(V->AsBool());
         return true;
     }
-    if (Name == "StrType") {
+    if (n == "StrType") {
         t.StrType = static_cast<uint8_t>(V->AsInt());
         return true;
     }

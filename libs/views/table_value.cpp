@@ -1,5 +1,7 @@
 #include "libs/views/table_value.h"
 
+#include <string_view>
+
 #include "libs/views/base_db.h"
 
 // A slice of a table value, read or assigned, is the work of a new view
@@ -16,13 +18,15 @@ void varBaseDB::SetSlice(_VAR_* From, _VAR_* To, _VAR_* V) {
 }
 
 _VAR_* varBaseDB::Member(const std::string& Name, _VAR_* V, bool IsSet) {
-    if (!IsSet && Name == "Low") return FirstRow();
-    if (!IsSet && Name == "High") return LastRow();
+    const std::string_view n(Name);
+    if (!IsSet && n == "Low") return FirstRow();
+    if (!IsSet && n == "High") return LastRow();
     return _Object_::Member(Name, V, IsSet);
 }
 
 bool varBaseDB::HasMember(const std::string& Name) {
-    return Name == "Low" || Name == "High" || _Object_::HasMember(Name);
+    const std::string_view n(Name);
+    return n == "Low" || n == "High" || _Object_::HasMember(Name);
 }
 
 _VAR_* varBaseDB::Element() { return Current; }
