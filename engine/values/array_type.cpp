@@ -47,9 +47,7 @@ std::string_view KeyText(_VAR_* Key, std::string& text) {
 // is its position, read without making its text (the cursor, when its
 // name is that text, stands on the same node).
 TGraf* FindKeyOf(const GrafArray& L, _VAR_* Key) {
-    if (L.NamedByPosition() && Key && Key->ValueType && Key->ValueType->DataIsBits &&
-        typeid(*Key->ValueType) == typeid(_Int_))
-        return L.FindPosition(Key->IntBits);
+    if (const int64_t* position = L.NamedByPosition() ? PlainInt(Key) : nullptr) return L.FindPosition(*position);
     std::string text;
     const std::string_view name = KeyText(Key, text);
     return L.NamedByPosition() ? L.FindFirst(name) : FindKey(L, name);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 #include "engine/values/var.h"
 
@@ -81,3 +82,13 @@ public:
 // The spreadsheet column letters of N as a script result: a script error
 // for a number outside the columns.
 std::string ColumnLetters(int32_t N);
+
+// The integer of V when V is a value of the engine's own integer type;
+// none otherwise. Inline: the loops ask it at every step.
+inline const int64_t* PlainInt(const _VAR_* v) {
+    // The flag first: types of other storage are told apart without
+    // comparing type names.
+    if (!v || !v->ValueType || !v->ValueType->DataIsBits) return nullptr;
+    if (typeid(*v->ValueType) != typeid(_Int_)) return nullptr;
+    return &v->IntBits;
+}

@@ -508,9 +508,7 @@ TGraf* Machine::NodeOf(std::size_t pos, bool entryOnly) {
     return f.Node;
 }
 
-const QuickSite* Machine::FindQuickSite(std::size_t pos) {
-    bool fresh = false;
-    QuickSite& site = RenewSite(pos, fresh);
+void Machine::FillQuickSite(std::size_t pos, QuickSite& site) {
     const std::string& name = OperandAt(pos);
     const bool global = !name.empty() && name[0] == '$';
     const Found& target = FindVariable(pos, name, global);
@@ -519,12 +517,11 @@ const QuickSite* Machine::FindQuickSite(std::size_t pos) {
     TGraf* key = element ? NodeOf(pos + 4, true) : nullptr;
     if (!target.Node || target.Where != (global ? Home::Global : Home::Local) ||
         (OpAt(pos + 2) == OpVariable && !from) || (element && !key))
-        return nullptr;
+        return;
     site.Target = target.Node;
     site.TargetIsLocal = target.Where == Home::Local;
     site.From = from;
     site.Key = key;
-    return &site;
 }
 
 bool Machine::QuickStatement(Buf& b, std::size_t& executing) {
@@ -648,7 +645,7 @@ void Machine::DoIf(Buf& b) {
     const bool truth = quick ? *quick : Truth(condition.get());
     if (!quick) KeepSpareBool(condition);
     const std::size_t at = BranchTarget(eip_, truth);
-    if (quick && truth && OpAt(at) == OpGoto && at < size_ && GotoTarget(at) >= 0 && platform::StopSignal() == 0) {
+    if (quick && truth && at < size_ && OpAt(at) == OpGoto && GotoTarget(at) >= 0 && platform::StopSignal() == 0) {
         // The branch's goto (a loop's), as the loop would run it next: a
         // statement start of an instruction that changes no value.
         eip_ = at;

@@ -63,15 +63,6 @@ enum Spare : uint8_t { NoSpare = 0, SpareLeft = 1, SpareRight = 2 };
 // otherwise work on a copy of LEFT), RIGHT itself (an assignment or a
 // unary operator with SpareRight) or a new value.
 _VAR_* ApplyCore(_VAR_* left, _VAR_* right, uint16_t op, uint8_t spare = NoSpare);
-// The integer of V when V is a value of the engine's own integer type;
-// none otherwise. Inline: the loops ask it at every step.
-inline const int64_t* PlainInt(const _VAR_* v) {
-    // The flag first: types of other storage are told apart without
-    // comparing type names.
-    if (!v || !v->ValueType || !v->ValueType->DataIsBits) return nullptr;
-    if (typeid(*v->ValueType) != typeid(_Int_)) return nullptr;
-    return &v->IntBits;
-}
 // Whether T is the engine's own integer, number or boolean type.
 bool IsPlainScalar(const _Type_* t);
 // DST := SRC as Let does it, for an integer, number or boolean over one of
@@ -404,12 +395,14 @@ private:
     // Local or the Global table (its target as DoVariable finds it without
     // making it: a "$" name in the Global table, any other in the Local).
     const QuickSite* QuickSiteAt(std::size_t pos) {
-        if (pos < quickSites_.size() && Current(quickSites_[pos]))
-            return quickSites_[pos].Target ? &quickSites_[pos] : nullptr;
-        return FindQuickSite(pos);
+        bool fresh = false;
+        QuickSite& site = SiteAt(pos, fresh);
+        if (fresh) FillQuickSite(pos, site);
+        return site.Target ? &site : nullptr;
     }
-    // QuickSiteAt when the site at POS is out of date or new.
-    const QuickSite* FindQuickSite(std::size_t pos);
+    // The nodes of the quick statement at POS into SITE, just emptied; its
+    // Target left none when one of them is not there.
+    void FillQuickSite(std::size_t pos, QuickSite& site);
     // The statement end of a quick statement, TARGET OP VALUE, done in
     // place when StatementValue would change TARGET without a new value
     // (a scalar or a text copied over, an integer changed by an integer);

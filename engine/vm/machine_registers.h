@@ -128,7 +128,6 @@ struct Buf {
     // Releases the arguments and the temporaries; every register empty.
     void Clean();
 
-
     ~Buf() { Clean(); }
 };
 
