@@ -47,7 +47,8 @@ std::string_view KeyText(_VAR_* Key, std::string& text) {
 // is its position, read without making its text (the cursor, when its
 // name is that text, stands on the same node).
 TGraf* FindKeyOf(const GrafArray& L, _VAR_* Key) {
-    if (const int64_t* position = L.NamedByPosition() ? PlainInt(Key) : nullptr) return L.FindPosition(*position);
+    if (L.NamedByPosition())
+        if (const int64_t* position = PlainInt(Key)) return L.FindPosition(*position);
     std::string text;
     const std::string_view name = KeyText(Key, text);
     return L.NamedByPosition() ? L.FindFirst(name) : FindKey(L, name);

@@ -464,16 +464,16 @@ std::optional<bool> Machine::QuickSizeCondition() {
     const uint16_t second = OpAt(p + 1);
     // The two variables' nodes, kept with the position like a quick
     // statement's.
-    bool fresh = false;
-    QuickSite& site = SiteAt(p, fresh);
-    if (fresh) {
-        site.Target = NodeOf(p, false);
-        site.From = NodeOf(p + 2, true);
+    QuickSite* site = KeptSite(p);
+    if (!site) {
+        site = &RenewSite(p);
+        site->Target = NodeOf(p, false);
+        site->From = NodeOf(p + 2, true);
     }
-    if (!site.Target || !site.From) return std::nullopt;
-    const int64_t* a = PlainInt(static_cast<_VAR_*>(site.Target->Value));
+    if (!site->Target || !site->From) return std::nullopt;
+    const int64_t* a = PlainInt(static_cast<_VAR_*>(site->Target->Value));
     if (!a) return std::nullopt;
-    const std::optional<int64_t> size = PlainArraySize(static_cast<_VAR_*>(site.From->Value));
+    const std::optional<int64_t> size = PlainArraySize(static_cast<_VAR_*>(site->From->Value));
     if (!size) return std::nullopt;
     eip_ = p + 5;
     return IntCompare(*a, *size, second);
@@ -489,7 +489,7 @@ _VAR_* Machine::QuickKey(_VAR_* from) {
     return key;
 }
 
-QuickSite& Machine::RenewSite(std::size_t pos, bool& fresh) {
+QuickSite& Machine::RenewSite(std::size_t pos) {
     if (quickSites_.empty()) quickSites_.resize(size_);
     QuickSite& site = quickSites_[pos];
     site = QuickSite{};
@@ -497,7 +497,6 @@ QuickSite& Machine::RenewSite(std::size_t pos, bool& fresh) {
     site.Versions[1] = VersionOf(ConstsTable);
     site.Versions[2] = VersionOf(SystemTable);
     site.Versions[3] = VersionOf(locals_);
-    fresh = true;
     return site;
 }
 
@@ -508,7 +507,8 @@ TGraf* Machine::NodeOf(std::size_t pos, bool entryOnly) {
     return f.Node;
 }
 
-void Machine::FillQuickSite(std::size_t pos, QuickSite& site) {
+const QuickSite* Machine::FindQuickSite(std::size_t pos) {
+    QuickSite& site = RenewSite(pos);
     const std::string& name = OperandAt(pos);
     const bool global = !name.empty() && name[0] == '$';
     const Found& target = FindVariable(pos, name, global);
@@ -517,11 +517,12 @@ void Machine::FillQuickSite(std::size_t pos, QuickSite& site) {
     TGraf* key = element ? NodeOf(pos + 4, true) : nullptr;
     if (!target.Node || target.Where != (global ? Home::Global : Home::Local) ||
         (OpAt(pos + 2) == OpVariable && !from) || (element && !key))
-        return;
+        return nullptr;
     site.Target = target.Node;
     site.TargetIsLocal = target.Where == Home::Local;
     site.From = from;
     site.Key = key;
+    return &site;
 }
 
 bool Machine::QuickStatement(Buf& b, std::size_t& executing) {
@@ -645,7 +646,7 @@ void Machine::DoIf(Buf& b) {
     const bool truth = quick ? *quick : Truth(condition.get());
     if (!quick) KeepSpareBool(condition);
     const std::size_t at = BranchTarget(eip_, truth);
-    if (quick && truth && at < size_ && OpAt(at) == OpGoto && GotoTarget(at) >= 0 && platform::StopSignal() == 0) {
+    if (quick && truth && OpAt(at) == OpGoto && GotoTarget(at) >= 0 && platform::StopSignal() == 0) {
         // The branch's goto (a loop's), as the loop would run it next: a
         // statement start of an instruction that changes no value.
         eip_ = at;

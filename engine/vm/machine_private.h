@@ -395,14 +395,13 @@ private:
     // Local or the Global table (its target as DoVariable finds it without
     // making it: a "$" name in the Global table, any other in the Local).
     const QuickSite* QuickSiteAt(std::size_t pos) {
-        bool fresh = false;
-        QuickSite& site = SiteAt(pos, fresh);
-        if (fresh) FillQuickSite(pos, site);
-        return site.Target ? &site : nullptr;
+        if (pos < quickSites_.size() && Current(quickSites_[pos]))
+            return quickSites_[pos].Target ? &quickSites_[pos] : nullptr;
+        return FindQuickSite(pos);
     }
-    // The nodes of the quick statement at POS into SITE, just emptied; its
-    // Target left none when one of them is not there.
-    void FillQuickSite(std::size_t pos, QuickSite& site);
+    // QuickSiteAt when the site at POS is out of date or new: renewed with
+    // the nodes of its statement, left without them when one is not there.
+    const QuickSite* FindQuickSite(std::size_t pos);
     // The statement end of a quick statement, TARGET OP VALUE, done in
     // place when StatementValue would change TARGET without a new value
     // (a scalar or a text copied over, an integer changed by an integer);
@@ -410,14 +409,10 @@ private:
     bool EndInPlace(Buf& b, _VAR_* target, _VAR_* value, uint16_t op);
     // The registers as the quick statement's instructions leave them.
     static void SetQuickRegisters(Buf& b, _VAR_* target, _VAR_* value, uint16_t op, bool local);
-    // The site kept at POS; FRESH when it was out of date (or new) and has
-    // been emptied, with the tables' versions now, to be filled again.
-    QuickSite& SiteAt(std::size_t pos, bool& fresh) {
-        if (pos < quickSites_.size() && Current(quickSites_[pos])) {
-            fresh = false;
-            return quickSites_[pos];
-        }
-        return RenewSite(pos, fresh);
+    // The site kept at POS when it was found for the tables as they are
+    // now; none when it is out of date or new.
+    QuickSite* KeptSite(std::size_t pos) {
+        return pos < quickSites_.size() && Current(quickSites_[pos]) ? &quickSites_[pos] : nullptr;
     }
     // Whether SITE was found for the tables as they are now.
     bool Current(const QuickSite& site) const {
@@ -425,8 +420,9 @@ private:
                site.Versions[0] == VersionOf(GlobalTable) && site.Versions[1] == VersionOf(ConstsTable) &&
                site.Versions[2] == VersionOf(SystemTable);
     }
-    // SiteAt when the site at POS is out of date or new.
-    QuickSite& RenewSite(std::size_t pos, bool& fresh);
+    // The site at POS emptied, with the tables' versions now, to be filled
+    // again.
+    QuickSite& RenewSite(std::size_t pos);
     // The node that holds the variable of the instruction at POS as
     // FindVariable finds it (with ENTRYONLY only an entry of the Local or
     // the Global table); none otherwise.
